@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace hintarium {
+
+// Day numbers: days since 1899-12-30, the fraction being the time of day.
+struct CivilDateTime {
+  int year = 1899, month = 12, day = 30;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// Day number of a calendar date (no time); std::nullopt for an impossible date.
+std::optional<double> EncodeDate(int year, int month, int day);
+// Fraction of a day for a time of day; std::nullopt when out of range.
+std::optional<double> EncodeTime(int hour, int minute, int second, int millisecond);
+// Calendar date and time of a day number, rounded to the millisecond.
+CivilDateTime DecodeDayNumber(double day_number);
+double EncodeDayNumber(const CivilDateTime& dt);
+
+// The one fixed text form: "YYYY-MM-DDTHH:MM:SS.mmm".
+std::string DayNumberToText(double day_number);
+// Accepts the fixed form, and "YYYY-MM-DD" alone; std::nullopt otherwise.
+std::optional<double> TextToDayNumber(const std::string& text);
+
+// Local time now, as a day number.
+double NowDayNumber();
+
+}  // namespace hintarium
