@@ -4,6 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "platform/file_registry.h"
+#include "platform/settings.h"
+#include "tools/bases_command.h"
 #include "tools/demo_command.h"
 
 namespace hintarium::tool {
@@ -14,6 +17,7 @@ int exit_code = 0;
 // Values of the options of every subcommand; CLI11 writes them while parsing.
 struct Options {
   std::string dir;
+  std::string registry;
 } options;
 
 // Runs a subcommand's body; an engine error prints its message and makes the exit code 1.
@@ -29,6 +33,15 @@ void Run(const std::function<void()>& body) {
 }  // namespace
 
 void AddCommands(CLI::App& app) {
+  auto* bases = app.add_subcommand("bases", "List the installed bases, in the viewer's probe order");
+  bases->add_option("--registry", options.registry, "Registry file (.reg export or Wine's system.reg)");
+  bases->callback([] {
+    Run([] {
+      std::string file = options.registry.empty() ? Settings::Load().RegistryFile() : options.registry;
+      PrintBases(FileRegistry::Load(file), std::cout);
+    });
+  });
+
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required();
   demo->callback([] { Run([] { PrepareDemo(options.dir); }); });

@@ -1,0 +1,80 @@
+#include "bench/sqlite_table.h"
+
+#include <stdexcept>
+
+namespace hintarium::bench {
+
+namespace {
+
+void Check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+SqliteTable::SqliteTable(const std::string& path) {
+  Check(sqlite3_open(path.c_str(), &db_), db_);
+  Check(sqlite3_exec(db_,
+                     "PRAGMA journal_mode=WAL;"
+                     "CREATE TABLE IF NOT EXISTS cheat(id INTEGER PRIMARY KEY, title TEXT, memo TEXT, date REAL);"
+                     "CREATE INDEX IF NOT EXISTS by_title ON cheat(title COLLATE NOCASE);",
+                     nullptr, nullptr, nullptr),
+        db_);
+  exact_ = Prepare("SELECT id FROM cheat WHERE title = ?1 LIMIT 1");
+  prefix_ = Prepare("SELECT id FROM cheat WHERE title >= ?1 COLLATE NOCASE ORDER BY title COLLATE NOCASE LIMIT 1");
+}
+
+SqliteTable::~SqliteTable() {
+  sqlite3_finalize(exact_);
+  sqlite3_finalize(prefix_);
+  sqlite3_close(db_);
+}
+
+sqlite3_stmt* SqliteTable::Prepare(const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  Check(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr), db_);
+  return stmt;
+}
+
+void SqliteTable::InsertAll(const std::vector<BenchRecord>& records) {
+  Check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_);
+  sqlite3_stmt* insert = Prepare("INSERT INTO cheat(id, title, memo, date) VALUES(?1, ?2, ?3, ?4)");
+  for (const BenchRecord& r : records) {
+    sqlite3_bind_int64(insert, 1, r.id);
+    sqlite3_bind_text(insert, 2, r.title.data(), static_cast<int>(r.title.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, r.memo.data(), static_cast<int>(r.memo.size()), SQLITE_STATIC);
+    sqlite3_bind_double(insert, 4, r.date);
+    Check(sqlite3_step(insert), db_);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  Check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_);
+}
+
+int64_t SqliteTable::FindExact(const std::string& title) {
+  sqlite3_bind_text(exact_, 1, title.data(), static_cast<int>(title.size()), SQLITE_STATIC);
+  int64_t id = sqlite3_step(exact_) == SQLITE_ROW ? sqlite3_column_int64(exact_, 0) : 0;
+  sqlite3_reset(exact_);
+  return id;
+}
+
+int64_t SqliteTable::FindPrefix(const std::string& prefix) {
+  sqlite3_bind_text(prefix_, 1, prefix.data(), static_cast<int>(prefix.size()), SQLITE_STATIC);
+  int64_t id = sqlite3_step(prefix_) == SQLITE_ROW ? sqlite3_column_int64(prefix_, 0) : 0;
+  sqlite3_reset(prefix_);
+  return id;
+}
+
+int64_t SqliteTable::WalkByTitle() {
+  sqlite3_stmt* walk = Prepare("SELECT id, title, memo, date FROM cheat ORDER BY title COLLATE NOCASE");
+  int64_t bytes = 0;
+  while (sqlite3_step(walk) == SQLITE_ROW) {
+    bytes += sqlite3_column_int64(walk, 0) > 0;
+    bytes += sqlite3_column_bytes(walk, 1) + sqlite3_column_bytes(walk, 2);
+    bytes += sqlite3_column_double(walk, 3) > 0;
+  }
+  sqlite3_finalize(walk);
+  return bytes;
+}
+
+}  // namespace hintarium::bench

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/bench_records.h"
+
+namespace hintarium::bench {
+
+// The SQLite side of each benchmark: a table with an integer primary key and a COLLATE NOCASE
+// index on the title, in WAL mode.
+class SqliteTable {
+ public:
+  explicit SqliteTable(const std::string& path);
+  ~SqliteTable();
+  SqliteTable(const SqliteTable&) = delete;
+  SqliteTable& operator=(const SqliteTable&) = delete;
+
+  // Inserts every record in one transaction.
+  void InsertAll(const std::vector<BenchRecord>& records);
+  // Exact title match; returns the id or 0.
+  int64_t FindExact(const std::string& title);
+  // First title (in NOCASE order) that begins with the prefix, ignoring case; returns the id or 0.
+  int64_t FindPrefix(const std::string& prefix);
+  // Reads every field of every record in title order; returns the bytes read.
+  int64_t WalkByTitle();
+
+ private:
+  sqlite3_stmt* Prepare(const char* sql);
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* exact_ = nullptr;
+  sqlite3_stmt* prefix_ = nullptr;
+};
+
+}  // namespace hintarium::bench

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/process_control.h"
+
+namespace hintarium {
+
+// Whether a process's executable name, a path with "/" or "\" separators or a bare name,
+// stands for `file_name`: its file-name part or the whole name equals it, both upper-cased.
+bool ExecutableMatches(const std::string& executable, const std::string& file_name);
+
+// ProcessControl over a /proc file system. A process's executable names are the target of its
+// "exe" link and the first word of its "cmdline" (Windows programs under Wine show
+// "C:\...\NAME.exe" there). Ending is SIGKILL; this process itself is never ended.
+class ProcProcessControl : public ProcessControl {
+ public:
+  explicit ProcProcessControl(std::string proc_root = "/proc");
+
+  void TerminateProcessesByName(const std::string& file_name) override;
+
+  // The ids of the processes whose executable matches `file_name`, in ascending order.
+  std::vector<pid_t> FindProcessesByName(const std::string& file_name) const;
+
+ private:
+  std::string proc_root_;
+};
+
+}  // namespace hintarium

@@ -1,0 +1,119 @@
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "platform/ini_file.h"
+#include "platform/scratch_folder.h"
+
+namespace hintarium {
+namespace {
+
+TEST(IniFileTest, ReadsTheGeneralSection) {
+  IniValues values = ParseIniGeneral(
+      "\xEF\xBB\xBF"
+      "Before=1\r\n"
+      "; comment\r\n"
+      "[General]\r\n"
+      "  HomePageUrl = https://a.example/?x=1 \r\n"
+      "# comment=2\r\n"
+      "no equals sign\r\n"
+      "=no key\r\n"
+      "Empty=\r\n"
+      "homepageurl=https://b.example/\r\n"
+      "[Other]\r\n"
+      "Other=3\r\n"
+      "[ general ]\n"
+      "After=4");
+  EXPECT_EQ(values, (IniValues{{"BEFORE", "1"}, {"HOMEPAGEURL", "https://b.example/"}, {"EMPTY", ""}, {"AFTER", "4"}}));
+}
+
+// Runs each test with a home folder and environment of its own.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kVariables) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value == nullptr ? std::optional<std::string>() : std::string(value));
+      unsetenv(name);
+    }
+    setenv("HOME", home_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "HINTARIUM_CONFIG"};
+  ScratchFolder home_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(SettingsTest, DefaultsComeFromTheResourceFile) {
+  Settings settings = Settings::Load();
+  EXPECT_EQ(settings.InstalledBasePassword(), "864208642");
+  EXPECT_EQ(settings.SubmissionAddress(), "submit@hintarium.example");
+  EXPECT_EQ(settings.RegistryFile(), home_.path() + "/.config/hintarium/registry.reg");
+  EXPECT_EQ(settings.IssueFolder(), std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/");
+  EXPECT_FALSE(settings.WebServiceLine().empty());
+  std::vector<std::string> addresses = {settings.HomePageUrl(), settings.ForumPageUrl(),
+                                        settings.NewsletterPageUrl(), settings.DownloadPageUrl(),
+                                        settings.MirrorDownloadPageUrl()};
+  for (const auto& list : {settings.NetworkSiteUrls(), settings.PortalUrls(), settings.LinkSiteUrls()}) {
+    addresses.insert(addresses.end(), list.begin(), list.end());
+  }
+  ASSERT_EQ(addresses.size(), 5u + 2 + 2 + 11);
+  for (const std::string& address : addresses) {
+    EXPECT_TRUE(address.starts_with("https://")) << address;
+    EXPECT_NE(address.find(".example/"), std::string::npos) << address;
+  }
+  EXPECT_EQ(std::set<std::string>(addresses.begin(), addresses.end()).size(), addresses.size()) << "all differ";
+}
+
+TEST_F(SettingsTest, TheUserFileOverridesKeyByKey) {
+  home_.Write(".config/hintarium/hintarium.ini",
+              "[General]\nforumpageurl=https://forum.example/\nLinkSiteUrls3=\nLinkSiteUrls12=https://x.example/\n"
+              "SubmissionAddress=K\xC3\xA4se@example.org\nRegistryFile=~/wine/system.reg\nIssueFolder=/srv/issue\n");
+  Settings settings = Settings::Load();
+  EXPECT_EQ(settings.ForumPageUrl(), "https://forum.example/");
+  EXPECT_EQ(settings.HomePageUrl(), Settings().HomePageUrl()) << "keys not in the file keep their defaults";
+  std::vector<std::string> links = settings.LinkSiteUrls();
+  ASSERT_EQ(links.size(), 11u);
+  EXPECT_EQ(links[2], "");
+  EXPECT_EQ(links[3], Settings().LinkSiteUrls()[3]);
+  EXPECT_EQ(settings.SubmissionAddress(), "K\xE4se@example.org") << "texts come as Windows-1252";
+  EXPECT_EQ(settings.RegistryFile(), home_.path() + "/wine/system.reg");
+  EXPECT_EQ(settings.IssueFolder(), "/srv/issue/");
+  EXPECT_EQ(settings.InstalledBasePassword(), "864208642");
+}
+
+TEST_F(SettingsTest, TheEnvironmentNamesTheFiles) {
+  std::string named = home_.Write("elsewhere.ini", "[General]\nInstalledBasePassword=other\n");
+  home_.Write(".config/hintarium/hintarium.ini", "[General]\nInstalledBasePassword=ignored\n");
+  setenv("HINTARIUM_CONFIG", named.c_str(), 1);
+  EXPECT_EQ(Settings::UserSettingsFile(), named);
+  EXPECT_EQ(Settings::Load().InstalledBasePassword(), "other");
+
+  unsetenv("HINTARIUM_CONFIG");
+  setenv("XDG_CONFIG_HOME", (home_ / "xdg").c_str(), 1);
+  EXPECT_EQ(Settings::UserSettingsFile(), home_.path() + "/xdg/hintarium/hintarium.ini");
+  EXPECT_EQ(Settings::Load().RegistryFile(), home_.path() + "/xdg/hintarium/registry.reg");
+  EXPECT_EQ(Settings::Load().InstalledBasePassword(), "864208642") << "no file there";
+}
+
+TEST_F(SettingsTest, SetReplacesOneValue) {
+  Settings settings;
+  settings.Set("registryfile", "/tmp/r.reg");
+  EXPECT_EQ(settings.RegistryFile(), "/tmp/r.reg");
+}
+
+}  // namespace
+}  // namespace hintarium
