@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hintarium::aesni {
+
+// True when the processor has the AES instructions (x86 only).
+bool Available();
+
+// Chaining mode 0 over `blocks` whole 16-byte blocks with the processor's AES instructions
+// on the engine's expanded keys; `feedback` is F on entry and on return. In place allowed.
+void EncodeBlocks(const uint32_t* enc_key, int rounds, uint8_t* feedback, const uint8_t* in,
+                  uint8_t* out, size_t blocks);
+// `dec_key` is the equivalent-inverse-cipher schedule.
+void DecodeBlocks(const uint32_t* dec_key, int rounds, uint8_t* feedback, const uint8_t* in,
+                  uint8_t* out, size_t blocks);
+
+}  // namespace hintarium::aesni

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace hintarium {
+
+// The engine's string order for one locale. 8-bit text is read as Windows-1252 (Windows-1254
+// under Turkish); a text ends at its first zero byte, as stored zero-terminated texts do.
+// Single bytes are ranked once, when the object is made, so comparing is a table lookup per
+// byte. Ties the locale leaves (ignorable characters) are broken by code point, so the rank
+// of the 256 byte values is always a strict order.
+class Collation {
+ public:
+  // `locale` is an ICU/POSIX locale name such as "de_DE" or "tr_TR"; "" is the root order.
+  explicit Collation(const std::string& locale);
+  ~Collation();
+
+  // The collation of the user's default locale (LC_ALL, LC_COLLATE, LANG), made once.
+  static const Collation& Default();
+
+  // Negative, 0 or positive. An empty text sorts before any other.
+  int CompareStr(std::string_view a, std::string_view b) const;
+  int CompareStrL(std::string_view a, std::string_view b, size_t n) const;
+  int CompareText(std::string_view a, std::string_view b) const;  // ignoring case
+  int CompareTextL(std::string_view a, std::string_view b, size_t n) const;
+
+  // SQL-style match: "%" any run of characters, "_" any one character.
+  bool MatchLike(std::string_view text, std::string_view pattern, bool case_insensitive) const;
+
+  // UTF-16 text: the locale's order, ignoring case when asked.
+  int CompareWide(std::u16string_view a, std::u16string_view b, bool case_insensitive) const;
+  bool MatchLikeWide(std::u16string_view text, std::u16string_view pattern,
+                     bool case_insensitive) const;
+
+  // The locale's case conversion of 8-bit text (bytes without a one-byte counterpart stay).
+  std::string UpperCase(std::string_view text) const;
+  std::string LowerCase(std::string_view text) const;
+
+  bool turkish() const { return turkish_; }
+  const std::array<uint8_t, 256>& rank() const { return rank_; }
+  const std::array<uint8_t, 256>& unrank() const { return unrank_; }
+
+ private:
+  struct Icu;
+
+  void BuildTables();
+  int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
+  bool EqualChar(uint8_t a, uint8_t b, bool ignore_case) const;
+
+  std::unique_ptr<Icu> icu_;
+  bool turkish_ = false;
+  std::array<uint8_t, 256> rank_{};
+  std::array<uint8_t, 256> unrank_{};
+  std::array<uint8_t, 256> upper_rank_{};
+  std::array<uint8_t, 256> lower_rank_{};
+  std::array<uint8_t, 256> upper_{};  // upper-case byte of each byte
+  std::array<uint8_t, 256> lower_{};  // lower-case byte of each byte
+};
+
+// The same operations under the user's default locale.
+int CompareStr(std::string_view a, std::string_view b);
+int CompareStrL(std::string_view a, std::string_view b, size_t n);
+int CompareText(std::string_view a, std::string_view b);
+int CompareTextL(std::string_view a, std::string_view b, size_t n);
+bool MatchLike(std::string_view text, std::string_view pattern, bool case_insensitive);
+int CompareWide(std::u16string_view a, std::u16string_view b, bool case_insensitive);
+bool MatchLikeWide(std::u16string_view text, std::u16string_view pattern, bool case_insensitive);
+std::string AnsiUpperCase(std::string_view text);
+std::string AnsiLowerCase(std::string_view text);
+
+}  // namespace hintarium

@@ -1,0 +1,138 @@
+#include "edb/container/esfs_disk_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "edb/container/container_error.h"
+
+namespace hintarium {
+
+namespace {
+
+// The write lock that one writer holds at a time (open-file-description lock on one byte,
+// far beyond any real data).
+constexpr off_t kWriterLockOffset = 0x7FFFFFFFFFFFFFF0;
+
+bool LockWriter(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kWriterLockOffset;
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+TESFSDiskFile::~TESFSDiskFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TESFSDiskFile::Reopen() {
+  int64_t position = GetPosition();
+  Close();
+  Open(false);
+  if (IsOpen()) Seek(0, position);
+}
+
+void TESFSDiskFile::SetExclusive(bool exclusive) {
+  bool changed = exclusive != exclusive_;
+  exclusive_ = exclusive;
+  if (changed && IsOpen()) Reopen();
+}
+
+void TESFSDiskFile::SetReadOnly(bool read_only) {
+  bool changed = read_only != read_only_;
+  read_only_ = read_only;
+  if (changed && IsOpen()) Reopen();
+}
+
+bool TESFSDiskFile::TakeLocks() {
+  if (flock(fd_, (exclusive_ ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return false;
+  if (!read_only_ && !LockWriter(fd_)) return false;
+  return true;
+}
+
+bool TESFSDiskFile::Open(bool create) {
+  lock_refused_ = false;
+  if (fd_ >= 0) Close();
+  int flags = (read_only_ ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  if (create) flags |= O_CREAT;
+  int fd = ::open(file_name_.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  fd_ = fd;
+  if (!TakeLocks()) {
+    lock_refused_ = errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES;
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  // Replacing happens only once the locks show nobody else has the file open.
+  if (create && ftruncate(fd_, 0) != 0) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void TESFSDiskFile::Close() {
+  if (fd_ < 0) return;
+  Flush();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void TESFSDiskFile::Flush() {
+  if (fd_ >= 0 && !read_only_) fsync(fd_);
+}
+
+void TESFSDiskFile::SetSize(int64_t size) {
+  Seek(0, size);
+  if (fd_ < 0 || ftruncate(fd_, size) != 0) {
+    throw EContainerError("TESFSDiskFile.SetSize - " + std::string(std::strerror(errno)));
+  }
+}
+
+int32_t TESFSDiskFile::Read(void* buffer, int32_t count) {
+  if (fd_ < 0 || count <= 0) return 0;
+  int32_t done = 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  return done;
+}
+
+int64_t TESFSDiskFile::Seek(int origin, int64_t offset) {
+  if (fd_ < 0) return 0;
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  off_t result = lseek(fd_, offset, whence);
+  return result < 0 ? lseek(fd_, 0, SEEK_CUR) : result;
+}
+
+int32_t TESFSDiskFile::Write(const void* buffer, int32_t count) {
+  if (fd_ < 0) return 0;
+  if (count == 0) {
+    off_t position = lseek(fd_, 0, SEEK_CUR);
+    if (position >= 0 && ftruncate(fd_, position) != 0) return 0;
+    return 0;
+  }
+  int32_t done = 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  return done;
+}
+
+}  // namespace hintarium

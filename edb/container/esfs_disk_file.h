@@ -1,0 +1,41 @@
+#pragma once
+
+#include "edb/container/esfs_file.h"
+
+namespace hintarium {
+
+// One operating-system file. Share modes are advisory locks held while the file is open:
+// every open shares a whole-file lock that an Exclusive open takes alone, and an open with
+// write access holds a write lock of its own, so that a second writer is refused while
+// readers share with the one writer.
+class TESFSDiskFile : public TESFSAbstractFile {
+ public:
+  using TESFSAbstractFile::TESFSAbstractFile;
+  ~TESFSDiskFile() override;
+
+  void SetExclusive(bool exclusive) override;
+  void SetReadOnly(bool read_only) override;
+  // Raises EContainerError with the system's text on failure.
+  void SetSize(int64_t size) override;
+  void Close() override;
+  void Flush() override;
+  // create replaces an existing file; false when the system or a lock refuses.
+  bool Open(bool create) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int64_t Seek(int origin, int64_t offset) override;
+  // count 0 sets the end of the file at the current position.
+  int32_t Write(const void* buffer, int32_t count) override;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // True when the last Open failed because another open of the file holds a conflicting lock.
+  bool LockRefused() const { return lock_refused_; }
+
+ private:
+  bool TakeLocks();
+  void Reopen();
+
+  int fd_ = -1;
+  bool lock_refused_ = false;
+};
+
+}  // namespace hintarium

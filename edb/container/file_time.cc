@@ -1,0 +1,38 @@
+#include "edb/container/file_time.h"
+
+#include <ctime>
+
+namespace hintarium {
+
+namespace {
+
+constexpr int64_t kUnixEpochInFileTime = 11644473600LL;  // seconds from 1601 to 1970
+constexpr int64_t kTicksPerSecond = 10000000;
+
+}  // namespace
+
+uint64_t NowFileTime() {
+  time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  local.tm_sec -= local.tm_sec % 2;
+  local.tm_isdst = -1;
+  time_t cut = mktime(&local);
+  if (cut < 0) cut = now;
+  return static_cast<uint64_t>((static_cast<int64_t>(cut) + kUnixEpochInFileTime) * kTicksPerSecond);
+}
+
+int32_t FileTimeToDosDateTime(uint64_t file_time) {
+  int64_t seconds = static_cast<int64_t>(file_time / kTicksPerSecond) - kUnixEpochInFileTime;
+  time_t t = static_cast<time_t>(seconds);
+  struct tm local {};
+  if (localtime_r(&t, &local) == nullptr) return 0;
+  int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) return 0;
+  uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  uint32_t time_of_day =
+      static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  return static_cast<int32_t>(date << 16 | time_of_day);
+}
+
+}  // namespace hintarium

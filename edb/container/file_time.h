@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace hintarium {
+
+// Now as a directory stamp: the local time cut to a DOS date and time (2-second steps),
+// converted to UTC, as a FILETIME (100 ns units since 1601-01-01).
+uint64_t NowFileTime();
+// A UTC FILETIME as a local DOS date (high word) and time (low word); 0 when out of range.
+int32_t FileTimeToDosDateTime(uint64_t file_time);
+
+}  // namespace hintarium

@@ -1,0 +1,191 @@
+#include "edb/container/huge_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+#include <vector>
+
+#include "edb/container/container_error.h"
+#include "edb/container/esfs_disk_file.h"
+#include "edb/container/esfs_memory_file.h"
+#include "edb/container/little_endian.h"
+#include "edb/container/sfs_test_util.h"
+
+namespace hintarium {
+namespace {
+
+using sfs_test::ReadBytes;
+using sfs_test::TempDir;
+using sfs_test::WriteBytes;
+
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+std::string NextName(const std::string& part_bytes) {
+  return std::string(part_bytes.c_str() + 16);
+}
+
+TEST(TESFSHugeFile, SplitsIntoNumberedPartsThatNameEachOther) {
+  TempDir dir;
+  std::string name = dir.File("base.edb");
+  auto data = Pattern(3000);
+  {
+    TESFSHugeFile file(name, 1000, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer(data.data(), 3000);
+    EXPECT_EQ(file.GetSize(), 3000);
+    EXPECT_EQ(file.PartCount(), 5u);  // 720 logical bytes per part
+    file.Close();
+  }
+  for (int k = 0; k < 5; ++k) {
+    std::string part = ReadBytes(k == 0 ? name : name + std::to_string(k));
+    ASSERT_GE(part.size(), 280u) << k;
+    EXPECT_EQ(part.substr(0, 8), "AAMVHFSS");
+    EXPECT_EQ(LoadI64(reinterpret_cast<const uint8_t*>(part.data()) + 8), 1000);
+    EXPECT_EQ(NextName(part), k < 4 ? "base.edb" + std::to_string(k + 1) : "") << k;
+    EXPECT_EQ(part.size(), k < 4 ? 1000u : 280u + 3000 - 4 * 720);
+  }
+  TESFSHugeFile file(name, -1, false, false, false);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.PartSize(), 1000);
+  EXPECT_EQ(file.GetSize(), 3000);
+  std::vector<uint8_t> back(3000);
+  file.ReadBuffer(back.data(), 3000);
+  EXPECT_EQ(back, data);
+  // Shrinking below a part boundary drops the trailing parts and clears the next name.
+  file.SetSize(800);
+  EXPECT_EQ(file.PartCount(), 2u);
+  file.Close();
+  EXPECT_FALSE(std::filesystem::exists(name + "2"));
+  EXPECT_EQ(NextName(ReadBytes(name + "1")), "");
+  EXPECT_EQ(ReadBytes(name + "1").size(), 280u + 80);
+}
+
+TEST(TESFSHugeFile, PartSizeLimitAndGrowthByWritingBeyondTheEnd) {
+  TempDir dir;
+  try {
+    TESFSHugeFile refused(dir.File("a"), 379, false, false, false);
+    FAIL();
+  } catch (const EContainerError& e) {
+    EXPECT_STREQ(e.what(), "File part size is too small. Minimal part size is 380");
+  }
+  TESFSHugeFile file(dir.File("a"), 380, false, false, false);
+  ASSERT_TRUE(file.Open(true));
+  EXPECT_THROW(file.Open(false), EContainerError);  // "File is already open."
+  file.Seek(0, 250);
+  file.WriteBuffer("xyz", 3);  // parts of 100 logical bytes: grows through three parts first
+  EXPECT_EQ(file.GetSize(), 253);
+  file.Close();
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.GetSize(), 253);
+  std::vector<uint8_t> back(253);
+  file.ReadBuffer(back.data(), 253);
+  EXPECT_TRUE(std::all_of(back.begin(), back.begin() + 250, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::string(back.begin() + 250, back.end()), "xyz");
+  try {
+    file.Seek(0, -1);
+    FAIL();
+  } catch (const EContainerError& e) {
+    EXPECT_STREQ(e.what(), "TESFSHugeFile.Seek - Offset < 0 from file beginning.");
+  }
+}
+
+TEST(TESFSHugeFile, FindsTheHeaderBehindForeignBytes) {
+  TempDir dir;
+  std::string name = dir.File("c.edb");
+  {
+    TESFSHugeFile file(name, -1, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer("AASFSSGN-logical-zero", 21);
+  }
+  WriteBytes(name, std::string(1000, 'F') + "AAMV" + ReadBytes(name));
+  TESFSHugeFile file(name, -1, false, false, false);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.Prefix(), 1004);
+  EXPECT_EQ(file.GetSize(), 21);
+  char back[21];
+  file.ReadBuffer(back, 21);
+  EXPECT_EQ(std::string(back, 21), "AASFSSGN-logical-zero");
+}
+
+TEST(TESFSHugeFile, AChainWithAMissingOrForeignPartStopsThere) {
+  TempDir dir;
+  std::string name = dir.File("d.edb");
+  {
+    TESFSHugeFile file(name, 1000, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    auto data = Pattern(2000);
+    file.WriteBuffer(data.data(), 2000);
+  }
+  std::filesystem::remove(name + "1");
+  TESFSHugeFile file(name, -1, false, false, false);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.PartCount(), 1u);
+  EXPECT_EQ(file.GetSize(), 720);
+  file.Close();
+  // A next name that leaves the directory is never followed.
+  std::string first = ReadBytes(name);
+  std::string escaped = first;
+  escaped.replace(16, 10, std::string("../d.edb2") + '\0');
+  WriteBytes(name, escaped);
+  WriteBytes(dir.path + "/../d.edb2", first);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.PartCount(), 1u);
+  std::filesystem::remove(dir.path + "/../d.edb2");
+}
+
+TEST(TESFSHugeFile, MemoryImageStartsAsACopyAndNeverTouchesTheDisk) {
+  TempDir dir;
+  std::string name = dir.File("m.edb");
+  {
+    TESFSHugeFile file(name, 1000, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer("disk", 4);
+  }
+  const std::string before = ReadBytes(name);
+  TESFSHugeFile memory(name, -1, true, false, false);
+  ASSERT_TRUE(memory.Open(false));
+  memory.Seek(0, 0);
+  auto data = Pattern(2500);
+  memory.WriteBuffer(data.data(), 2500);
+  memory.Close();
+  ASSERT_TRUE(memory.Open(false));  // the image outlives Close
+  EXPECT_EQ(memory.GetSize(), 2500);
+  EXPECT_EQ(memory.PartCount(), 4u);
+  EXPECT_EQ(ReadBytes(name), before);
+  EXPECT_FALSE(std::filesystem::exists(name + "1"));
+  TESFSMemoryFile only_created(name, false, false);
+  try {
+    only_created.Open(false);
+    FAIL();
+  } catch (const EContainerError& e) {
+    EXPECT_STREQ(e.what(), "TESFSMemoryFile.Open - File cannot be open, only creation is available.");
+  }
+}
+
+TEST(TESFSDiskFile, ShareModesRefuseASecondWriterAndLetReadersShare) {
+  TempDir dir;
+  std::string name = dir.File("locked");
+  WriteBytes(name, "x");
+  TESFSDiskFile writer(name, false, false);
+  ASSERT_TRUE(writer.Open(false));
+  TESFSDiskFile second(name, false, false);
+  EXPECT_FALSE(second.Open(false));
+  EXPECT_TRUE(second.LockRefused());
+  TESFSDiskFile reader(name, false, true);
+  EXPECT_TRUE(reader.Open(false));
+  TESFSDiskFile exclusive(name, true, false);
+  EXPECT_FALSE(exclusive.Open(true));  // refused before anything is replaced
+  EXPECT_EQ(ReadBytes(name), "x");
+  writer.Close();
+  reader.Close();
+  EXPECT_TRUE(exclusive.Open(false));
+  EXPECT_FALSE(reader.Open(false));
+}
+
+}  // namespace
+}  // namespace hintarium

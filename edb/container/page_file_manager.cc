@@ -1,0 +1,221 @@
+#include "edb/container/page_file_manager.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
+
+#include "edb/container/checksum.h"
+#include "edb/container/container_error.h"
+#include "edb/container/password_block.h"
+
+namespace hintarium {
+
+namespace {
+
+constexpr int32_t kMinPageSize = 2048;
+// Larger pages are taken as damage: no file mode makes them.
+constexpr int32_t kMaxPageSize = 65536;
+constexpr uint16_t kCreateMode = 0xFFFF;
+
+const char kCorruptedHeader[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
+
+int32_t MaxPagesPerExtent(int32_t page_size) { return (page_size - kPageHeaderSize) * 8; }
+
+}  // namespace
+
+std::string FileNameOnly(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FileInUseMessage(const std::string& file_name) {
+  return "File " + FileNameOnly(file_name) + " is in use by another program.";
+}
+
+TPageFileManager::TPageFileManager(const std::string& file_name, int64_t part_size,
+                                   int32_t pages_per_extent, int32_t page_size, bool in_memory,
+                                   const std::string& question, const std::string& answer,
+                                   const std::string& password, uint16_t open_mode)
+    : file_name_(file_name), in_memory_(in_memory) {
+  bool create = open_mode == kCreateMode;
+  read_only_ = !create && (open_mode & 3) == 0;
+  exclusive_ = create || (open_mode & 0x10) != 0;
+  if (create) {
+    if (page_size < kMinPageSize) {
+      throw EContainerError("TPageFileManager.Create - page size should be >= " +
+                            std::to_string(kMinPageSize) + "bytes .");
+    }
+    if (pages_per_extent < 1) {
+      throw EContainerError("TPageFileManager.Create - extent page count should be >= 1 Page.");
+    }
+    if (page_size > kMaxPageSize) {
+      throw EContainerError("TPageFileManager.Create - page size should be <= " +
+                            std::to_string(kMaxPageSize) + "bytes .");
+    }
+    if (pages_per_extent > MaxPagesPerExtent(page_size)) {
+      throw EContainerError("TPageFileManager.Create - extent page count should be <= " +
+                            std::to_string(MaxPagesPerExtent(page_size)) + " Pages.");
+    }
+  }
+  file_ = std::make_unique<TESFSHugeFile>(file_name, part_size, in_memory, exclusive_, read_only_);
+  header_.PageSize = page_size;
+  header_.PagesPerExtent = pages_per_extent;
+  if (create) {
+    CreateNew(question, answer, password);
+  } else {
+    OpenExisting(password);
+  }
+}
+
+TPageFileManager::~TPageFileManager() = default;
+
+void TPageFileManager::CreateNew(const std::string& question, const std::string& answer,
+                                 const std::string& password) {
+  if (!file_->Open(true)) {
+    if (file_->LockRefused()) throw EContainerError(FileInUseMessage(file_name_));
+    throw EContainerError("Cannot create file \"" + file_name_ + "\"");
+  }
+  if (!password.empty()) {
+    header_.Password = MakePasswordBlock(password, question, answer);
+    header_.Encryption = 1;
+    CheckPassword(header_.Password.data(), password, key_);
+  }
+  SaveHeader();
+}
+
+void TPageFileManager::OpenExisting(const std::string& password) {
+  struct stat info {};
+  if (stat(file_name_.c_str(), &info) != 0) {
+    throw EContainerError("File '" + file_name_ + "' not found");
+  }
+  if (!file_->Open(false)) {
+    if (file_->LockRefused()) throw EContainerError(FileInUseMessage(file_name_));
+    throw EContainerError("File " + FileNameOnly(file_name_) + " has corrupted header.");
+  }
+  LoadHeader();
+  if (Encrypted() && !CheckPassword(header_.Password.data(), password, key_)) {
+    key_.clear();
+    throw EContainerError("TESingleFileSystem.Create - invalid password specified, file name = \"" +
+                          file_name_ + "\"");
+  }
+  if (!Encrypted()) key_.clear();
+}
+
+bool TPageFileManager::ValidHeader() const {
+  const TESFSHeader& h = header_;
+  return h.PageSize >= kMinPageSize && h.PageSize <= kMaxPageSize && h.PagesPerExtent >= 1 &&
+         h.PagesPerExtent <= MaxPagesPerExtent(h.PageSize) && h.PagesBeforeExtents == 1 &&
+         h.GAMPageCount >= 0 && h.PFSPageCount >= 0 && h.DIRPageCount >= 0 &&
+         h.DIREntryCount >= 0 && h.PageCount >= 1 && h.Encryption <= 1;
+}
+
+void TPageFileManager::LoadHeader() {
+  uint8_t bytes[kContainerHeaderSize];
+  bool read = file_->GetSize() >= kContainerHeaderSize && (file_->Seek(0, 0), true) &&
+              file_->Read(bytes, kContainerHeaderSize) == kContainerHeaderSize;
+  if (!read || !TESFSHeader::Decode(bytes, header_) || !ValidHeader()) {
+    throw EContainerError(kCorruptedHeader);
+  }
+}
+
+void TPageFileManager::SaveHeader() {
+  if (read_only_) return;
+  auto bytes = header_.Encode();
+  file_->Seek(0, 0);
+  file_->WriteBuffer(bytes.data(), kContainerHeaderSize);
+}
+
+bool TPageFileManager::ReadPage(TPageHeader& header, int32_t page_no, uint8_t* data,
+                                int32_t data_size, bool raw, const std::string* key) {
+  if (data_size < 0 || data_size > DataSize()) data_size = DataSize();
+  int64_t offset = static_cast<int64_t>(page_no) * PageSize();
+  // Page 0 is the header; a page number past the container or the file is a short read.
+  if (page_no <= 0 || page_no >= PageCount() || offset + kPageHeaderSize > file_->GetSize()) {
+    last_error_ = kEsfsHeaderReadShort;
+    return false;
+  }
+  if (data_size > 0 && data == nullptr) {
+    throw EContainerError("TPageFileManager.ReadPage - pData is nil.");
+  }
+  int32_t total = kPageHeaderSize + data_size;
+  scratch_.resize(static_cast<size_t>(total));
+  file_->Seek(0, offset);
+  int32_t got = file_->Read(scratch_.data(), total);
+  if (got < kPageHeaderSize) {
+    last_error_ = kEsfsHeaderReadShort;
+    return false;
+  }
+  header = TPageHeader::Decode(scratch_.data());
+  if (data_size == 0) return true;
+  if (got < total) {
+    last_error_ = kEsfsDataReadShort;
+    return false;
+  }
+  std::memcpy(data, scratch_.data() + kPageHeaderSize, static_cast<size_t>(data_size));
+  if (!CheckChecksum(data, static_cast<size_t>(data_size), header.ChecksumType, header.Checksum)) {
+    last_error_ = kEsfsChecksum;
+    return false;
+  }
+  if (!raw && !ciphers_.Decode(header.Encryption, key ? *key : key_, data,
+                               static_cast<size_t>(data_size))) {
+    last_error_ = kEsfsDecrypt;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uint8_t* data,
+                                 int32_t data_size, const std::string* key) {
+  if (data_size < 0 || data_size > DataSize()) data_size = DataSize();
+  if (data == nullptr) data_size = 0;
+  if (read_only_ || page_no <= 0 || page_no >= PageCount()) {
+    last_error_ = kEsfsHeaderWriteShort;
+    return false;
+  }
+  int32_t total = kPageHeaderSize + data_size;
+  scratch_.resize(static_cast<size_t>(total));
+  uint8_t* stored = scratch_.data() + kPageHeaderSize;
+  if (data_size > 0) {
+    std::memcpy(stored, data, static_cast<size_t>(data_size));
+    try {
+      ciphers_.Encode(header.Encryption, key ? *key : key_, stored, static_cast<size_t>(data_size));
+    } catch (const ECipherException&) {
+      last_error_ = kEsfsEncrypt;
+      return false;
+    }
+    header.Checksum = Checksum(stored, static_cast<size_t>(data_size), header.ChecksumType);
+  }
+  auto bytes = header.Encode();
+  std::memcpy(scratch_.data(), bytes.data(), kPageHeaderSize);
+  int32_t written = 0;
+  try {
+    file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
+    written = file_->Write(scratch_.data(), total);
+  } catch (const Exception&) {
+    written = 0;
+  }
+  if (written < total) {
+    last_error_ = written < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::AppendPages(int32_t n) {
+  if (read_only_ || n < 0 || PageCount() > INT_MAX - n) return false;
+  int64_t target = (static_cast<int64_t>(PageCount()) + n) * PageSize();
+  try {
+    file_->SetSize(target);
+  } catch (const Exception&) {
+    return false;
+  }
+  if (file_->GetSize() != target) return false;
+  header_.PageCount += n;
+  SaveHeader();
+  return true;
+}
+
+void TPageFileManager::Flush() { file_->Flush(); }
+
+}  // namespace hintarium

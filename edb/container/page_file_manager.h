@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edb/container/container_header.h"
+#include "edb/container/huge_file.h"
+#include "edb/container/page_cipher.h"
+#include "edb/container/page_header.h"
+
+namespace hintarium {
+
+// The container header and the reading and writing of single pages, with checksums and
+// encryption. Page n lies at logical offset n * PageSize; page 0 holds the header.
+class TPageFileManager {
+ public:
+  // open_mode 0xFFFF creates (a password sets encryption 1 and a password block); other
+  // modes open: read-only when the low two bits are 0, exclusive with bit 0x10.
+  TPageFileManager(const std::string& file_name, int64_t part_size, int32_t pages_per_extent,
+                   int32_t page_size, bool in_memory, const std::string& question,
+                   const std::string& answer, const std::string& password, uint16_t open_mode);
+  ~TPageFileManager();
+
+  // Raises "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.".
+  void LoadHeader();
+  // Skipped when read-only.
+  void SaveHeader();
+
+  // data_size -1 = DataSize(); 0 reads the header only. raw skips the decryption. key
+  // nullptr = the container key. False and LastError on failure.
+  bool ReadPage(TPageHeader& header, int32_t page_no, uint8_t* data, int32_t data_size = -1,
+                bool raw = false, const std::string* key = nullptr);
+  // Encrypts a copy of data with header.Encryption and stores the checksum in header.
+  // data_size 0 writes the header only.
+  bool WritePage(TPageHeader& header, int32_t page_no, const uint8_t* data,
+                 int32_t data_size = -1, const std::string* key = nullptr);
+  // Grows the container by n pages and saves the header.
+  bool AppendPages(int32_t n);
+  void Flush();
+
+  TESFSHeader& Header() { return header_; }
+  const TESFSHeader& Header() const { return header_; }
+  int32_t PageSize() const { return header_.PageSize; }
+  int32_t PagesPerExtent() const { return header_.PagesPerExtent; }
+  int32_t DataSize() const { return header_.PageSize - kPageHeaderSize; }
+  int32_t PageCount() const { return header_.PageCount; }
+  bool ReadOnly() const { return read_only_; }
+  bool Exclusive() const { return exclusive_; }
+  bool InMemory() const { return in_memory_; }
+  bool Encrypted() const { return header_.Encryption != 0; }
+  // The key string of the container (33 characters), empty without a password.
+  const std::string& ContainerKey() const { return key_; }
+  TESFSHugeFile& File() { return *file_; }
+  int32_t LastError() const { return last_error_; }
+  void SetLastError(int32_t code) { last_error_ = code; }
+
+ private:
+  void OpenExisting(const std::string& password);
+  void CreateNew(const std::string& question, const std::string& answer,
+                 const std::string& password);
+  bool ValidHeader() const;
+
+  std::string file_name_;
+  std::unique_ptr<TESFSHugeFile> file_;
+  TESFSHeader header_;
+  bool in_memory_;
+  bool read_only_;
+  bool exclusive_;
+  std::string key_;
+  TPageCipher ciphers_;
+  std::vector<uint8_t> scratch_;
+  int32_t last_error_ = 0;
+};
+
+// "File <name> is in use by another program.": the share modes refused the open.
+std::string FileInUseMessage(const std::string& file_name);
+// The file name without its directory.
+std::string FileNameOnly(const std::string& path);
+
+}  // namespace hintarium

@@ -1,0 +1,96 @@
+#include "edb/container/password_block.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "data/exception.h"
+#include "edb/container/checksum.h"
+#include "edb/container/cipher.h"
+#include "edb/container/cipher_wipe.h"
+
+namespace hintarium {
+
+// Seventeen printable characters; only a stored question uses it.
+const char kQuestionKey[] = "HintariumQuestion";
+
+namespace {
+
+constexpr size_t kMaxPassword = 32;
+constexpr size_t kMaxQuestion = 100;
+constexpr size_t kROffset = 0;
+constexpr size_t kRecoveryOffset = 32;
+constexpr size_t kRCrcOffset = 64;
+constexpr size_t kRecoveryCrcOffset = 68;
+constexpr size_t kQuestionOffset = 72;
+constexpr size_t kRSize = 32;
+
+void FillRandom(uint8_t* p, size_t size) {
+  while (size > 0) {
+    ssize_t got = getrandom(p, size, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw Exception("MakePasswordBlock - the system's random source failed.");
+    }
+    p += got;
+    size -= static_cast<size_t>(got);
+  }
+}
+
+// 32 bytes, each uniform over 1..254 (rejection sampling on the operating system's bytes).
+void DrawR(uint8_t* r) {
+  uint8_t pool[64];
+  size_t filled = 0;
+  while (filled < kRSize) {
+    FillRandom(pool, sizeof(pool));
+    for (size_t i = 0; i < sizeof(pool) && filled < kRSize; ++i) {
+      if (pool[i] >= 1 && pool[i] <= 254) r[filled++] = pool[i];
+    }
+  }
+  WipeBytes(pool, sizeof(pool), 0);
+}
+
+void PutInt32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetInt32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+PasswordBlock MakePasswordBlock(const std::string& password, const std::string& question,
+                                const std::string& answer) {
+  if (password.size() > kMaxPassword) {
+    throw Exception("Password length should be shorter then " + std::to_string(kMaxPassword));
+  }
+  if (question.size() > kMaxQuestion) {
+    throw Exception("Question length should be shorter then " + std::to_string(kMaxQuestion));
+  }
+  PasswordBlock block{};
+  uint8_t* b = block.data();
+  DrawR(b + kROffset);
+  PutInt32(b + kRCrcOffset, Crc16Arc(b + kROffset, kRSize));
+  TCipher_Rijndael(password).EncodeBuffer(b + kROffset, b + kROffset, kRSize);
+  if (!question.empty() && !answer.empty()) {
+    std::memcpy(b + kQuestionOffset, question.data(), question.size());
+    TCipher_Rijndael(kQuestionKey)
+        .EncodeBuffer(b + kQuestionOffset, b + kQuestionOffset, kMaxQuestion);
+    std::memcpy(b + kRecoveryOffset, password.data(), password.size());
+    PutInt32(b + kRecoveryCrcOffset, Crc16Arc(b + kRecoveryOffset, kMaxPassword));
+    TCipher_Rijndael(answer).EncodeBuffer(b + kRecoveryOffset, b + kRecoveryOffset, kMaxPassword);
+  }
+  return block;
+}
+
+bool CheckPassword(const uint8_t* block, const std::string& password, std::string& key_string) {
+  key_string.assign(kKeyStringSize, '\0');
+  if (password.empty()) return false;
+  uint8_t* r = reinterpret_cast<uint8_t*>(key_string.data());
+  TCipher_Rijndael(password).DecodeBuffer(block + kROffset, r, kRSize);
+  return Crc16Arc(r, kRSize) == GetInt32(block + kRCrcOffset);
+}
+
+}  // namespace hintarium

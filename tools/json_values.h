@@ -1,0 +1,31 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+
+#include "data/dataset.h"
+
+namespace hintarium::tool {
+
+// The fixed JSON value form: text as UTF-8, numbers as numbers, booleans, date-times as
+// "YYYY-MM-DDTHH:MM:SS.mmm", NULL as null, memos as text, other blobs as Base64.
+nlohmann::json FieldToJson(const Field& field);
+
+// The inverse, converted to what `kind` stores; throws on a value the kind cannot take.
+Value JsonToValue(const nlohmann::json& json, FieldKind kind);
+
+// A dump of every record from the dataset's current order:
+// {"table": NAME, "fields": [{"name", "type", "size"}], "records": [{FIELD: VALUE}]}.
+// `type_name` gives the engine's own type code or name of a field.
+nlohmann::json DumpDataset(const std::string& table, Dataset& dataset,
+                           const std::function<std::string(int field_index)>& type_name);
+
+// Appends each object of `records` (an array) to the dataset and posts it.
+void LoadRecords(Dataset& dataset, const nlohmann::json& records);
+
+// One line per record, fields separated by tabs, text as UTF-8 with line breaks shown as "\n".
+void PrintDataset(Dataset& dataset, std::ostream& out);
+
+}  // namespace hintarium::tool
