@@ -16,9 +16,12 @@ using hintarium::Exception;
 using hintarium::TESFSSearchRec;
 using hintarium::TESingleFileSystem;
 
-std::string ScratchPath() {
-  return "/tmp/sfs_fuzz_" + std::to_string(getpid()) + ".edb";
-}
+// The input is stored under a name of this process; the file goes when the process ends.
+struct ScratchFile {
+  ScratchFile() : path("/tmp/sfs_fuzz_" + std::to_string(getpid()) + ".edb") {}
+  ~ScratchFile() { std::remove(path.c_str()); }
+  std::string path;
+};
 
 std::vector<std::string> ListAndRead(TESingleFileSystem& sfs) {
   std::vector<std::string> names;
@@ -65,7 +68,8 @@ void Exercise(const std::string& path, const std::string& password, bool in_memo
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = ScratchPath();
+  static const ScratchFile scratch;
+  const std::string& path = scratch.path;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);

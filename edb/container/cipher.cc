@@ -11,7 +11,8 @@
 
 namespace hintarium {
 
-// Existing containers can only be read with this exact block.
+// The 16 ASCII bytes of "Hintarium-EDB-IV". Existing containers can only be read with this
+// exact block.
 const std::array<uint8_t, 16> kEngineInitialBlock = {'H', 'i', 'n', 't', 'a', 'r', 'i', 'u',
                                                      'm', '-', 'E', 'D', 'B', '-', 'I', 'V'};
 

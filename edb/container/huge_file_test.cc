@@ -114,7 +114,8 @@ TEST(TESFSHugeFile, FindsTheHeaderBehindForeignBytes) {
 
 TEST(TESFSHugeFile, AChainWithAMissingOrForeignPartStopsThere) {
   TempDir dir;
-  std::string name = dir.File("d.edb");
+  std::filesystem::create_directory(dir.File("sub"));
+  std::string name = dir.File("sub/d.edb");
   {
     TESFSHugeFile file(name, 1000, false, false, false);
     ASSERT_TRUE(file.Open(true));
@@ -132,10 +133,9 @@ TEST(TESFSHugeFile, AChainWithAMissingOrForeignPartStopsThere) {
   std::string escaped = first;
   escaped.replace(16, 10, std::string("../d.edb2") + '\0');
   WriteBytes(name, escaped);
-  WriteBytes(dir.path + "/../d.edb2", first);
+  WriteBytes(dir.File("d.edb2"), first);  // what "../d.edb2" would reach
   ASSERT_TRUE(file.Open(false));
   EXPECT_EQ(file.PartCount(), 1u);
-  std::filesystem::remove(dir.path + "/../d.edb2");
 }
 
 TEST(TESFSHugeFile, MemoryImageStartsAsACopyAndNeverTouchesTheDisk) {

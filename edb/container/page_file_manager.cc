@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -68,7 +69,7 @@ TPageFileManager::TPageFileManager(const std::string& file_name, int64_t part_si
   }
 }
 
-TPageFileManager::~TPageFileManager() = default;
+TPageFileManager::~TPageFileManager() { std::fill(key_.begin(), key_.end(), '\0'); }
 
 void TPageFileManager::CreateNew(const std::string& question, const std::string& answer,
                                  const std::string& password) {
@@ -124,6 +125,7 @@ void TPageFileManager::SaveHeader() {
   auto bytes = header_.Encode();
   file_->Seek(0, 0);
   file_->WriteBuffer(bytes.data(), kContainerHeaderSize);
+  if (OnPageWritten) OnPageWritten(0, TPageHeader());
 }
 
 bool TPageFileManager::ReadPage(TPageHeader& header, int32_t page_no, uint8_t* data,
@@ -199,6 +201,7 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
     last_error_ = written < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
     return false;
   }
+  if (OnPageWritten) OnPageWritten(page_no, header);
   return true;
 }
 

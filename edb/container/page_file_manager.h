@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ class TPageFileManager {
   TESFSHugeFile& File() { return *file_; }
   int32_t LastError() const { return last_error_; }
   void SetLastError(int32_t code) { last_error_ = code; }
+
+  // Told of every page stored (page 0: the header), in the order of the writes; for checks.
+  std::function<void(int32_t page_no, const TPageHeader& header)> OnPageWritten;
 
  private:
   void OpenExisting(const std::string& password);

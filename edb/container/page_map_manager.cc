@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kMaxCachedFiles = 100;
 
-int64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : (a + b - 1) / b; }
+int64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : a / b + (a % b != 0); }
 
 }  // namespace
 
@@ -196,6 +196,7 @@ bool TUserFilePageMapManager::GetFilePages(TDIREntry& entry, bool for_writing,
                                            std::vector<int32_t>& pages, int32_t count,
                                            int64_t position) {
   pages.clear();
+  if (position < 0) return true;  // nothing lies before the start of a file
   if (for_writing && (entry.FirstMapPageNo == -1 || position + count > entry.Size)) {
     if (!SetFileSize(entry, true, position + count)) return false;
   }

@@ -35,6 +35,10 @@ Probe ProbeContainer(const std::string& file_name, const std::string& password, 
   return CheckPassword(header.Password.data(), password, key) ? Probe::kRight : Probe::kWrong;
 }
 
+// Far beyond what int32 page numbers can address; positions past it are refused before any
+// arithmetic on them can overflow.
+constexpr int64_t kMaxPosition = int64_t{1} << 52;
+
 bool DiskFileExists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
@@ -151,7 +155,7 @@ void TESingleFileSystem::FileClose(int32_t handle) {
 int32_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int32_t count) {
   last_error_ = 0;
   TUserFileHandle* h = FindHandle(handle);
-  if (h == nullptr || h->Position < 0) return 0;
+  if (h == nullptr || h->Position < 0 || h->Position > kMaxPosition) return 0;
   TDIREntry entry = dir_->ReadItem(h->Slot);
   int64_t n = std::min<int64_t>(count, entry.Size - h->Position);
   if (n <= 0) return 0;
@@ -188,7 +192,7 @@ bool TESingleFileSystem::ZeroTail(const TDIREntry& entry, const TUserFileHandle&
                                   int64_t to) {
   const int32_t data_size = page_manager_->DataSize();
   int64_t from = entry.Size;
-  if (from % data_size == 0 || to <= from || entry.FirstMapPageNo == -1) return true;
+  if (from < 0 || from % data_size == 0 || to <= from || entry.FirstMapPageNo == -1) return true;
   std::vector<int32_t> pages;
   TDIREntry copy = entry;
   page_maps_->GetFilePages(copy, false, pages, 1, from);
@@ -216,6 +220,10 @@ int32_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int32_
   if (count <= 0 || h == nullptr || h->Position < 0) return 0;
   if (ReadOnly()) {
     last_error_ = kEsfsHeaderWriteShort;
+    return 0;
+  }
+  if (h->Position > kMaxPosition) {
+    SetError(kEsfsNoSpace);
     return 0;
   }
   TDIREntry entry = dir_->ReadItem(h->Slot);
@@ -282,6 +290,10 @@ int64_t TESingleFileSystem::FileSetSize(int32_t handle, int64_t size) {
   if (ReadOnly() || size < 0) {
     last_error_ = kEsfsHeaderWriteShort;
     return last_error_;
+  }
+  if (size > kMaxPosition) {
+    SetError(kEsfsNoSpace);
+    return kEsfsNoSpace;
   }
   TDIREntry entry = dir_->ReadItem(h->Slot);
   if (size > entry.Size && !ZeroTail(entry, *h, size)) return last_error_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -141,6 +142,33 @@ TEST(TESingleFileSystem, AllocationWalkOfAFreshNormalContainer) {
   EXPECT_EQ(std::string(b.c_str() + entry + 224), "cheat.dat");
   // PFS bits: pages 1-6 used (relative 0-5), 7 and 8 free.
   EXPECT_EQ(uint8_t(b[kPart + 4096 + 32]), 0xC0);
+  sfs->FileClose(h);
+}
+
+TEST(TESingleFileSystem, AGrowingFileIsWrittenInTheSafeOrder) {
+  TempDir dir;
+  auto sfs = Create(dir.File("order.edb"), "pw");
+  WriteFile(*sfs, "first", "x");
+  int32_t h = sfs->FileOpen("grown", fmCreate);
+  ASSERT_EQ(sfs->FileWrite(h, "start", 5), 5);
+  std::string order;  // one letter per stored page
+  sfs->PageManager().OnPageWritten = [&order](int32_t page, const TPageHeader& header) {
+    static const char kLetters[] = "H" "DGSPMd";  // header, directory, GAM, SGAM, PFS, map, data
+    order += page == 0 ? 'H' : kLetters[header.PageType];
+  };
+  std::string text = Text(300000, 'g');  // 74 pages: fresh extents, the map page rewritten
+  ASSERT_EQ(sfs->FileWrite(h, text.data(), int32_t(text.size())), int32_t(text.size()));
+  sfs->PageManager().OnPageWritten = nullptr;
+  // Free-space pages (and the header as the container grows), then the map pages, then the
+  // new data pages zeroed, then the data, and the directory entry last.
+  size_t maps = order.find('M');
+  ASSERT_NE(maps, std::string::npos);
+  EXPECT_EQ(order.find_first_not_of("HGSP"), maps) << order;
+  size_t data = order.find('d');
+  EXPECT_EQ(order.find_first_not_of("M", maps), data) << order;
+  EXPECT_EQ(order.find_first_not_of("d", data), order.size() - 1) << order;
+  EXPECT_EQ(order.back(), 'D');
+  EXPECT_EQ(std::count(order.begin(), order.end(), 'd'), 73 + 74);  // 73 new pages zeroed, 74 written
   sfs->FileClose(h);
 }
 
