@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "tools/bases_command.h"
 #include "tools/demo_command.h"
+#include "tools/edb_commands.h"
 
 namespace hintarium::tool {
 namespace {
@@ -18,6 +19,9 @@ int exit_code = 0;
 struct Options {
   std::string dir;
   std::string registry;
+  std::string database;
+  std::string name;
+  std::string password;
 } options;
 
 // Runs a subcommand's body; an engine error prints its message and makes the exit code 1.
@@ -41,6 +45,18 @@ void AddCommands(CLI::App& app) {
       PrintBases(FileRegistry::Load(file), std::cout);
     });
   });
+
+  auto* edb = app.add_subcommand("edb", "Inspect .edb databases");
+  edb->require_subcommand(1);
+  auto* ls = edb->add_subcommand("ls", "Files inside the database: NAME<TAB>SIZE per line");
+  ls->add_option("DB", options.database, "The .edb file")->required();
+  ls->add_option("--password", options.password, "Database password");
+  ls->callback([] { Run([] { ListContainer(options.database, options.password, std::cout); }); });
+  auto* cat = edb->add_subcommand("cat", "An inner file's bytes to standard output");
+  cat->add_option("DB", options.database, "The .edb file")->required();
+  cat->add_option("NAME", options.name, "Inner file name")->required();
+  cat->add_option("--password", options.password, "Database password");
+  cat->callback([] { Run([] { CatContainerFile(options.database, options.name, options.password, std::cout); }); });
 
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required();

@@ -89,6 +89,10 @@ TEST(CompressionTest, RoundTripsAtEveryCodingLevel) {
       if (level == clMax && !c.at_max) continue;
       SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(level));
       Bytes packed = Compress(c.data, level);
+      if (level != clFastest) {
+        size_t block = level == clDefault ? 819200 : 1638400;
+        EXPECT_EQ(Blocks(packed).size(), (c.data.size() + block - 1) / block);
+      }
       Bytes unpacked;
       ASSERT_TRUE(Decompress(packed, level, c.data.size(), &unpacked));
       EXPECT_TRUE(unpacked == c.data);

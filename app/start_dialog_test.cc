@@ -1,0 +1,118 @@
+#include "app/start_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include "update/base_version.h"
+#include "viewer/flat_button.h"
+#include "viewer/window_test_support.h"
+
+namespace hintarium {
+namespace {
+
+class StartDialogTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TForm4> Start(int pc_count = 3) {
+    std::vector<IssueRecord> pc;
+    for (int i = 0; i < pc_count; ++i) pc.emplace_back("Title " + std::to_string(i), "text");
+    shelf_.Put("News.mti", MakeIssueTable(pc));
+    shelf_.Put("walks.mti", MakeIssueTable({{"Walk", "w"}}));
+    shelf_.Put("kons.mti", MakeIssueTable({}, true));
+    viewer_ = std::make_unique<TForm1>(fake_.services, shelf_.Opener());
+    return std::make_unique<TForm4>(fake_.services, *viewer_);
+  }
+  void Install(BaseVersion version) { fake_.registry.SetInteger(RegistryKeyOf(version), "Zahl", 1); }
+
+  FakeServices fake_;
+  TableShelf shelf_;
+  std::unique_ptr<TForm1> viewer_;
+};
+
+TEST_F(StartDialogTest, ShowsItsControlsAndTheCounts) {
+  auto start = Start();
+  EXPECT_EQ(start->windowTitle(), QStringLiteral(" Hintarium 09.2006"));
+  EXPECT_EQ(start->minimumSize(), QSize(394, 278));
+  EXPECT_EQ(start->maximumSize(), QSize(394, 278));
+  EXPECT_EQ(start->GroupBox1()->title(), QStringLiteral("[ https://www.hintarium.example/ ]"));
+  EXPECT_EQ(start->SpeedButton1()->text(), QStringLiteral("-[ Enter Hintarium ]-"));
+  EXPECT_EQ(start->AboutButton()->text(), QStringLiteral("       -[ About ]-         "));
+  EXPECT_EQ(start->SpeedButton2()->text(), QStringLiteral("-[ Direct Update ]-   "));
+  EXPECT_EQ(start->NewVersionButton()->text(),
+            QStringLiteral("       -[ New version of Hintarium-DataBase 2006 ]-             "));
+  EXPECT_EQ(start->findChild<QLabel*>("Label9")->text(), QStringLiteral("Console Cheats"));
+  EXPECT_EQ(start->findChild<QLabel*>("Image1")->pixmap().size(), QSize(361, 112));
+  EXPECT_FALSE(start->ProgressBar1()->isVisibleTo(start.get()));
+  EXPECT_EQ(start->Label5()->text(), QString());  // counts come when the dialog is shown
+  start->show();
+  EXPECT_EQ(start->Label5()->text(), QStringLiteral("3"));
+  EXPECT_EQ(start->Label6()->text(), QStringLiteral("1"));
+  EXPECT_EQ(start->Label7()->text(), QStringLiteral("0"));
+}
+
+TEST_F(StartDialogTest, NoBaseInstalledHidesDirectUpdateAndShowsTheNote) {
+  auto start = Start();
+  start->show();
+  EXPECT_FALSE(start->SpeedButton2()->isVisible());
+  EXPECT_TRUE(start->Memo1()->isVisible());
+  EXPECT_EQ(start->Memo1()->toPlainText(),
+            QStringLiteral("\n           Hintarium-DataBase  \n  was not installed on your System."));
+  EXPECT_TRUE(start->Memo1()->isReadOnly());
+}
+
+TEST_F(StartDialogTest, OnlyTheLastProbedBaseShowsDirectUpdate) {
+  Install(BaseVersion::k2002v1);
+  auto start = Start();
+  start->show();
+  EXPECT_TRUE(start->SpeedButton2()->isVisible());
+  EXPECT_FALSE(start->Memo1()->isVisible());
+  const std::vector<std::string>& lookups = fake_.registry.lookups();
+  ASSERT_FALSE(lookups.empty());
+  EXPECT_NE(lookups.back().find("Base2002|"), std::string::npos);  // probed last
+}
+
+TEST_F(StartDialogTest, EnterRunsTheViewerThenEndsTheDialog) {
+  auto start = Start();
+  start->show();
+  bool start_hidden_meanwhile = false;
+  fake_.dialogs.on_modal = [&](QDialog& dialog) {
+    start_hidden_meanwhile = !start->isVisible();
+    EXPECT_EQ(&dialog, viewer_.get());
+    return 0;
+  };
+  bool finished = false;
+  QObject::connect(start.get(), &QDialog::finished, [&] { finished = true; });
+  start->SpeedButton1()->click();
+  EXPECT_TRUE(start_hidden_meanwhile);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(fake_.dialogs.modal_titles, std::vector<QString>{QStringLiteral(" Hintarium 09.2006")});
+}
+
+TEST_F(StartDialogTest, AboutNewVersionAndDirectUpdateDoTheirJobs) {
+  auto start = Start();
+  QStringList about_text;
+  fake_.dialogs.on_modal = [&](QDialog& dialog) {
+    about_text = dialog.findChild<QTextEdit*>("Memo1")->toPlainText().split(QLatin1Char('\n'));
+    return 0;
+  };
+  start->AboutButton()->click();
+  EXPECT_EQ(fake_.dialogs.modal_titles, std::vector<QString>{QStringLiteral("Hintarium")});
+  EXPECT_EQ(about_text, (QStringList{"Hintarium online: www.hintarium.example", "", "PC-Games Hintarium",
+                                     "CheatCodes and Hints", "", "", "", "",
+                                     "-[ https://www.hintarium.example/ ]-", "-[ https://games.hintarium.example/ ]-",
+                                     "-[ https://consoles.hintarium.example/ ]-", "", "   "}));
+
+  start->NewVersionButton()->click();
+  EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{"https://mirror.hintarium.example/download/database-2006/"});
+
+  int runs = 0;
+  start->SetDirectUpdate([&] { ++runs; });
+  start->SpeedButton2()->click();
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
+}  // namespace hintarium

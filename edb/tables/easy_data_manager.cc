@@ -1,0 +1,856 @@
+#include "edb/tables/easy_data_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "data/exception.h"
+#include "data/text_codec.h"
+#include "edb/container/abstract_file.h"
+#include "edb/container/database_manager.h"
+#include "edb/container/hash.h"
+#include "edb/tables/field_types.h"
+#include "edb/tables/system_info.h"
+
+namespace hintarium {
+
+namespace {
+
+constexpr size_t kMaxPasswordLength = 255;
+constexpr size_t kMaxNameLength = 253;
+
+std::function<void(const std::string&)>& CloseMessageHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+
+// Two decimals with "." whatever the locale.
+std::string TwoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+bool HasControlCharacter(const std::string& name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// No period, brackets, leading or trailing blanks or control characters.
+bool ValidName(const std::string& name) {
+  if (name.find_first_of(".[]") != std::string::npos) return false;
+  if (HasControlCharacter(name)) return false;
+  if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) return false;
+  return true;
+}
+
+int64_t FileOffset(int32_t header_size, int32_t record, int32_t record_size) {
+  return int64_t{header_size} + int64_t{record} * record_size;
+}
+
+int32_t CheckedOffset(int64_t offset) {
+  if (offset < 0 || offset > INT32_MAX) {
+    throw Exception("Error in TEasyDataManager - table file exceeds 2 GB.");
+  }
+  return static_cast<int32_t>(offset);
+}
+
+}  // namespace
+
+std::string OpenResultMessage(int code, const std::string& table_name) {
+  const std::string quoted = "\"" + table_name + "\"";
+  switch (code) {
+    case kOpenNoTable:
+      return "TEasyDataset.OpenTable - table " + quoted + " does not exist.";
+    case kOpenFilesMissing:
+      return "TEasyDataset.OpenTable - table " + quoted +
+             " does not exist or some files of table are missed or locked.";
+    case kOpenBadBlobHeaders:
+      return "TEasyDataset.OpenTable - table " + quoted + " has a corrupted blob headers.";
+    case kOpenInvalidPassword:
+      return "TEasyDataset.OpenTable - invalid password.";
+    case kOpenNoPassword:
+      return "TEasyDataset.OpenTable - no password specified.";
+    default:
+      return "TEasyDataset.OpenTable - error.";
+  }
+}
+
+void TEasyDataManager::SetCloseMessageHandler(std::function<void(const std::string&)> handler) {
+  CloseMessageHandler() = std::move(handler);
+}
+
+TEasyDataManager::TEasyDataManager(const std::string& table_name,
+                                   TEasyDatabaseManager* database_manager)
+    : table_name_(table_name),
+      database_manager_(database_manager),
+      database_identity_(database_manager->Location()) {
+  indexes_ = NewTableIndexes(*this);
+  blobs_ = NewTableBlobs(*this);
+}
+
+TEasyDataManager::~TEasyDataManager() {
+  if (open_) {
+    try {
+      CloseTable();
+    } catch (const std::exception& e) {
+      ReportCloseFailure(e.what());
+      FreeOpenState();
+    }
+  }
+}
+
+void TEasyDataManager::Lock() {
+  lock_.lock();
+  ++lock_depth_;
+}
+
+void TEasyDataManager::Unlock() {
+  --lock_depth_;
+  lock_.unlock();
+}
+
+// ---- datasets ----------------------------------------------------------------------------
+
+int TEasyDataManager::ConnectDataset(TEasyTableClient& dataset) {
+  TDataManagerLock guard(*this);
+  if (open_ && !datasets_.empty()) {
+    if (dataset.ClientInMemory() != (store_mode_ == kTableStoreInMemory)) {
+      throw Exception(
+          "TEasyDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.");
+    }
+    if (dataset.ClientTemporary() && store_mode_ != kTableStoreTemporary) {
+      throw Exception(
+          "TEasyDataManager.ConnectDataset - Cannot open dataset in both Temporary and other modes.");
+    }
+  }
+  datasets_.push_back(&dataset);
+  if (datasets_.size() > 1) {
+    std::string password = dataset.ClientPassword().substr(0, kMaxPasswordLength);
+    if (dataset.ClientEncrypted() && password != password_) {
+      datasets_.pop_back();
+      throw Exception("TEasyDataManager.ConnectDataset - Inavlid password for table \"" +
+                      table_name_ + "\"");
+    }
+    if (forced_read_only_) dataset.SetClientReadOnly(true);
+    return kOpenOk;
+  }
+  cache_size_ = dataset.ClientRecordCacheSize();
+  password_ = dataset.ClientPassword().substr(0, kMaxPasswordLength);
+  cipher_.reset();
+  cache_enabled_ = dataset.ClientCacheEnabled();
+  read_only_ = dataset.ClientReadOnly();
+  int result;
+  try {
+    store_mode_ = DetectFileStoreMode();
+    result = OpenTable();
+  } catch (...) {
+    datasets_.pop_back();
+    throw;
+  }
+  if (result != kOpenOk) {
+    datasets_.pop_back();
+    return result;
+  }
+  if (forced_read_only_) {
+    read_only_ = true;
+    dataset.SetClientReadOnly(true);
+  }
+  return kOpenOk;
+}
+
+uint8_t TEasyDataManager::DetectFileStoreMode() const {
+  if (datasets_.empty()) {
+    throw Exception(
+        "TEasyDataManager.DetectFileStoreMode - there is no datasets, datasetList.count = 0");
+  }
+  bool temporary = false, in_memory = false, other = false;
+  for (const TEasyTableClient* dataset : datasets_) {
+    if (dataset->ClientTemporary()) {
+      temporary = true;
+    } else if (temporary) {
+      throw Exception(
+          "TEasyDataManager.DetectFileStoreMode - more then one dataset was opened in temporary mode!");
+    } else if (dataset->ClientInMemory()) {
+      in_memory = true;
+    } else {
+      other = true;
+    }
+  }
+  if (temporary) return kTableStoreTemporary;
+  if (in_memory && other) {
+    throw Exception(
+        "TEasyDataManager.DetectFileStoreMode - Cannot open table in both InMemory and not InMemory modes.");
+  }
+  return in_memory ? kTableStoreInMemory : kTableStoreNormal;
+}
+
+// ---- open --------------------------------------------------------------------------------
+
+void TEasyDataManager::ResetState() {
+  header_ = TTableHeader();
+  header_.AutoIncFieldName.clear();
+  fields_.clear();
+  layout_ = TRecordLayout();
+  header_size_ = TableHeaderFixedSize(header_.Version);
+  has_blobs_ = false;
+  blob_block_size_ = 512;
+  forced_read_only_ = false;
+  cache_.reset();
+  log_.reset();
+}
+
+TAbstractFile* TEasyDataManager::OpenOneFile(const std::string& extension, bool create,
+                                             bool may_create) {
+  TAbstractFile* file = nullptr;
+  try {
+    file = database_manager_->OpenFile(FileName(extension), store_mode_, read_only_, false, create);
+  } catch (const std::exception&) {
+    if (!may_create) file = nullptr;
+  }
+  if (file == nullptr && may_create) {
+    try {
+      file = database_manager_->OpenFile(FileName(extension), store_mode_, false, false, true);
+    } catch (const std::exception&) {
+      file = nullptr;
+    }
+  }
+  if (file == nullptr) {
+    throw Exception("TEasyDataManager.OpenFiles - can not open file \"" + FileName(extension) +
+                    "\", bCreated = " + (create ? "1" : "0") +
+                    ", ReadOnly = " + (read_only_ ? "1" : "0"));
+  }
+  if (file->ReadOnly() && !read_only_) {
+    read_only_ = true;
+    forced_read_only_ = true;
+  }
+  return file;
+}
+
+void TEasyDataManager::OpenFiles(bool create) {
+  dat_ = OpenOneFile(".dat", create, false);
+  // A read-only table without a readable .idx opens all the same; its indexes are rebuilt
+  // in memory.
+  if (!create && read_only_) {
+    try {
+      idx_ = OpenOneFile(".idx", false, false);
+    } catch (const std::exception&) {
+      idx_ = nullptr;
+    }
+  } else {
+    idx_ = OpenOneFile(".idx", create, !create);
+  }
+  if (!create) ReadTableHeader();
+  if (create || has_blobs_) {
+    bif_ = OpenOneFile(".bif", create, false);
+    bdf_ = OpenOneFile(".bdf", create, false);
+  }
+}
+
+void TEasyDataManager::CloseFiles() {
+  for (TAbstractFile** file : {&bdf_, &bif_, &idx_, &dat_}) {
+    if (*file != nullptr) {
+      try {
+        database_manager_->CloseFile(*file);
+      } catch (const std::exception&) {
+        // The file object is gone with its plain file system.
+      }
+      *file = nullptr;
+    }
+  }
+}
+
+void TEasyDataManager::ReadTableHeader() {
+  int64_t file_size = dat_->GetSize();
+  uint8_t head[284] = {};
+  int32_t head_size = static_cast<int32_t>(std::min<int64_t>(file_size, sizeof head));
+  dat_->SetPosition(0);
+  dat_->ReadBuffer(head, head_size);
+  double version = DetectTableVersion(head, static_cast<size_t>(head_size), file_size);
+  if (version < 1) throw Exception("Error opening table - invalid version = " + TwoDecimals(version));
+  if (version > kInternalCurrentVersion) {
+    throw Exception("Error in TEasyDataManager.OpenTable - Invalid db engine version in file " +
+                    table_name_ + ".dat (version = " + TwoDecimals(version) +
+                    ", internalCurrentVersion = " + TwoDecimals(kInternalCurrentVersion) + ") !");
+  }
+  int32_t fixed = TableHeaderFixedSize(version);
+  if (file_size < fixed) throw Exception("TAbstractFile.ReadBuffer - Stream read error");
+  header_ = DecodeTableHeader(head, version);
+  if (header_.AutoIncFieldName.empty()) header_.AutoIncFieldName = "id";
+  int64_t field_bytes = int64_t{header_.FieldCount} * FieldHeaderSize(version);
+  if (header_.FieldCount < 0 || header_.RecordCount < 0 || fixed + field_bytes > file_size) {
+    throw Exception("Error in TEasyDataManager.OpenTable - table header of " + table_name_ +
+                    ".dat is damaged (FieldCount = " + std::to_string(header_.FieldCount) +
+                    ", RecordCount = " + std::to_string(header_.RecordCount) + ").");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(field_bytes));
+  dat_->SetPosition(fixed);
+  dat_->ReadBuffer(bytes.data(), static_cast<int32_t>(field_bytes));
+  fields_.clear();
+  for (int32_t i = 0; i < header_.FieldCount; ++i) {
+    TFieldHeader field = DecodeFieldHeader(bytes.data() + i * FieldHeaderSize(version), version);
+    if (!IsStoredFieldType(field.DataType)) {
+      throw Exception("Error in TEasyDataManager.OpenTable - Unsupported DB type! (field \"" +
+                      field.Name + "\", type " + std::to_string(field.DataType) + ")");
+    }
+    if (IsBlobFieldType(field.DataType)) has_blobs_ = true;
+    fields_.push_back(field);
+  }
+  ComputeLayout();
+  int64_t exact = FileOffset(header_size_, header_.RecordCount, layout_.RecordSize());
+  if (file_size < exact) {
+    throw Exception("Error in TEasyDataManager.OpenTable - file " + table_name_ +
+                    ".dat is shorter than its RecordCount = " +
+                    std::to_string(header_.RecordCount) + ".");
+  }
+  if (file_size > exact && !read_only_) dat_->SetSize(CheckedOffset(exact));
+}
+
+void TEasyDataManager::ComputeLayout() {
+  layout_ = TRecordLayout(fields_, header_.Version);
+  header_size_ = TableHeaderFixedSize(header_.Version) +
+                 static_cast<int32_t>(fields_.size()) * FieldHeaderSize(header_.Version);
+}
+
+// Whole-table mode (50 pages) when a third of the free memory holds the table, caching is
+// on and 50 pages hold every record; else 25 pages of one record.
+void TEasyDataManager::CacheGeometry(int32_t& page_count, int32_t& page_size) const {
+  int32_t record_size = layout_.RecordSize();
+  int32_t whole_page = cache_size_ == -1 ? 1000 : std::max(cache_size_ / 3 + 1, 1);
+  bool whole = aaAvailablePhysicalMemory() / 3 / static_cast<uint64_t>(record_size) >=
+                   static_cast<uint64_t>(header_.RecordCount) &&
+               cache_enabled_ && int64_t{50} * whole_page >= header_.RecordCount;
+  page_count = whole ? 50 : 25;
+  page_size = whole ? whole_page : 1;
+}
+
+void TEasyDataManager::BuildRecordCache() {
+  int32_t page_count, page_size;
+  CacheGeometry(page_count, page_size);
+  cache_ = std::make_unique<TaaRecordsArray>(
+      layout_.RecordSize(), page_count, page_size,
+      [this](int32_t first, int32_t count, uint8_t* target, std::vector<TRecordsPage::Fault>& faults) {
+        LoadRecords(first, count, target, faults);
+      });
+  cache_built_enabled_ = cache_enabled_;
+}
+
+// After an eviction the geometry is decided again; an unchanged one keeps its pages.
+void TEasyDataManager::ResizeCacheIfWanted() {
+  if (!cache_ || !cache_->ResizeWanted() || cache_->AnyPageLocked()) return;
+  int32_t page_count, page_size;
+  CacheGeometry(page_count, page_size);
+  if (page_count == cache_->PageCount() && page_size == cache_->PageSize()) {
+    cache_->ClearResizeWanted();
+  } else {
+    BuildRecordCache();
+  }
+}
+
+void TEasyDataManager::LoadRecords(int32_t first, int32_t count, uint8_t* target,
+                                   std::vector<TRecordsPage::Fault>& faults) {
+  if (count <= 0) return;
+  const int32_t record_size = layout_.RecordSize();
+  // What .dat holds of the range; records behind it are still in the log.
+  int64_t start = FileOffset(header_size_, first, record_size);
+  int64_t stored = std::clamp<int64_t>((dat_->GetSize() - start) / record_size, 0, count);
+  std::memset(target, 0, static_cast<size_t>(count) * record_size);
+  if (stored > 0) {
+    dat_->SetPosition(CheckedOffset(start));
+    dat_->ReadBuffer(target, static_cast<int32_t>(stored * record_size));
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* image = target + static_cast<size_t>(i) * record_size;
+    if (log_) {
+      if (const uint8_t* logged = log_->FindRecord(first + i)) {
+        std::memcpy(image, logged, static_cast<size_t>(record_size));
+      }
+    }
+    if (!header_.Encrypted) continue;
+    try {
+      ChangeBufferEncryption(image, false);
+    } catch (const std::exception& e) {
+      faults.emplace_back(first + i, e.what());  // the page's other records stay readable
+    }
+  }
+}
+
+bool TEasyDataManager::CheckPassword() {
+  std::vector<uint8_t> image(static_cast<size_t>(layout_.RecordSize()));
+  try {
+    dat_->SetPosition(header_size_);
+    dat_->ReadBuffer(image.data(), layout_.RecordSize());
+    ChangeBufferEncryption(image.data(), false);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void TEasyDataManager::MakeLog() {
+  log_ = std::make_unique<TaaBufferLogArray>(dat_, header_size_, layout_.RecordSize(), bdf_,
+                                             blob_block_size_);
+}
+
+void TEasyDataManager::FreeOpenState() {
+  log_.reset();
+  cache_.reset();
+  indexes_->Clear();
+  blobs_->Clear();
+  fields_.clear();
+  CloseFiles();
+  open_ = false;
+  fully_opened_ = false;
+}
+
+int TEasyDataManager::OpenTable() {
+  TDataManagerLock guard(*this);
+  if (open_) return kOpenOk;
+  ResetState();
+  try {
+    if (store_mode_ != kTableStoreInMemory &&
+        !database_manager_->FileExists(FileName(".dat"), store_mode_)) {
+      return kOpenNoTable;
+    }
+    OpenFiles(false);
+  } catch (const std::exception&) {
+    FreeOpenState();
+    return kOpenFilesMissing;
+  }
+  BuildRecordCache();
+  if (has_blobs_) {
+    try {
+      blobs_->Load();
+    } catch (const std::exception&) {
+      FreeOpenState();
+      return kOpenBadBlobHeaders;
+    }
+  }
+  if (header_.Encrypted && header_.RecordCount > 0 && !CheckPassword()) {
+    FreeOpenState();
+    return kOpenInvalidPassword;
+  }
+  open_ = true;
+  try {
+    MakeLog();
+    indexes_->Load();
+    if (cache_enabled_ != cache_built_enabled_) BuildRecordCache();
+    if (header_.AutoIncVisible != kAutoIncVisible && header_.AutoIncVisible != kAutoIncHidden) {
+      header_.AutoIncVisible = kAutoIncVisible;
+    }
+    if (header_.Version < 2.199) ConvertToCurrentTable();
+    if (has_blobs_ && blobs_->RecordCount() != header_.RecordCount) {
+      while (blobs_->RecordCount() < header_.RecordCount) blobs_->AddRecord();
+      while (blobs_->RecordCount() > header_.RecordCount) {
+        blobs_->DeleteRecord(blobs_->RecordCount() - 1);
+      }
+      Changed();
+      FlushBuffers();
+    }
+  } catch (...) {
+    FreeOpenState();
+    throw;
+  }
+  fully_opened_ = true;
+  return kOpenOk;
+}
+
+// ---- flush and close ---------------------------------------------------------------------
+
+void TEasyDataManager::SaveTableHeaders() {
+  TDataManagerLock guard(*this);
+  std::vector<uint8_t> bytes = EncodeTableHeader(header_);
+  for (const TFieldHeader& field : fields_) {
+    std::vector<uint8_t> one = EncodeFieldHeader(field, header_.Version);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  dat_->SetPosition(0);
+  dat_->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+void TEasyDataManager::SetExactDatSize() {
+  int32_t exact = CheckedOffset(FileOffset(header_size_, header_.RecordCount, layout_.RecordSize()));
+  if (dat_->GetSize() != exact) dat_->SetSize(exact);
+}
+
+bool TEasyDataManager::StoredCounterDiffers() {
+  try {
+    std::vector<uint8_t> head(static_cast<size_t>(TableHeaderFixedSize(header_.Version)));
+    dat_->SetPosition(0);
+    dat_->ReadBuffer(head.data(), static_cast<int32_t>(head.size()));
+    return DecodeTableHeader(head.data(), header_.Version).ChangeCounter != header_.ChangeCounter;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+// Records reach .dat before the header that counts them, so that a crash in between leaves
+// the old header over intact records (the surplus is cut at the next open).
+void TEasyDataManager::WriteLogAndHeaders() {
+  if (log_) log_->FlushBuffers(header_.RecordCount);
+  SaveTableHeaders();
+  SetExactDatSize();
+  if (has_blobs_) blobs_->SaveHeaders();
+}
+
+void TEasyDataManager::FlushBuffers() {
+  TDataManagerLock guard(*this);
+  if (read_only_ || !open_) return;
+  if (!StoredCounterDiffers() && (!log_ || log_->Empty())) return;
+  WriteLogAndHeaders();
+  dat_->Flush();
+  if (has_blobs_) {
+    bdf_->Flush();
+    bif_->Flush();
+  }
+}
+
+void TEasyDataManager::CheckFlush() {
+  if (!flush_allowed_ || read_only_ || !log_ || log_->Empty()) return;
+  if (!log_->NeedsFlush(aaGetTickCount(), aaAvailablePhysicalMemory())) return;
+  WriteLogAndHeaders();
+}
+
+void TEasyDataManager::WriteLogNow() {
+  TDataManagerLock guard(*this);
+  if (read_only_ || !log_ || log_->Empty()) return;
+  WriteLogAndHeaders();
+}
+
+void TEasyDataManager::SetFlushAllowed(bool allowed) {
+  TDataManagerLock guard(*this);
+  flush_allowed_ = allowed;
+  if (allowed && open_) CheckFlush();
+}
+
+void TEasyDataManager::ReportCloseFailure(const std::string& message) {
+  if (CloseMessageHandler()) CloseMessageHandler()(message);
+}
+
+void TEasyDataManager::CloseTable() {
+  TDataManagerLock guard(*this);
+  if (!open_) return;
+  if (!read_only_ && fully_opened_) {
+    if (has_blobs_ && blobs_->RecordCount() != header_.RecordCount) {
+      throw Exception(
+          "TEasyDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount");
+    }
+    try {
+      FlushBuffers();
+      indexes_->SaveIfChanged();
+      SetExactDatSize();
+    } catch (const std::exception&) {
+      ReportCloseFailure(
+          "TEasyDataManager.CloseTable - Cannot flush changes. Probably the table is opened by "
+          "other application.");
+    }
+  }
+  FreeOpenState();
+}
+
+// ---- create, delete, rename, save --------------------------------------------------------
+
+void TEasyDataManager::CheckTableNames(const std::vector<TFieldDefinition>& fields,
+                                       const std::vector<TIndexDefinition>& indexes) const {
+  for (const TFieldDefinition& field : fields) {
+    if (field.Name.size() > kMaxNameLength) {
+      throw Exception("Field name must have <= 253 chars. Please shorten field name \"" +
+                      field.Name + "\"");
+    }
+  }
+  for (const TIndexDefinition& index : indexes) {
+    if (index.Name.size() > kMaxNameLength) {
+      throw Exception("Index name must have <= 253 chars. Please shorten index name \"" +
+                      index.Name + "\"");
+    }
+    if (index.Name.empty()) {
+      throw Exception("Index name cannot be not blank. Please set non-blank index name.");
+    }
+  }
+  const std::string rule =
+      ". Make sure that the name doen't contain a period (.),bracket ([]) leading or trailing "
+      "space, or non-printable character such as a carriage return";
+  for (const TFieldDefinition& field : fields) {
+    if (!ValidName(field.Name)) throw Exception("Invalid field name \"" + field.Name + "\"" + rule);
+  }
+  for (const TIndexDefinition& index : indexes) {
+    if (!ValidName(index.Name)) throw Exception("Invalid index name \"" + index.Name + "\"" + rule);
+  }
+}
+
+std::string TEasyDataManager::NewAutoIncName(const std::vector<TFieldDefinition>& fields) const {
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int32_t> draw(0, 2147483646);
+  for (;;) {
+    std::string name = "id" + std::to_string(draw(random));
+    bool used = std::any_of(fields.begin(), fields.end(), [&](const TFieldDefinition& field) {
+      return EqualsIgnoreCase(field.Name, name);
+    });
+    if (!used) return name;
+  }
+}
+
+void TEasyDataManager::CreateTable(const TEasyTableClient& creator,
+                                   const std::vector<TFieldDefinition>& fields,
+                                   const std::vector<TIndexDefinition>& indexes,
+                                   int32_t cache_size, bool auto_indexes) {
+  TDataManagerLock guard(*this);
+  if (open_ || !datasets_.empty()) {
+    throw Exception("TEasyDataManager.CreateTable - table \"" + table_name_ + "\" is opened.");
+  }
+  CheckTableNames(fields, indexes);
+  ResetState();
+  header_.Encrypted = creator.ClientEncrypted() ? 1 : 0;
+  header_.BLOBCompression = creator.ClientBLOBCompression();
+  blob_block_size_ = creator.ClientBLOBBlockSize();
+  password_ = creator.ClientPassword().substr(0, kMaxPasswordLength);
+  cipher_.reset();
+  store_mode_ = creator.ClientInMemory()    ? kTableStoreInMemory
+                : creator.ClientTemporary() ? kTableStoreTemporary
+                                            : kTableStoreNormal;
+  cache_size_ = cache_size;
+  read_only_ = false;
+
+  bool auto_inc_taken = false;
+  for (const TFieldDefinition& definition : fields) {
+    if (definition.DataType == eftAutoInc && !auto_inc_taken) {
+      auto_inc_taken = true;
+      header_.AutoIncVisible = kAutoIncVisible;
+      header_.AutoIncFieldName = definition.Name;
+      continue;
+    }
+    if (definition.Name.empty()) throw Exception("TEasyDataManager.CreateTable - field name is empty.");
+    TFieldHeader field;
+    field.Name = definition.Name;
+    field.DataType =
+        definition.DataType == eftAutoInc ? static_cast<uint8_t>(eftInteger) : definition.DataType;
+    field.Required = definition.Required;
+    if (!IsStoredFieldType(field.DataType)) {
+      throw Exception("Error in TEasyDataManager.CreateTable - Unsupported DB type!");
+    }
+    field.Size = StoredFieldSize(field.DataType, definition.Size);
+    if (field.DataType == eftString && definition.Size <= 0) {
+      throw Exception("Error in TEasyDataManager.CreateTable - illegal string size !");
+    }
+    if (field.DataType == eftWideString && definition.Size <= 0) {
+      throw Exception("Error in TEasyDataManager.CreateTable - illegal wide string size !");
+    }
+    if (field.DataType == eftBytes && definition.Size <= 0) {
+      throw Exception("Error in TEasyDataManager.CreateTable - illegal ftBytes size !");
+    }
+    if (IsBlobFieldType(field.DataType)) has_blobs_ = true;
+    fields_.push_back(field);
+  }
+  if (!auto_inc_taken) {
+    header_.AutoIncVisible = kAutoIncHidden;
+    header_.AutoIncFieldName = NewAutoIncName(fields);
+  }
+  header_.FieldCount = static_cast<int32_t>(fields_.size());
+  try {
+    ComputeLayout();
+  } catch (const std::exception&) {
+    FreeOpenState();
+    throw Exception("Error in TEasyDataManager.CreateTable - record data exceeds 65535 bytes.");
+  }
+  try {
+    OpenFiles(true);
+    SaveTableHeaders();
+    SetExactDatSize();
+    if (!has_blobs_) {
+      for (const char* extension : {".bdf", ".bif"}) {
+        TAbstractFile*& file = extension[1] == 'b' && extension[2] == 'd' ? bdf_ : bif_;
+        database_manager_->CloseFile(file);
+        file = nullptr;
+        database_manager_->DeleteFile(FileName(extension), store_mode_);
+      }
+    } else {
+      blobs_->CreateForNewTable();
+    }
+    open_ = true;
+    indexes_->CreateForNewTable(indexes, auto_indexes);
+  } catch (...) {
+    FreeOpenState();
+    throw;
+  }
+  FreeOpenState();
+}
+
+void TEasyDataManager::DeleteTable() {
+  TDataManagerLock guard(*this);
+  for (const char* extension : {".bdf", ".bif", ".idx", ".dat"}) {
+    std::string name = FileName(extension);
+    if (database_manager_->FileExists(name, store_mode_) &&
+        !database_manager_->DeleteFile(name, store_mode_)) {
+      throw Exception("Error in TEasyDataManager.DeleteTable - " + name + " file cannot be deleted.");
+    }
+  }
+}
+
+void TEasyDataManager::RenameTable(const std::string& new_name) {
+  TDataManagerLock guard(*this);
+  for (const char* extension : {".bdf", ".bif", ".idx", ".dat"}) {
+    std::string old_file = FileName(extension);
+    std::string new_file = new_name + extension;
+    if (!database_manager_->FileExists(old_file, store_mode_)) continue;
+    if (!EqualsIgnoreCase(old_file, new_file) &&
+        database_manager_->FileExists(new_file, store_mode_) &&
+        !database_manager_->DeleteFile(new_file, store_mode_)) {
+      throw Exception("Error in TEasyDataManager.RenameTable - " + old_file +
+                      " file cannot be overwritten");
+    }
+    if (!database_manager_->RenameFile(old_file, new_file, store_mode_)) {
+      throw Exception("Error in TEasyDataManager.RenameTable - " + old_file +
+                      " file cannot be renamed.");
+    }
+  }
+  table_name_ = new_name;
+}
+
+void TEasyDataManager::SaveTable() {
+  TDataManagerLock guard(*this);
+  FlushBuffers();
+  for (const char* extension : {".bdf", ".bif", ".idx", ".dat"}) {
+    database_manager_->SaveMemoryFile(FileName(extension));
+  }
+}
+
+// ---- conversion of old tables ------------------------------------------------------------
+
+void TEasyDataManager::RewriteInCurrentLayout(double old_version) {
+  TRecordLayout old_layout(fields_, old_version);
+  int32_t old_header_size = TableHeaderFixedSize(old_version) +
+                            header_.FieldCount * FieldHeaderSize(old_version);
+  int32_t old_size = old_layout.RecordSize();
+  std::vector<uint8_t> old_records(static_cast<size_t>(header_.RecordCount) * old_size);
+  if (!old_records.empty()) {
+    dat_->SetPosition(old_header_size);
+    dat_->ReadBuffer(old_records.data(), static_cast<int32_t>(old_records.size()));
+  }
+  ComputeLayout();  // the layout of the new version
+  int32_t new_size = layout_.RecordSize();
+  std::vector<uint8_t> records(static_cast<size_t>(header_.RecordCount) * new_size, 0);
+  int32_t bits = std::min(old_layout.NullBitmapSize(), layout_.NullBitmapSize());
+  for (int32_t i = 0; i < header_.RecordCount; ++i) {
+    const uint8_t* from = old_records.data() + static_cast<size_t>(i) * old_size;
+    uint8_t* to = records.data() + static_cast<size_t>(i) * new_size;
+    std::memcpy(to, from, static_cast<size_t>(layout_.DataSize()) + 4);
+    std::memcpy(to + layout_.NullBitmapOffset(), from + old_layout.NullBitmapOffset(),
+                static_cast<size_t>(bits));
+    std::memcpy(to + layout_.CrcTextOffset(), from + old_layout.CrcTextOffset(),
+                kCrcTextCapacity + 1);
+  }
+  SaveTableHeaders();
+  if (!records.empty()) {
+    dat_->SetPosition(header_size_);
+    dat_->WriteBuffer(records.data(), static_cast<int32_t>(records.size()));
+  }
+  SetExactDatSize();
+  MakeLog();
+  BuildRecordCache();
+}
+
+void TEasyDataManager::ConvertToCurrentTable() {
+  TDataManagerLock guard(*this);
+  if (read_only_) {
+    throw Exception("Error in TEasyDataManager.ConvertToCurrentTable - table is in ReadOnly mode!");
+  }
+  double old_version = header_.Version;
+  if (has_blobs_ && old_version < 1.249) {
+    throw Exception(
+        "Error in TEasyDataManager.ConvertToCurrentTable - this table format is not supported, "
+        "version = " + TwoDecimals(old_version) +
+        "\r\nConvert the table with the engine it was made with before opening it here.");
+  }
+  WriteLogNow();
+  if (has_blobs_ && header_.BLOBCompression == 1 && old_version < 2.199) blobs_->RewriteAllValues();
+  header_.Version = kInternalCurrentVersion;
+  // A wider header moves the records; an old 8-byte null bitmap shrinks to its real size.
+  RewriteInCurrentLayout(old_version);
+  Changed();
+  FlushBuffers();
+  indexes_->ConvertFromVersion(old_version);
+  if (has_blobs_) blobs_->SaveHeaders();
+}
+
+// ---- fields ------------------------------------------------------------------------------
+
+int32_t TEasyDataManager::InternalGetFieldNo(const std::string& name, bool raise_if_missing) const {
+  if (EqualsIgnoreCase(name, header_.AutoIncFieldName)) return -1;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (EqualsIgnoreCase(name, fields_[i].Name)) return static_cast<int32_t>(i);
+  }
+  if (raise_if_missing) {
+    throw Exception("Error in TEasyDataManager.InternalGetFieldNo - field \"" + name +
+                    "\" not found!");
+  }
+  return -2;
+}
+
+uint8_t TEasyDataManager::FieldType(int32_t field) const {
+  if (field == -1 || field == static_cast<int32_t>(fields_.size())) return eftAutoInc;
+  if (field < 0 || field > static_cast<int32_t>(fields_.size())) {
+    throw Exception("Error in TEasyDataManager.FieldType - invalid field number " +
+                    std::to_string(field) + ".");
+  }
+  return fields_[static_cast<size_t>(field)].DataType;
+}
+
+int32_t TEasyDataManager::BlobFieldCount() const {
+  return static_cast<int32_t>(std::count_if(fields_.begin(), fields_.end(), [](const TFieldHeader& f) {
+    return IsBlobFieldType(f.DataType);
+  }));
+}
+
+// ---- encryption --------------------------------------------------------------------------
+
+TCipher_Rijndael& TEasyDataManager::Cipher() {
+  if (!cipher_) {
+    cipher_ = std::make_unique<TCipher_Rijndael>();
+    cipher_->InitKey(password_);
+  }
+  return *cipher_;
+}
+
+std::string TEasyDataManager::CountBufferCrc(const uint8_t* data, size_t size) {
+  THash_CRC32 hash;
+  std::string text = hash.CalcBuffer(data, size);
+  return text.substr(0, kCrcTextCapacity);
+}
+
+void TEasyDataManager::ChangeBufferEncryption(uint8_t* image, bool encode) {
+  TRecordImage record(layout_, image);
+  const size_t size = static_cast<size_t>(layout_.DataSize());
+  if (encode) {
+    std::string crc;
+    try {
+      crc = CountBufferCrc(image, size);
+    } catch (const std::exception&) {
+      throw Exception("Error in TEasyDataManager.CountBufferCrc - crc calc error, encoding");
+    }
+    record.SetCrcText(crc);
+    try {
+      Cipher().EncodeBuffer(image, image, size);
+    } catch (const std::exception&) {
+      throw Exception("Error in TEasyDataManager.ChangeBufferEncryption - encoding error.");
+    }
+    return;
+  }
+  try {
+    Cipher().DecodeBuffer(image, image, size);
+  } catch (const std::exception&) {
+    throw Exception("Error in TEasyDataManager.ChangeBufferEncryption - decoding error.");
+  }
+  std::string crc;
+  try {
+    crc = CountBufferCrc(image, size);
+  } catch (const std::exception&) {
+    throw Exception("Error in TEasyDataManager.ChangeBufferEncryption - crc calc error, decoding 2");
+  }
+  std::string stored = record.CrcText();
+  if (stored.empty() || stored != crc) {
+    throw Exception("Error in TEasyDataManager.ChangeBufferEncryption - crc error, decoding");
+  }
+}
+
+}  // namespace hintarium

@@ -1,0 +1,712 @@
+#include "edb/tables/index_list.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "edb/container/abstract_file.h"
+#include "edb/container/collation.h"
+#include "edb/container/little_endian.h"
+#include "edb/container/tbl_exception.h"
+#include "edb/tables/easy_data_manager.h"
+#include "edb/tables/field_types.h"
+#include "edb/tables/index_sort.h"
+#include "edb/tables/system_info.h"
+
+namespace hintarium {
+
+namespace {
+
+constexpr int32_t kSmallTable = 10;
+constexpr uint32_t kBurstPause = 1000;
+constexpr int32_t kBurstLimit = 100;
+constexpr size_t kIdxHeaderSize = 16;
+// A stored change counter no table reaches: the arrays on file are not to be trusted.
+constexpr int32_t kStaleStamp = INT32_MIN;
+// Above this many bytes of keys a build compares through the record cache instead.
+constexpr size_t kMaxKeyBytes = size_t{64} << 20;
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(start, end - start);
+    const size_t first = item.find_first_not_of(' ');
+    const size_t last = item.find_last_not_of(' ');
+    if (first != std::string::npos) items.push_back(item.substr(first, last - first + 1));
+    start = end + 1;
+  }
+  return items;
+}
+
+bool Contains(const std::vector<std::string>& lower_names, const std::string& name) {
+  return std::find(lower_names.begin(), lower_names.end(), AnsiLowerCase(name)) !=
+         lower_names.end();
+}
+
+std::vector<std::string> LowerList(const std::string& list) {
+  std::vector<std::string> names = SplitList(list);
+  for (std::string& name : names) name = AnsiLowerCase(name);
+  return names;
+}
+
+void StoreDouble(uint8_t* p, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  StoreU64(p, bits);
+}
+
+// Holds a record's cached image for the length of a comparison.
+class LockedRecord {
+ public:
+  LockedRecord(TEasyDataManager& manager, int32_t record)
+      : manager_(manager), record_(record), image_(manager.LockRecord(record)) {}
+  ~LockedRecord() { manager_.UnlockRecord(record_); }
+  const uint8_t* image() const { return image_; }
+
+ private:
+  TEasyDataManager& manager_;
+  int32_t record_;
+  const uint8_t* image_;
+};
+
+}  // namespace
+
+TIndexList::TIndexList(TEasyDataManager& manager) : manager_(manager) {}
+
+void TIndexList::Clear() {
+  indexes_.clear();
+  file_marked_stale_ = false;
+  progress_on_ = false;
+  has_last_call_ = false;
+  burst_calls_ = 0;
+}
+
+TIndexList::Index& TIndexList::At(int32_t index) {
+  if (index < 0 || index >= IndexCount()) {
+    throw Exception("TEasyDataManager - invalid index number " + std::to_string(index) + ".");
+  }
+  return indexes_[static_cast<size_t>(index)];
+}
+
+const TIndexList::Index& TIndexList::At(int32_t index) const {
+  return const_cast<TIndexList*>(this)->At(index);
+}
+
+const TIndexHeader& TIndexList::Header(int32_t index) const { return At(index).header; }
+const TIndexKey& TIndexList::Key(int32_t index) const { return *At(index).key; }
+bool TIndexList::Built(int32_t index) const { return At(index).built; }
+
+const std::vector<int32_t>& TIndexList::Array(int32_t index) {
+  BuildIndex(index);
+  return At(index).array;
+}
+
+int32_t TIndexList::FindIndex(const std::string& name) const {
+  const std::string lower = AnsiLowerCase(name);
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (AnsiLowerCase(indexes_[i].header.Name) == lower) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool TIndexList::AutoIndexes() const {
+  return std::count_if(indexes_.begin(), indexes_.end(), [](const Index& index) {
+           return !index.header.Name.empty() && index.header.Name[0] == '@';
+         }) > 1;
+}
+
+// ---- definitions ----
+
+int32_t TIndexList::AddIndex(const std::string& name, const std::string& fields,
+                             const std::string& case_ins_fields, const std::string& desc_fields,
+                             uint8_t options, bool defer_save) {
+  const std::vector<std::string> names = SplitList(fields);
+  const std::vector<std::string> desc = LowerList(desc_fields);
+  const std::vector<std::string> case_ins = LowerList(case_ins_fields);
+  TIndexHeader header;
+  header.Name = name;
+  header.Options = options;
+  header.AllCaseInsensitive = (options & kIndexCaseInsensitive) ? 1 : 0;
+  header.AllDescending = (options & kIndexDescending) ? 1 : 0;
+  header.Resize(static_cast<int32_t>(names.size()));
+  for (size_t k = 0; k < names.size(); ++k) {
+    const int32_t number = manager_.InternalGetFieldNo(names[k], false);
+    if (number == -2) throw ETblException(1067, {names[k]});
+    const bool descending = (options & kIndexDescending) || Contains(desc, names[k]);
+    const bool case_insensitive = (options & kIndexCaseInsensitive) || Contains(case_ins, names[k]);
+    const uint8_t type = manager_.FieldType(number);
+    header.FieldNumbers[k] = number;
+    TIndexHeader::SetBit(header.AscendingBits, static_cast<int32_t>(k), !descending);
+    TIndexHeader::SetBit(header.CaseInsBits, static_cast<int32_t>(k),
+                         case_insensitive && (type == eftString || type == eftWideString));
+  }
+  return InternalAddIndex(header, defer_save);
+}
+
+int32_t TIndexList::InternalAddIndex(const TIndexHeader& header, bool defer_save) {
+  const char* where = "Error in TEasyDataManager.InternalAddIndex - ";
+  if (header.Name.empty()) throw Exception(std::string(where) + "name is empty.");
+  if (header.Name.size() > IndexNameCapacity(manager_.Header().Version)) {
+    throw Exception(std::string(where) + "name length > .253");
+  }
+  if (header.FieldNumbers.empty()) throw Exception(std::string(where) + "empty field name list");
+  if (header.AscendingBits.empty()) throw Exception(std::string(where) + "empty sort orders list");
+  if (FindIndex(header.Name) >= 0) {
+    throw Exception(std::string(where) + "index \"" + header.Name + "\" already exists!");
+  }
+  Index index;
+  index.header = header;
+  index.key = std::make_unique<TIndexKey>(header, manager_.Fields(), manager_.Layout());
+  indexes_.push_back(std::move(index));
+  const int32_t number = IndexCount() - 1;
+  try {
+    BuildIndex(number);
+  } catch (...) {
+    indexes_.pop_back();
+    throw;
+  }
+  if (!defer_save) SaveIndexFile();
+  return number;
+}
+
+int32_t TIndexList::DeleteIndex(const std::string& name, bool defer_save) {
+  if (!manager_.Active()) {
+    throw Exception("Error in TEasyDataManager.DeleteIndex - table is not opened.");
+  }
+  if (name.empty()) throw Exception("Error in TEasyDataManager.DeleteIndex - name is empty.");
+  const int32_t number = FindIndex(name);
+  if (number < 0) {
+    throw Exception("Error in TEasyDataManager.DeleteIndex - index \"" + name +
+                    "\" doesn't exist!");
+  }
+  if (IndexCount() == 1) throw Exception("TEasyDataManager.DeleteIndex - last index deleted!");
+  // Positioning by RecordID searches index 0: the AutoInc index stays.
+  if (number == 0) {
+    throw Exception("Error in TEasyDataManager.DeleteIndex - index \"" + name +
+                    "\" cannot be deleted.");
+  }
+  indexes_.erase(indexes_.begin() + number);
+  if (!defer_save) SaveIndexFile();
+  return number;
+}
+
+std::string TIndexList::CreateTemporaryIndex(const std::string& fields,
+                                             const std::string& desc_fields,
+                                             const std::string& case_ins_fields) {
+  int32_t n = 0;
+  while (FindIndex("$_IDX_" + std::to_string(n)) >= 0) ++n;
+  const std::string name = "$_IDX_" + std::to_string(n);
+  AddIndex(name, fields, case_ins_fields, desc_fields, 0, true);
+  return name;
+}
+
+int32_t TIndexList::AddIndexSilently(const std::string& name, const std::string& fields,
+                                     uint8_t options) {
+  if (name.size() > IndexNameCapacity(manager_.Header().Version) || FindIndex(name) >= 0) {
+    return -1;
+  }
+  return AddIndex(name, fields, "", "", options, true);
+}
+
+void TIndexList::CreateAutomaticIndexes(bool per_field) {
+  const std::string& auto_inc = manager_.Header().AutoIncFieldName;
+  AddIndexSilently("@" + auto_inc, auto_inc, kIndexUnique);
+  if (!per_field) return;
+  for (const TFieldHeader& field : manager_.Fields()) {
+    if (field.DataType == eftBytes || IsBlobFieldType(field.DataType)) continue;
+    if (field.DataType == eftString || field.DataType == eftWideString) {
+      AddIndexSilently("@@" + field.Name, field.Name, kIndexCaseInsensitive);
+    }
+    AddIndexSilently("@" + field.Name, field.Name, 0);
+  }
+}
+
+void TIndexList::CreateForNewTable(const std::vector<TIndexDefinition>& definitions,
+                                   bool auto_indexes) {
+  Clear();
+  CreateAutomaticIndexes(auto_indexes);
+  for (const TIndexDefinition& definition : definitions) {
+    if (!definition.Name.empty() && definition.Name[0] == '@') continue;
+    AddIndex(definition.Name, definition.Fields, definition.CaseInsFields,
+             definition.DescFields, definition.Options, true);
+  }
+  SaveIndexFile();
+}
+
+void TIndexList::ConvertFromVersion(double old_version) {
+  if (old_version < 2.099) {
+    for (const TFieldHeader& field : manager_.Fields()) {
+      if (field.DataType == eftString || field.DataType == eftWideString) {
+        AddIndexSilently("@@" + field.Name, field.Name, kIndexCaseInsensitive);
+      }
+    }
+    for (Index& index : indexes_) {
+      for (int32_t number : index.header.FieldNumbers) {
+        const uint8_t type = manager_.FieldType(number);
+        if (type == eftDate || type == eftTime || type == eftDateTime) index.built = false;
+      }
+    }
+    for (int32_t i = 0; i < IndexCount(); ++i) BuildIndex(i);
+  }
+  WriteIndexFile(kInternalCurrentVersion);
+}
+
+// ---- building ----
+
+void TIndexList::Report(int percent, bool start, bool finish) {
+  for (TEasyTableClient* dataset : manager_.Datasets()) {
+    dataset->BuildIndexesProgress(percent, start, finish);
+  }
+}
+
+void TIndexList::BuildIndex(int32_t number) {
+  Index& index = At(number);
+  if (index.built) return;
+  const bool report = progress_on_ && !rebuilding_all_;
+  index.built = true;
+  try {
+    SortIndex(index, report);
+  } catch (...) {
+    index.built = false;
+    throw;
+  }
+}
+
+void TIndexList::SortIndex(Index& index, bool report) {
+  const int32_t n = manager_.RecordCount();
+  if (report) Report(0, true, false);
+  index.array.resize(static_cast<size_t>(n));
+  for (int32_t r = 0; r < n; ++r) index.array[static_cast<size_t>(r)] = r;
+  const TIndexKey& key = *index.key;
+  const size_t width = key.PackedSize();
+  std::function<void(int)> progress;
+  if (report) progress = [this](int percent) { Report(percent, false, false); };
+  if (width * static_cast<size_t>(n) <= kMaxKeyBytes) {
+    std::vector<uint8_t> keys(width * static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) {
+      LockedRecord record(manager_, r);
+      key.Extract(record.image(), keys.data() + width * static_cast<size_t>(r));
+    }
+    QuickSortIndex(
+        index.array,
+        [&](int32_t a, int32_t b) {
+          return key.Compare(keys.data() + width * static_cast<size_t>(a),
+                             keys.data() + width * static_cast<size_t>(b));
+        },
+        progress);
+  } else {
+    std::vector<uint8_t> ka(width), kb(width);
+    QuickSortIndex(
+        index.array,
+        [&](int32_t a, int32_t b) {
+          {
+            LockedRecord ra(manager_, a);
+            key.Extract(ra.image(), ka.data());
+          }
+          LockedRecord rb(manager_, b);
+          key.Extract(rb.image(), kb.data());
+          return key.Compare(ka.data(), kb.data());
+        },
+        progress);
+  }
+  if (report) Report(100, false, true);
+}
+
+void TIndexList::RebuildAll() {
+  for (Index& index : indexes_) index.built = false;
+  rebuilding_all_ = true;
+  try {
+    for (int32_t i = 0; i < IndexCount(); ++i) BuildIndex(i);
+  } catch (...) {
+    rebuilding_all_ = false;
+    throw;
+  }
+  rebuilding_all_ = false;
+  if (IndexCount() >= 2) Report(100, false, true);
+}
+
+// ---- positions ----
+
+std::vector<uint8_t> TIndexList::RecordKey(int32_t number, int32_t record) {
+  LockedRecord locked(manager_, record);
+  return At(number).key->Extract(locked.image());
+}
+
+int32_t TIndexList::LowerBound(const Index& index, const uint8_t* key) {
+  std::vector<uint8_t> probe(index.key->PackedSize());
+  size_t lo = 0;
+  size_t hi = index.array.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    {
+      LockedRecord record(manager_, index.array[mid]);
+      index.key->Extract(record.image(), probe.data());
+    }
+    if (index.key->Compare(probe.data(), key) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return static_cast<int32_t>(lo);
+}
+
+int32_t TIndexList::InsertionPoint(int32_t number, const uint8_t* packed_key) {
+  BuildIndex(number);
+  return LowerBound(At(number), packed_key);
+}
+
+int32_t TIndexList::FindPositionIn(const Index& index, int32_t record) {
+  std::vector<uint8_t> key;
+  {
+    LockedRecord locked(manager_, record);
+    key = index.key->Extract(locked.image());
+  }
+  const int64_t n = static_cast<int64_t>(index.array.size());
+  const int64_t start = LowerBound(index, key.data());
+  for (int64_t step = 0; start - step >= 0 || start + step < n; ++step) {
+    if (start + step < n && index.array[static_cast<size_t>(start + step)] == record) {
+      return static_cast<int32_t>(start + step);
+    }
+    if (step > 0 && start - step >= 0 && start - step < n &&
+        index.array[static_cast<size_t>(start - step)] == record) {
+      return static_cast<int32_t>(start - step);
+    }
+  }
+  return -1;
+}
+
+int32_t TIndexList::FindPosition(int32_t number, int32_t record) {
+  BuildIndex(number);
+  return FindPositionIn(At(number), record);
+}
+
+// ---- maintenance ----
+
+bool TIndexList::MaintainAll() {
+  if (manager_.RecordCount() > kSmallTable) return true;
+  const uint32_t now = aaGetTickCount();
+  if (has_last_call_ && now - last_call_ < kBurstPause) {
+    ++burst_calls_;
+  } else {
+    burst_calls_ = 0;
+  }
+  has_last_call_ = true;
+  last_call_ = now;
+  return burst_calls_ <= kBurstLimit;
+}
+
+void TIndexList::BuildUnbuiltIfLarge(std::vector<bool>& fresh) {
+  fresh.assign(indexes_.size(), false);
+  if (manager_.RecordCount() <= kSmallTable) return;
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    if (!indexes_[static_cast<size_t>(i)].built) {
+      BuildIndex(i);
+      fresh[static_cast<size_t>(i)] = true;
+    }
+  }
+}
+
+int32_t TIndexList::RecordAppended(int32_t record, int32_t current_index) {
+  MarkIndexFileStale();
+  const bool all = MaintainAll();
+  std::vector<bool> fresh;
+  BuildUnbuiltIfLarge(fresh);
+  int32_t position = -1;
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    Index& index = indexes_[static_cast<size_t>(i)];
+    const bool current = i == current_index;
+    if (fresh[static_cast<size_t>(i)] || (!index.built && current)) {
+      BuildIndex(i);  // the new record is in the array already
+      if (current) position = FindPositionIn(index, record);
+      continue;
+    }
+    if (!index.built) continue;
+    if (!current && !all) {
+      index.built = false;
+      continue;
+    }
+    const std::vector<uint8_t> key = RecordKey(i, record);
+    const int32_t at = LowerBound(index, key.data());
+    index.array.insert(index.array.begin() + at, record);
+    if (current) position = at;
+  }
+  return position;
+}
+
+int32_t TIndexList::RecordUpdating(const uint8_t* new_image, int32_t record,
+                                   int32_t current_index) {
+  MarkIndexFileStale();
+  const bool all = MaintainAll();
+  std::vector<bool> fresh;
+  BuildUnbuiltIfLarge(fresh);
+  if (current_index >= 0 && current_index < IndexCount()) BuildIndex(current_index);
+  int32_t position = -1;
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    Index& index = indexes_[static_cast<size_t>(i)];
+    const bool current = i == current_index;
+    if (!index.built) continue;
+    if (!current && !all) {
+      index.built = false;
+      continue;
+    }
+    const std::vector<uint8_t> new_key = index.key->Extract(new_image);
+    const std::vector<uint8_t> old_key = RecordKey(i, record);
+    const int32_t old_at = FindPositionIn(index, record);
+    if (old_at < 0) {  // a damaged array: build it again after the change
+      index.built = false;
+      continue;
+    }
+    int32_t at = old_at;
+    if (index.key->Compare(new_key.data(), old_key.data()) != 0) {
+      at = LowerBound(index, new_key.data());
+      index.array.erase(index.array.begin() + old_at);
+      if (at > old_at) --at;
+      index.array.insert(index.array.begin() + at, record);
+    }
+    if (current) position = at;
+  }
+  return position;
+}
+
+int32_t TIndexList::RecordDeleting(int32_t record, int32_t current_index) {
+  MarkIndexFileStale();
+  const bool all = MaintainAll();
+  std::vector<bool> fresh;
+  BuildUnbuiltIfLarge(fresh);
+  if (current_index >= 0 && current_index < IndexCount()) BuildIndex(current_index);
+  const int32_t last = manager_.RecordCount() - 1;
+  // Find every position first, so that a failure changes nothing.
+  struct Move {
+    int32_t index, record_at, last_at;
+  };
+  std::vector<Move> moves;
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    Index& index = indexes_[static_cast<size_t>(i)];
+    if (!index.built) continue;
+    if (i != current_index && !all) {
+      index.built = false;
+      continue;
+    }
+    Move move{i, FindPositionIn(index, record), -1};
+    if (move.record_at < 0) {
+      throw Exception("TEasyDataManager.aaDeleteRecord - invalid record Number, recPos = " +
+                      std::to_string(record));
+    }
+    if (record != last) {
+      move.last_at = FindPositionIn(index, last);
+      if (move.last_at < 0) {
+        throw Exception("TEasyDataManager.aaDeleteRecord - invalid record Number, last = " +
+                        std::to_string(last));
+      }
+    }
+    moves.push_back(move);
+  }
+  int32_t position = -1;
+  for (const Move& move : moves) {
+    std::vector<int32_t>& array = indexes_[static_cast<size_t>(move.index)].array;
+    if (move.last_at >= 0) array[static_cast<size_t>(move.last_at)] = record;
+    array.erase(array.begin() + move.record_at);
+    if (move.index == current_index) position = move.record_at;
+  }
+  return position;
+}
+
+// ---- the index file ----
+
+// Changed records may reach .dat (written behind) before the table header with the new
+// ChangeCounter does; a crash in between would leave the old counter beside changed records
+// and an .idx that still matches it. So the first change after .idx was written replaces
+// the stamp on file with one no table has, and the next open rebuilds unless .idx was
+// written again (at close) in between.
+void TIndexList::MarkIndexFileStale() {
+  if (file_marked_stale_ || manager_.ReadOnly()) return;
+  TAbstractFile* idx = manager_.IdxFile();
+  if (idx->GetSize() >= 4) {
+    uint8_t stamp[4];
+    StoreI32(stamp, kStaleStamp);
+    idx->SetPosition(0);
+    idx->WriteBuffer(stamp, 4);
+  }
+  file_marked_stale_ = true;
+}
+
+void TIndexList::SaveIndexFile() { WriteIndexFile(manager_.Header().Version); }
+
+void TIndexList::WriteIndexFile(double version) {
+  if (manager_.ReadOnly()) return;
+  const int32_t n = manager_.RecordCount();
+  std::vector<uint8_t> out(kIdxHeaderSize, 0);
+  std::vector<int32_t> stored;
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    const std::string& name = indexes_[static_cast<size_t>(i)].header.Name;
+    if (name.empty() || name[0] != '$') stored.push_back(i);
+  }
+  StoreI32(out.data(), manager_.Header().ChangeCounter);
+  StoreI32(out.data() + 4, static_cast<int32_t>(stored.size()));
+  StoreDouble(out.data() + 8, version);
+  for (int32_t i : stored) {
+    std::vector<uint8_t> header = EncodeIndexHeader(indexes_[static_cast<size_t>(i)].header, version);
+    out.insert(out.end(), header.begin(), header.end());
+  }
+  if (n > 0) {
+    for (int32_t i : stored) {
+      BuildIndex(i);
+      const size_t at = out.size();
+      out.resize(at + 4 * static_cast<size_t>(n));
+      for (int32_t k = 0; k < n; ++k) {
+        StoreI32(out.data() + at + 4 * static_cast<size_t>(k),
+                 indexes_[static_cast<size_t>(i)].array[static_cast<size_t>(k)]);
+      }
+    }
+  }
+  TAbstractFile* idx = manager_.IdxFile();
+  idx->SetPosition(0);
+  idx->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+  idx->SetSize(static_cast<int32_t>(out.size()));
+  file_marked_stale_ = false;
+}
+
+void TIndexList::SaveIfChanged() {
+  if (manager_.ReadOnly()) return;
+  TAbstractFile* idx = manager_.IdxFile();
+  uint8_t counter[4];
+  if (idx->GetSize() >= 4) {
+    idx->SetPosition(0);
+    idx->ReadBuffer(counter, 4);
+    if (LoadI32(counter) == manager_.Header().ChangeCounter) return;
+  }
+  SaveIndexFile();
+}
+
+bool TIndexList::ReadArrays(const uint8_t* data, size_t size, size_t offset) {
+  const int32_t n = manager_.RecordCount();
+  const size_t bytes = 4 * static_cast<size_t>(n);
+  std::vector<uint8_t> seen(static_cast<size_t>(n));
+  for (Index& index : indexes_) {
+    if (size - offset < bytes) return false;
+    index.array.resize(static_cast<size_t>(n));
+    std::fill(seen.begin(), seen.end(), 0);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t record = LoadI32(data + offset + 4 * static_cast<size_t>(k));
+      if (record < 0 || record >= n || seen[static_cast<size_t>(record)]) return false;
+      seen[static_cast<size_t>(record)] = 1;
+      index.array[static_cast<size_t>(k)] = record;
+    }
+    offset += bytes;
+  }
+  return true;
+}
+
+void TIndexList::Load() {
+  Clear();
+  TAbstractFile* idx = manager_.IdxFile();
+  std::vector<uint8_t> data(static_cast<size_t>(std::max(idx->GetSize(), 0)));
+  idx->SetPosition(0);
+  idx->ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
+  const TTableHeader& table = manager_.Header();
+  const int64_t fields = static_cast<int64_t>(manager_.Fields().size()) + 1;
+  const int64_t max_fields = 10 * fields * fields;
+
+  std::vector<TIndexHeader> headers;
+  bool readable = false;
+  int32_t stored_counter = 0;
+  size_t offset = kIdxHeaderSize;
+  if (data.size() >= kIdxHeaderSize) {
+    stored_counter = LoadI32(data.data());
+    const int32_t count = LoadI32(data.data() + 4);
+    readable = count > 0;
+    for (int32_t i = 0; readable && i < count; ++i) {
+      TIndexHeader header;
+      size_t used = 0;
+      readable = DecodeIndexHeader(data.data() + offset, data.size() - offset, table.Version,
+                                   max_fields, header, used);
+      if (!readable) break;
+      offset += used;
+      headers.push_back(std::move(header));
+    }
+  }
+  if (readable) {
+    try {
+      for (TIndexHeader& header : headers) {
+        if (FindIndex(header.Name) >= 0) throw Exception("duplicate index name");
+        Index index;
+        index.key = std::make_unique<TIndexKey>(header, manager_.Fields(), manager_.Layout());
+        index.header = std::move(header);
+        indexes_.push_back(std::move(index));
+      }
+    } catch (const Exception&) {
+      readable = false;  // a key field that the table does not have
+    }
+  }
+  if (!readable) {
+    const bool per_field = std::count_if(headers.begin(), headers.end(), [](const TIndexHeader& h) {
+                             return !h.Name.empty() && h.Name[0] == '@';
+                           }) > 1;
+    indexes_.clear();
+    CreateAutomaticIndexes(per_field);
+    RebuildAll();
+    SaveIndexFile();
+    return;
+  }
+  if (stored_counter == table.ChangeCounter &&
+      (table.RecordCount == 0 || ReadArrays(data.data(), data.size(), offset))) {
+    for (Index& index : indexes_) index.built = true;
+    if (table.RecordCount == 0) {
+      for (Index& index : indexes_) index.array.clear();
+    }
+    return;
+  }
+  RebuildAll();
+}
+
+// ---- checks ----
+
+std::vector<std::string> TIndexList::Check() {
+  std::vector<std::string> faults;
+  const std::string& table = manager_.TableName();
+  const int32_t n = manager_.RecordCount();
+  for (int32_t i = 0; i < IndexCount(); ++i) {
+    Index& index = indexes_[static_cast<size_t>(i)];
+    if (!index.built) continue;
+    const std::string what = table + ": index \"" + index.header.Name + "\"";
+    if (static_cast<int32_t>(index.array.size()) != n) {
+      faults.push_back(what + " lists " + std::to_string(index.array.size()) + " records, not " +
+                       std::to_string(n));
+      continue;
+    }
+    std::vector<uint8_t> seen(static_cast<size_t>(n));
+    bool permutation = true;
+    for (int32_t record : index.array) {
+      if (record < 0 || record >= n || seen[static_cast<size_t>(record)]) {
+        faults.push_back(what + " is not a permutation of the records (entry " +
+                         std::to_string(record) + ")");
+        permutation = false;
+        break;
+      }
+      seen[static_cast<size_t>(record)] = 1;
+    }
+    if (!permutation) continue;
+    std::vector<uint8_t> previous;
+    for (int32_t k = 0; k < n; ++k) {
+      std::vector<uint8_t> key = RecordKey(i, index.array[static_cast<size_t>(k)]);
+      if (k > 0 && index.key->Compare(previous.data(), key.data()) > 0) {
+        faults.push_back(what + " is out of key order at position " + std::to_string(k));
+        break;
+      }
+      previous = std::move(key);
+    }
+  }
+  return faults;
+}
+
+}  // namespace hintarium
+
+namespace hintarium {
+TIndexList& IndexListOf(TEasyDataManager& manager) {
+  return dynamic_cast<TIndexList&>(manager.Indexes());
+}
+}  // namespace hintarium

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edb/tables/index_header.h"
+#include "edb/tables/index_key.h"
+#include "edb/tables/table_hooks.h"
+
+namespace hintarium {
+
+class TEasyDataManager;
+
+// The indexes of one open table: per index its header, its array of physical record numbers
+// in key order and a built flag (an array whose flag is off may be stale and is rebuilt
+// before use). Index 0 is "@" + AutoIncFieldName. The arrays are kept in order on every
+// append, update and delete; tables of up to 10 records under a burst of changes keep only
+// the current index and rebuild the others later. .idx is trusted only when its change
+// counter equals the table's; the first change after .idx was written spoils that stamp on
+// file, since records may reach .dat before the table header that counts the change.
+class TIndexList : public TTableIndexes {
+ public:
+  explicit TIndexList(TEasyDataManager& manager);
+
+  void CreateForNewTable(const std::vector<TIndexDefinition>& definitions,
+                         bool auto_indexes) override;
+  void Load() override;
+  void SaveIfChanged() override;
+  void ConvertFromVersion(double old_version) override;
+  int32_t RecordAppended(int32_t record, int32_t current_index) override;
+  int32_t RecordUpdating(const uint8_t* new_image, int32_t record,
+                         int32_t current_index) override;
+  int32_t RecordDeleting(int32_t record, int32_t current_index) override;
+  void Clear() override;
+
+  // Adds and builds an index over ";"-separated fields; writes .idx unless deferred.
+  // Returns its number. Unknown fields raise ETblException 1067.
+  int32_t AddIndex(const std::string& name, const std::string& fields,
+                   const std::string& case_ins_fields, const std::string& desc_fields,
+                   uint8_t options, bool defer_save);
+  // The checks and the creation for a ready header.
+  int32_t InternalAddIndex(const TIndexHeader& header, bool defer_save);
+  // Removes an index; returns the number it had. Index 0 (the AutoInc index) stays.
+  int32_t DeleteIndex(const std::string& name, bool defer_save);
+  // Adds "$_IDX_<n>" (never stored) and returns its name.
+  std::string CreateTemporaryIndex(const std::string& fields, const std::string& desc_fields,
+                                   const std::string& case_ins_fields);
+
+  int32_t IndexCount() const { return static_cast<int32_t>(indexes_.size()); }
+  // Number of the index of that name (case-insensitive), or -1.
+  int32_t FindIndex(const std::string& name) const;
+  const TIndexHeader& Header(int32_t index) const;
+  const TIndexKey& Key(int32_t index) const;
+  bool Built(int32_t index) const;
+  // The array of a built index (built first when its flag is off).
+  const std::vector<int32_t>& Array(int32_t index);
+  // True when more than one index name begins with "@" (the dataset's AutoIndexes).
+  bool AutoIndexes() const;
+
+  // Fills and sorts one index (nothing when built); reports progress when switched on.
+  void BuildIndex(int32_t index);
+  void EnsureBuilt(int32_t index) { BuildIndex(index); }
+  // Turns every flag off and builds the indexes one by one without progress reports.
+  void RebuildAll();
+  // Position of physical record `record` in the index, or -1.
+  int32_t FindPosition(int32_t index, int32_t record);
+  // Position at which a record with the packed key would be inserted (before equal keys).
+  int32_t InsertionPoint(int32_t index, const uint8_t* packed_key);
+  // Packed key of a physical record for index `index`.
+  std::vector<uint8_t> RecordKey(int32_t index, int32_t record);
+
+  // Writes .idx (nothing for a read-only table).
+  void SaveIndexFile();
+  // TEasyTable.AddIndex switches progress reports on until the table closes.
+  void SetProgressReporting(bool on) { progress_on_ = on; }
+
+  // Faults of the built arrays, one text each: wrong length, not a permutation of the
+  // record numbers, entries out of key order.
+  std::vector<std::string> Check();
+
+ private:
+  struct Index {
+    TIndexHeader header;
+    std::unique_ptr<TIndexKey> key;
+    std::vector<int32_t> array;
+    bool built = false;
+  };
+
+  Index& At(int32_t index);
+  const Index& At(int32_t index) const;
+  int32_t AddIndexSilently(const std::string& name, const std::string& fields, uint8_t options);
+  void CreateAutomaticIndexes(bool per_field);
+  void SortIndex(Index& index, bool report);
+  void Report(int percent, bool start, bool finish);
+  bool MaintainAll();
+  void BuildUnbuiltIfLarge(std::vector<bool>& fresh);
+  int32_t LowerBound(const Index& index, const uint8_t* key);
+  int32_t FindPositionIn(const Index& index, int32_t record);
+  void WriteIndexFile(double version);
+  void MarkIndexFileStale();
+  bool ReadArrays(const uint8_t* data, size_t size, size_t offset);
+
+  TEasyDataManager& manager_;
+  std::vector<Index> indexes_;
+  bool progress_on_ = false;
+  bool rebuilding_all_ = false;
+  // The stamp on file was spoiled after the last write of .idx (see MarkIndexFileStale).
+  bool file_marked_stale_ = false;
+  // The small-table throttle: calls less than 1000 ms apart.
+  bool has_last_call_ = false;
+  uint32_t last_call_ = 0;
+  int32_t burst_calls_ = 0;
+};
+
+}  // namespace hintarium
+
+namespace hintarium {
+// The index list of a manager (the indexes every manager is made with).
+TIndexList& IndexListOf(TEasyDataManager& manager);
+}  // namespace hintarium

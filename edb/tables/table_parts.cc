@@ -1,0 +1,17 @@
+// The index and blob parts each table data manager uses.
+#include "edb/tables/blob_storage.h"
+#include "edb/tables/easy_data_manager.h"
+#include "edb/tables/index_list.h"
+#include "edb/tables/table_hooks.h"
+
+namespace hintarium {
+
+std::unique_ptr<TTableIndexes> NewTableIndexes(TEasyDataManager& manager) {
+  return std::make_unique<TIndexList>(manager);
+}
+
+std::unique_ptr<TTableBlobs> NewTableBlobs(TEasyDataManager& manager) {
+  return std::make_unique<TBlobStorage>(manager);
+}
+
+}  // namespace hintarium

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mti/blob_file.h"
+#include "mti/blob_slot.h"
+#include "mti/definition_lock.h"
+#include "mti/filter_list.h"
+#include "mti/index_file.h"
+#include "mti/index_set.h"
+#include "mti/record_manager.h"
+#include "mti/table_definition.h"
+#include "mti/table_files.h"
+
+namespace hintarium {
+
+// Results of TmtbDBEng::Open.
+enum TableOpenResult {
+  kOpenOk = 0,
+  kOpenDefinitionLocked = -1,  // the definition file cannot be opened (missing or locked)
+  kOpenDefinitionBad = -2,
+  kOpenDataFileMissing = -3,
+  kOpenIndexFailed = -4,
+  kOpenBlobOrChainBad = -5,
+  kOpenPositionFailed = -6,
+};
+
+// Asks whether a record (an image of record size bytes) passes a filter.
+using RecordFilter = std::function<bool(const uint8_t* record)>;
+
+// The table engine: opens the table's files, keeps a cursor on the current index inside an
+// optional key range, inserts, updates and deletes records keeping the indexes, the free chain,
+// the blob file and the filter states consistent, and locates records.
+class TmtbDBEng : public TmtbRecMgr {
+ public:
+  TmtbDBEng();
+  ~TmtbDBEng() override;
+
+  // Opens the table named by its definition file; 0 or a negative TableOpenResult. On failure
+  // everything opened so far is closed again.
+  int Open(const std::string& definition_name, TableOpenMode mode, int retries);
+  void Close();
+  bool IsOpen() const { return open_; }
+  const TableDefinition& Definition() const { return def_; }
+  const TableHeaderRecord& Header() const { return header_; }
+  // The text of the last engine error.
+  const std::string& LastError() const { return last_error_; }
+
+  // Field and index information.
+  int FieldCount() const { return int(def_.fields.size()); }
+  const FieldDef& FieldInfo(int field) const;
+  // Attribute k of a field (0 required, 1 default, 2 minimum, 3 maximum): false when absent.
+  bool FieldAttribute(int field, int k, std::string* text) const;
+  int IndexCount() const { return int(def_.indexes.size()); }
+  const IndexDef& IndexInfo(int index) const;
+  // Key field names of an index joined by ";".
+  std::string IndexFieldNames(int index) const;
+  // Name of key field `position` of an index.
+  std::string IndexFieldName(int index, int position) const;
+  int FindIndex(const std::string& name) const { return def_.FindIndex(name); }
+  // Switches the current index: cancels the range and positions on the first record.
+  void SetCurrentIndex(int index);
+  int CurrentIndex() const { return current_; }
+
+  // The current record image (record size bytes); valid when HasCurrent().
+  const uint8_t* CurrentRecord() { return Buf(kCurrentBuf); }
+  void PutRecord(const uint8_t* image);
+  // Zeroes the current-record buffer and forgets the loaded blob values.
+  void InitRecord();
+  // Reads the current record again and forgets its loaded blob values (cancel).
+  void Reread();
+  // Old values := the current buffer.
+  void SaveOldValues();
+  bool HasCurrent() const { return current_record_ >= 0; }
+  int32_t CurrentRecordNumber() const { return current_record_; }
+  bool AtBeginning() const { return bof_; }
+  bool AtEnd() const { return eof_; }
+
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  // 1-based position of the current record in the range; 0 when there is none.
+  int32_t Position() const;
+  // Moves by n records (filtered when filtering); returns the number actually moved.
+  int32_t MoveBy(int32_t n);
+  // Records in the range, or accepted records while filtering.
+  int32_t RecordCountInRange();
+
+  // Posts buffer 0 as a new record; returns its record number.
+  int32_t Insert();
+  // Posts buffer 0 over the current record.
+  void Update();
+  // Deletes the current record.
+  void Delete();
+  // True when record r lies in the file and is not free.
+  bool RecordExists(int32_t r) { return TmtbRecMgr::RecordExists(r); }
+  // Moves to record r when it exists, lies in the range and passes the filter.
+  bool GoToRecord(int32_t r);
+
+  // A range on the current index from up to 10 low and 10 high key texts; fields beyond the
+  // given texts stay open. "Nil", "Null", "NIL", "NULL" and "" make a field null.
+  void SetRange(const std::vector<std::string>& low, const std::vector<std::string>& high);
+  void CancelRange();
+  bool RangeActive() const { return range_active_; }
+
+  // Removes every record; the table stays open on index 0 with the whole range.
+  void EmptyTable();
+
+  // The index Locate would use for these fields (highest number first), or -1.
+  int ChooseLocateIndex(const std::vector<int>& fields, bool case_insensitive, bool partial) const;
+  // Finds the first record whose `fields` match those of `key` (a record image). The match is
+  // copied to `out` (record size bytes); with `move` it becomes the current record. Errors
+  // during the search give false.
+  bool Locate(const std::vector<int>& fields, const uint8_t* key, bool move, bool case_insensitive,
+              int partial_length, int index, uint8_t* out);
+
+  // Filtering: the expression callback's results are cached per record, the record event is
+  // asked each time. Switching on needs at least one active callback.
+  void SetFilterCallbacks(RecordFilter expression, RecordFilter event);
+  void SetFilterActive(bool expression_active, bool event_active);
+  void SetFiltering(bool on);
+  bool Filtering() const { return filtering_; }
+  // Whether the last filtered First, Last, Next or Prior reached a record.
+  bool Found() const { return found_; }
+
+  // The blob slot of a field loaded for `record` whose image is `image` (record -1: a new
+  // record). nullptr when the table has no blob file or the field is no blob field.
+  TBlob* LoadBlob(int field, int32_t record, const uint8_t* image);
+  bool HasBlobFile() const { return blob_ != nullptr; }
+  TBlobFile* BlobFile() { return blob_.get(); }
+  TIndex& IndexAt(int index) { return indexes_.Index(index); }
+  // The table's files.
+  const TableFiles& Files() const { return *files_; }
+
+ private:
+  int OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries);
+  void CloseFiles();
+  [[noreturn]] void Fail(const std::string& message);
+  TIndex& Cur() { return indexes_.Current(); }
+  IndexRecordCompare ComparerFor(int index, const uint8_t* key);
+  IndexSearchResult SearchIndex(int index, const uint8_t* key);
+  void WriteHeader();
+  void SetBoundOpen(uint8_t* bound, bool high);
+  void RecomputeRange();
+  void SetEmpty();
+  void MoveToOrdinal(int32_t ordinal);
+  void ReadCurrent(int32_t r);
+  bool InRange(int32_t ordinal) const;
+  int32_t LastOrdinal() const { return first_ordinal_ + range_count_ - 1; }
+  // After a change the cursor stays on the changed record when it lies in the range, else it
+  // goes to the range's first or last record.
+  void PlaceAfterChange();
+  // Back to the cursor saved before a failed insert, update or delete; re-reads its record.
+  void RestoreAfterFailure();
+  void ResetIndexesWith(int32_t r, const uint8_t* image);
+  void WriteBlobSlots(int32_t r, const uint8_t* stored, uint8_t* image, bool insert);
+  void FreeBlobs(const uint8_t* image);
+  void ResetBlobSlots();
+  void UpdateBlobOwner(int32_t record, int32_t field, int32_t offset);
+  bool CompactDataFile();
+  // Filtering.
+  bool Accepted(int32_t r, const uint8_t* image);
+  bool FilteredWalk(int32_t from_ordinal, int direction);
+  void FilteredFirst();
+  void FilteredLast();
+  void FilteredNext();
+  void FilteredPrior();
+  void FilterCheckAfterChange();
+  bool MatchesFields(const std::vector<int>& fields, const uint8_t* key, const uint8_t* rec,
+                     bool case_insensitive, int partial) const;
+
+  bool open_ = false;
+  bool writable_ = false;
+  TableDefinition def_;
+  std::unique_ptr<TableFiles> files_;
+  DefinitionLock lock_;
+  TMiniTableIndex indexes_;
+  int current_ = 0;  // mirrors indexes_.CurrentNumber()
+  TableHeaderRecord header_;
+  std::unique_ptr<TBlobFile> blob_;
+  std::vector<TBlob> slots_;
+
+  // Cursor and range.
+  int32_t current_record_ = -1;
+  bool bof_ = true, eof_ = true;
+  bool range_active_ = false;
+  int32_t first_record_ = -1, last_record_ = -1;
+  int32_t first_ordinal_ = 0, range_count_ = 0;
+
+  // Filter.
+  TFilterList filter_list_;
+  bool filtering_ = false, found_ = false;
+  RecordFilter expression_, event_;
+  bool expression_active_ = false, event_active_ = false;
+
+  std::string last_error_;
+  std::vector<uint8_t> compare_buf_;  // record read by index comparisons
+  std::vector<uint8_t> walk_buf_;     // record read by filtered walks and locate
+};
+
+}  // namespace hintarium

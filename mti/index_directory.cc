@@ -1,0 +1,26 @@
+#include "mti/index_directory.h"
+
+#include <vector>
+
+#include "mti/index_pages.h"
+#include "mti/little_endian.h"
+#include "mti/random_file.h"
+
+namespace hintarium {
+
+bool CreateEmptyDirectory(const std::string& path, bool large) {
+  RandomFile file;
+  if (!file.Create(path)) return false;
+  std::vector<uint8_t> bytes(large ? 2 * 4096 : 8, 0);
+  if (large) {
+    PutI32(bytes.data(), 1);
+    PutI32(bytes.data() + 4096, kFirstDataPage);
+    PutI32(bytes.data() + 4096 + 4, -1);
+  } else {
+    PutI32(bytes.data(), kFirstDataPage);
+    PutI32(bytes.data() + 4, -1);
+  }
+  return file.WriteAt(0, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+}
+
+}  // namespace hintarium

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hintarium {
+
+// A file read and written at explicit offsets; the data, index and blob files use it. Holds no
+// lock: the definition file's lock guards the whole table.
+class RandomFile {
+ public:
+  RandomFile() = default;
+  ~RandomFile();
+  RandomFile(const RandomFile&) = delete;
+  RandomFile& operator=(const RandomFile&) = delete;
+
+  // Opens an existing file; false when it cannot be opened.
+  bool Open(const std::string& path, bool writable);
+  // Creates (or empties) a file for writing.
+  bool Create(const std::string& path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Writable() const { return writable_; }
+
+  // Bytes transferred; fewer than asked on a short transfer or an error.
+  int64_t ReadAt(int64_t offset, void* buffer, int64_t length) const;
+  int64_t WriteAt(int64_t offset, const void* buffer, int64_t length);
+  // -1 on error.
+  int64_t Size() const;
+  bool Truncate(int64_t length);
+
+ private:
+  int fd_ = -1;
+  bool writable_ = false;
+};
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* contents);
+bool FileExists(const std::string& path);
+
+}  // namespace hintarium

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mti/pin_table.h"
+#include "mti/random_file.h"
+
+namespace hintarium {
+
+// Work buffers of the record manager.
+enum RecordBuffer {
+  kCurrentBuf = 0,  // current record; the image to insert or update
+  kLowBoundBuf = 1,
+  kHighBoundBuf = 2,
+  kRangeFirstBuf = 3,
+  kRangeLastBuf = 4,
+  kOldBuf = 5,      // old version during update, moved record, saved copy
+  kScratchBuf = 6,  // free-chain I/O, bookmark checks, searches
+};
+
+// The data file: fixed-size records numbered from 0, free records marked by byte 0 = 255 and
+// chained through the i32 at offset 4, the in-memory free list in chain order.
+class TmtbRecMgr {
+ public:
+  static constexpr uint8_t kFreeMark = 255;
+
+  TmtbRecMgr() = default;
+  virtual ~TmtbRecMgr() = default;
+
+  // Opens the data file; false when it is missing or cannot be opened.
+  bool OpenDataFile(const std::string& path, int record_size, bool writable);
+  void CloseDataFile();
+  bool DataFileOpen() const { return file_.IsOpen(); }
+  bool Writable() const { return file_.Writable(); }
+
+  int RecordSize() const { return record_size_; }
+  // Records in the file, as this engine last saw it.
+  int32_t RecordCount() const { return record_count_; }
+  uint8_t* Buf(int which) { return buffers_[size_t(which)].data(); }
+
+  // Reads a live record; throws "I/O error on mtd file<r>/<count>" for a bad number, a short
+  // read or a free record.
+  void ReadRecord(int32_t r, uint8_t* out);
+  // Reads any record, live or free; false when it is outside the file or the read is short.
+  bool ReadRaw(int32_t r, uint8_t* out);
+  void WriteRecord(int32_t r, const uint8_t* in);
+  // True when record r lies in the file and is not free.
+  bool RecordExists(int32_t r);
+  // Raises the I/O error when another process changed the data file's size.
+  void CheckFileSize();
+
+  // Free list, in chain order.
+  const std::vector<int32_t>& FreeList() const { return free_; }
+  // Rebuilds the free list from the chain on open (at most `count` records; a link leaving the
+  // file ends the walk). A record that is not free or occurs twice throws the I/O error.
+  void LoadFreeChain(int32_t first, int32_t count);
+  // Appends ten free records, linked to each other and behind the list's last record.
+  void AppendFreeRecords();
+  // Takes record r out of the free list (a new record).
+  void TakeFree(int32_t r);
+  // Marks record r free on disk, linked to the list's first record, and appends it to the list.
+  void FreeRecord(int32_t r);
+  bool IsInFreeList(int32_t r) const;
+  // Truncates the data file to no records and empties the free list.
+  void TruncateData();
+  // Truncates the data file to `records` records (compaction).
+  void TruncateTo(int32_t records);
+  // Sorts the free list and rewrites every free record, linked in ascending order.
+  void RewriteFreeChain();
+  void SortFreeList();
+  // Replaces the free list (compaction).
+  void SetFreeList(std::vector<int32_t> list) { free_ = std::move(list); }
+  // Writes a free record image: zeros, byte 0 = 255, next link.
+  void WriteFreeRecord(int32_t r, int32_t next);
+
+  RecordPinTable& Pins() { return *pins_; }
+
+ protected:
+  [[noreturn]] void IoError(int32_t r) const;
+
+ private:
+  RandomFile file_;
+  int record_size_ = 0;
+  int32_t record_count_ = 0;
+  std::array<std::vector<uint8_t>, 7> buffers_;
+  std::unique_ptr<RecordPinTable> pins_;
+  std::vector<int32_t> free_;
+  std::vector<uint8_t> io_;  // one record
+};
+
+}  // namespace hintarium

@@ -1,0 +1,222 @@
+#include "mti/table_check.h"
+
+#include <map>
+#include <set>
+
+#include "mti/blob_file.h"
+#include "mti/definition_file.h"
+#include "mti/definition_lock.h"
+#include "mti/field_types.h"
+#include "mti/index_check.h"
+#include "mti/index_file.h"
+#include "mti/little_endian.h"
+#include "mti/random_file.h"
+#include "mti/record_compare.h"
+#include "mti/table_files.h"
+
+namespace hintarium {
+
+namespace {
+
+struct DataFile {
+  const TableDefinition& def;
+  RandomFile file;
+  int32_t count = 0;
+
+  explicit DataFile(const TableDefinition& d) : def(d) {}
+  bool Read(int32_t r, std::vector<uint8_t>* image) const {
+    if (r < 0 || r >= count) return false;
+    image->assign(size_t(def.record_size), 0);
+    return file.ReadAt(int64_t(r) * def.record_size, image->data(), def.record_size) ==
+           def.record_size;
+  }
+};
+
+std::string FieldName(const TableDefinition& def, int f) {
+  std::string quoted(1, '\'');
+  quoted += TrimBlanks(def.fields[size_t(f)].name);
+  quoted += '\'';
+  return quoted;
+}
+
+bool ReadTableHeader(const TableDefinition& def, const TableFiles& files, TableHeaderRecord* h) {
+  RandomFile pages;
+  int page_size = def.LargeIndexFormat() ? 4096 : 32;
+  uint8_t b[20];
+  if (!pages.Open(files.IndexPages(0), false) || pages.ReadAt(page_size, b, 20) != 20) return false;
+  *h = TableHeaderRecord{GetI32(b), GetI32(b + 4), GetI32(b + 8), GetI32(b + 12), GetI32(b + 16)};
+  return true;
+}
+
+void CheckRecords(const DataFile& data, std::vector<int32_t>* live, std::set<int32_t>* free,
+                  std::vector<std::string>* faults) {
+  std::vector<uint8_t> image;
+  for (int32_t r = 0; r < data.count; ++r) {
+    if (!data.Read(r, &image)) {
+      faults->push_back("Data file: record " + std::to_string(r) + " cannot be read");
+      continue;
+    }
+    if (image[0] == 255) {
+      free->insert(r);
+      continue;
+    }
+    live->push_back(r);
+    for (int f = 0; f < int(data.def.fields.size()); ++f)
+      if (image[size_t(f)] > 1)
+        faults->push_back("Record " + std::to_string(r) + ": status byte of field " +
+                          FieldName(data.def, f) + " is " + std::to_string(image[size_t(f)]));
+  }
+}
+
+void CheckFreeChain(const DataFile& data, const TableHeaderRecord& header,
+                    const std::set<int32_t>& free, std::vector<std::string>* faults) {
+  std::set<int32_t> seen;
+  std::vector<uint8_t> image;
+  int32_t r = header.first_free;
+  while (r != -1) {
+    if (!data.Read(r, &image)) {
+      faults->push_back("Free chain: link to record " + std::to_string(r) + " outside the file");
+      break;
+    }
+    if (image[0] != 255) {
+      faults->push_back("Free chain: record " + std::to_string(r) + " is not free");
+      break;
+    }
+    if (!seen.insert(r).second) {
+      faults->push_back("Free chain: record " + std::to_string(r) + " occurs twice");
+      break;
+    }
+    r = GetI32(image.data() + 4);
+  }
+  if (int32_t(seen.size()) != header.free_count)
+    faults->push_back("Free chain: holds " + std::to_string(seen.size()) +
+                      " records, the table header counts " + std::to_string(header.free_count));
+  for (int32_t f : free)
+    if (!seen.count(f))
+      faults->push_back("Free chain: free record " + std::to_string(f) + " is not on the chain");
+}
+
+void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector<int32_t>& live,
+                std::vector<std::string>* faults) {
+  TBlobFile blob;
+  try {
+    if (!blob.Open(files.Blob(), false)) {
+      faults->push_back("Blob file: cannot be opened");
+      return;
+    }
+  } catch (const std::exception& e) {
+    faults->push_back(std::string("Blob file: ") + e.what());
+    return;
+  }
+  const TableDefinition& def = data.def;
+  std::map<int32_t, std::string> claimed;  // block offset -> owner description
+  for (int32_t offset : blob.FreeList()) claimed[offset] = "the free chain";
+  std::vector<uint8_t> image;
+  for (int32_t r : live) {
+    if (!data.Read(r, &image)) continue;
+    for (int f = 0; f < int(def.fields.size()); ++f) {
+      if (!IsBlobType(def.fields[size_t(f)].type)) continue;
+      int32_t first = GetI32(image.data() + def.fields[size_t(f)].offset);
+      std::string who = "record " + std::to_string(r) + " field " + FieldName(def, f);
+      if (image[size_t(f)] != 1) {
+        if (first != 0) faults->push_back("Blob file: null " + who + " has a reference");
+        continue;
+      }
+      try {
+        TBlobFile::BlockHeader h = blob.ReadHeader(first);
+        if (h.owner != r || h.field != f)
+          faults->push_back("Blob file: chain of " + who + " belongs to record " +
+                            std::to_string(h.owner) + " field " + std::to_string(h.field));
+        for (int32_t offset : blob.ChainBlocks(first)) {
+          auto [it, fresh] = claimed.emplace(offset, who);
+          if (!fresh)
+            faults->push_back("Blob file: block " + std::to_string(offset) + " of " + who +
+                              " also belongs to " + it->second);
+        }
+      } catch (const std::exception&) {
+        faults->push_back("Blob file: chain of " + who + " is damaged");
+      }
+    }
+  }
+  for (int32_t b = 1; b < blob.BlockCount(); ++b) {
+    int32_t offset = b * blob.BlockSize();
+    if (!claimed.count(offset))
+      faults->push_back("Blob file: block " + std::to_string(offset) + " belongs to no value");
+  }
+  blob.Close(nullptr);
+}
+
+// Key fields of the index and of index 0 (the tie-break) must be of a comparable type.
+bool KeysComparable(const TableDefinition& def, int index) {
+  for (int i : {0, index})
+    for (int f : def.indexes[size_t(i)].fields)
+      if (std::string("AIBCDFRS").find(def.fields[size_t(f)].type) == std::string::npos) return false;
+  return true;
+}
+
+std::vector<std::string> RunChecks(const std::string& definition_name) {
+  std::vector<std::string> faults;
+  DefinitionLock lock;
+  std::string bytes;
+  if (!lock.Open(definition_name, TableOpenMode::kReadOnly, 0) || !lock.ReadAll(&bytes))
+    return {definition_name + " cannot be opened for exclusive use."};
+  TableDefinition def;
+  try {
+    def = ParseDefinition(bytes);
+  } catch (const std::exception& e) {
+    return {std::string("Definition: ") + e.what()};
+  }
+  TableFiles files(definition_name);
+  DataFile data(def);
+  if (!data.file.Open(files.Data(), false)) return {"Data file: cannot be opened"};
+  int64_t size = data.file.Size();
+  if (size % def.record_size != 0)
+    faults.push_back("Data file: size " + std::to_string(size) +
+                     " is not a multiple of the record size " + std::to_string(def.record_size));
+  data.count = int32_t(size / def.record_size);
+
+  std::vector<int32_t> live;
+  std::set<int32_t> free;
+  CheckRecords(data, &live, &free, &faults);
+  TableHeaderRecord header;
+  if (!ReadTableHeader(def, files, &header))
+    faults.push_back("Table header record: cannot be read");
+  else
+    CheckFreeChain(data, header, free, &faults);
+
+  for (int i = 0; i < int(def.indexes.size()); ++i) {
+    if (!KeysComparable(def, i)) {
+      faults.push_back("Index " + def.indexes[size_t(i)].name + ": a key field has a type that cannot be compared");
+      continue;
+    }
+    IndexCheckSource source;
+    source.read_record = [&](int32_t r, std::vector<uint8_t>* image) {
+      return data.Read(r, image) && (*image)[0] != 255;
+    };
+    source.compare = [&def, i](const uint8_t* a, const uint8_t* b) {
+      return CompareKeys(def, i, a, b, true);
+    };
+    source.live_records = live;
+    try {
+      for (std::string& fault : CheckIndexFiles(
+               def, i, IndexFileNames{files.IndexPages(i), files.IndexDirectory(i)}, source))
+        faults.push_back(std::move(fault));
+    } catch (const std::exception& e) {
+      faults.push_back("Index " + def.indexes[size_t(i)].name + ": " + e.what());
+    }
+  }
+  if (def.HasBlobFile()) CheckBlobs(data, files, live, &faults);
+  return faults;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckTable(const std::string& definition_name) {
+  try {
+    return RunChecks(definition_name);
+  } catch (const std::exception& e) {
+    return {std::string("Check stopped: ") + e.what()};
+  }
+}
+
+}  // namespace hintarium

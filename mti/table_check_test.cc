@@ -1,0 +1,219 @@
+#include "mti/table_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "mti/mini_table.h"
+#include "mti/table_files.h"
+#include "mti/mti_errors.h"
+#include "mti/table_test_support.h"
+#include "mti/table_writer.h"
+
+namespace hintarium {
+namespace {
+
+using table_test::I32At;
+using table_test::ReadBytes;
+
+// A closed table of 12 records with memos, three of them deleted, and what the check says of
+// each kind of damage.
+class TableCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name_ = dir_.Path("news.mti");
+    CreateTable(name_, table_test::IssueSchema(5.0, 64));
+    TMiniTable t;
+    t.SetTableName(name_);
+    t.Open();
+    for (int i = 0; i < 12; ++i) {
+      t.Append();
+      t.FieldByName("Titel").SetAsString("Game " + std::to_string(10 + i));
+      t.FieldByName("Text").SetAsString(std::string(size_t(30 + 20 * i), char('a' + i)));
+      t.Post();
+    }
+    for (int i = 0; i < 3; ++i) {
+      t.First();
+      t.Delete();
+    }
+    t.Close();
+  }
+
+  bool Mentions(const std::vector<std::string>& faults, const std::string& text) {
+    for (const std::string& f : faults)
+      if (f.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  table_test::TempFolder dir_;
+  std::string name_;
+};
+
+TEST_F(TableCheckTest, FindsEachKindOfDamage) {
+  ASSERT_EQ(CheckTable(name_), std::vector<std::string>{});
+  TableFiles files(name_);
+  std::string data = ReadBytes(files.Data());
+  const int record_size = int(data.size() / 20);
+  std::string pages = ReadBytes(files.IndexPages(0));
+  int32_t first_free = I32At(pages, 4096 + 4);
+  int32_t memo_ref = I32At(data, size_t(5 * record_size + 5 + 21));  // record 5's Text reference
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* fault;
+  } cases[] = {
+      {"loop", [&] { table_test::PatchI32(files.Data(), int64_t(first_free) * record_size + 4, first_free); }, "occurs twice"},
+      {"live on chain", [&] { table_test::PatchI32(files.IndexPages(0), 4096 + 4, 5); }, "is not free"},
+      {"status byte", [&] { table_test::PatchByte(files.Data(), 6 * record_size + 3, 7); }, "status byte"},
+      {"truncated", [&] { table_test::WriteBytes(files.Data(), data.substr(0, data.size() - 3)); }, "not a multiple"},
+      {"foreign chain", [&] { table_test::PatchI32(files.Blob(), memo_ref + 12, 3); }, "belongs to record 3"},
+      {"index order", [&] { table_test::PatchI32(files.IndexPages(0), 2 * 4096 + 4, 8); }, "Index Primary"},
+      {"memo key", [&] { table_test::PatchI32(name_, 7 * 520 + 324, 1); }, "cannot be compared"},
+  };
+  std::string good_data = data, good_pages = pages, good_blob = ReadBytes(files.Blob());
+  std::string good_def = ReadBytes(name_);
+  for (const Case& c : cases) {
+    table_test::WriteBytes(name_, good_def);
+    table_test::WriteBytes(files.Data(), good_data);
+    table_test::WriteBytes(files.IndexPages(0), good_pages);
+    table_test::WriteBytes(files.Blob(), good_blob);
+    c.damage();
+    std::vector<std::string> faults = CheckTable(name_);
+    EXPECT_TRUE(Mentions(faults, c.fault)) << c.what << ": " << (faults.empty() ? "no fault" : faults[0]);
+  }
+}
+
+TEST_F(TableCheckTest, WriterProducesTheEmptyLayouts) {
+  std::string name = dir_.Path("Empty.MTI");
+  CreateTable(name, table_test::IssueSchema(2.0, 128));
+  TableFiles files(name);
+  EXPECT_EQ(files.Data(), dir_.Path("Empty.MTD"));
+  EXPECT_EQ(files.IndexPages(1), dir_.Path("Empty.mb1"));
+  EXPECT_EQ(ReadBytes(files.Data()), "");
+  std::string blob = ReadBytes(files.Blob());
+  ASSERT_EQ(blob.size(), 128u);
+  EXPECT_EQ(I32At(blob, 0), 128);
+  EXPECT_EQ(I32At(blob, 4), -1);
+  for (size_t i = 8; i < blob.size(); ++i) ASSERT_EQ(blob[i], 0);
+  // Small index format: pages 0, 1, 2 of 32 bytes and a one-entry directory {2, -1}.
+  std::string pages = ReadBytes(files.IndexPages(0));
+  ASSERT_EQ(pages.size(), 96u);
+  EXPECT_EQ(I32At(pages, 0), 0);
+  EXPECT_EQ(I32At(pages, 4), -1);
+  EXPECT_EQ(I32At(pages, 32), 0);       // no free records
+  EXPECT_EQ(I32At(pages, 32 + 4), -1);  // first free record
+  EXPECT_EQ(I32At(pages, 64), 0);       // empty data page
+  EXPECT_EQ(I32At(pages, 68), -1);
+  std::string dir = ReadBytes(files.IndexDirectory(0));
+  ASSERT_EQ(dir.size(), 8u);
+  EXPECT_EQ(I32At(dir, 0), 2);
+  EXPECT_EQ(I32At(dir, 4), -1);
+  EXPECT_EQ(CheckTable(name), std::vector<std::string>{});
+  // A name without an extension finds the same family.
+  EXPECT_EQ(TableFiles(dir_.Path("Empty")).Data(), files.Data());
+}
+
+TEST_F(TableCheckTest, TableWithoutBlobFlagOpensWithoutBlobFile) {
+  TableSchema s = table_test::IssueSchema();
+  std::string name = dir_.Path("noblob.mti");
+  CreateTable(name, s);
+  // Clear the blob flag and remove the blob file: memo fields then hold no data.
+  table_test::PatchI32(name, 332, 0);
+  std::filesystem::remove(TableFiles(name).Blob());
+  TMiniTable t;
+  t.SetTableName(name);
+  t.Open();
+  t.Append();
+  t.FieldByName("Titel").SetAsString("x");
+  EXPECT_THROW(t.FieldByName("Text").SetAsString("memo"), EDatabaseError);
+  t.Post();
+  EXPECT_TRUE(t.FieldByName("Text").IsNull());
+}
+
+}  // namespace
+}  // namespace hintarium
+
+#include "mti/table_info.h"
+
+namespace hintarium {
+namespace {
+
+TEST_F(TableCheckTest, InfoReportsFieldsIndexesAndCounts) {
+  TableInfo info = ReadTableInfo(name_);
+  EXPECT_EQ(info.definition.V, 50);
+  EXPECT_EQ(info.definition.fields.size(), 5u);
+  EXPECT_EQ(info.definition.indexes[1].name, "ByTitle");
+  EXPECT_EQ(info.data_records, 20);
+  EXPECT_EQ(info.live_records, 9);
+  EXPECT_EQ(info.free_records, 11);
+  EXPECT_EQ(info.index_entries, (std::vector<int32_t>{9, 9}));
+  EXPECT_EQ(info.blob_block_size, 64);
+  EXPECT_EQ(info.blob_free_blocks, 5);
+  EXPECT_THROW(ReadTableInfo(dir_.Path("none.mti")), EDatabaseError);
+}
+
+}  // namespace
+}  // namespace hintarium
+
+namespace hintarium {
+namespace {
+
+std::string FamilyBytes(const std::string& name) {
+  TableFiles files(name);
+  std::string all;
+  for (const std::string& path : {files.Definition(), files.Data(), files.Blob(), files.IndexPages(0),
+                                  files.IndexDirectory(0), files.IndexPages(1), files.IndexDirectory(1)})
+    all += ReadBytes(path) + "|";
+  return all;
+}
+
+TEST_F(TableCheckTest, ReadOnlyUseWritesNothing) {
+  std::string before = FamilyBytes(name_);
+  TMiniTable t;
+  t.SetTableName(name_);
+  t.SetReadOnly(true);
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next()) t.FieldByName("Text").AsString();
+  t.SetIndexName("ByTitle");
+  EXPECT_TRUE(t.Locate("Titel", {Value::Text("game 2")}, kLocateCaseInsensitive | kLocatePartialKey));
+  EXPECT_THROW(t.Edit(), EDatabaseError);
+  EXPECT_THROW(t.EmptyTable(), EDatabaseError);
+  t.Close();
+  EXPECT_EQ(FamilyBytes(name_), before);
+}
+
+TEST_F(TableCheckTest, DamagedBlobChainsRaiseTheBlobErrorOnRead) {
+  TableFiles files(name_);
+  std::string data = ReadBytes(files.Data());
+  const int record_size = int(data.size() / 20);
+  int32_t memo_ref = I32At(data, size_t(5 * record_size + 5 + 21));
+  std::string good = ReadBytes(files.Blob());
+  struct Case {
+    const char* what;
+    int64_t offset;
+    int32_t value;
+  } cases[] = {
+      {"other owner", memo_ref + 12, 3},
+      {"loop", memo_ref + 0, memo_ref},
+      {"outside", memo_ref + 0, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    table_test::WriteBytes(files.Blob(), good);
+    table_test::PatchI32(files.Blob(), c.offset, c.value);
+    TMiniTable t;
+    t.SetTableName(name_);
+    t.SetReadOnly(true);
+    t.Open();
+    ASSERT_TRUE(t.Locate("Titel", {Value::Text("Game 15")}, 0)) << c.what;
+    try {
+      t.FieldByName("Text").AsString();
+      ADD_FAILURE() << c.what;
+    } catch (const EBlobError& e) {
+      EXPECT_STREQ(e.what(), "Internal error in blob access");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hintarium

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace hintarium {
+
+// The setting BackupBeforeUpdate: whether a base is copied before an update writes into it.
+// Read from the defaults and then the user's settings file `user_file`, as Settings reads its
+// values; on unless the value is "0", "false", "no" or "off" (any letter case).
+bool BackupBeforeUpdateSetting(const std::string& user_file);
+
+}  // namespace hintarium

@@ -1,0 +1,40 @@
+#include "update/file_base_tables.h"
+
+#include "data/exception.h"
+#include "update/base_file_name.h"
+
+namespace hintarium {
+
+FileBaseTables::FileBaseTables(std::string issue_folder) : issue_folder_(std::move(issue_folder)) {}
+
+FileBaseTables::~FileBaseTables() = default;
+
+Dataset& FileBaseTables::Issue(IssueTable table) {
+  const char* name = table == IssueTable::kNews ? "news.mti" : table == IssueTable::kWalks ? "walks.mti" : "kons.mti";
+  Dataset& issue = MtiTable(BaseFileName(issue_folder_, name));
+  // The transfers only read the issue; a copy of the program may hold it open for writing.
+  if (!issue.Active()) static_cast<TMiniTable&>(issue).SetReadOnly(true);
+  return issue;
+}
+
+Dataset& FileBaseTables::MtiTable(const std::string& path) {
+  std::unique_ptr<TMiniTable>& table = tables_[path];
+  if (!table) {
+    table = std::make_unique<TMiniTable>();
+    table->SetTableName(path);
+  }
+  return *table;
+}
+
+void FileBaseTables::EmptyTable(Dataset& table) {
+  auto* mini = dynamic_cast<TMiniTable*>(&table);
+  if (mini == nullptr) throw Exception("EmptyTable needs an .mti table");
+  mini->EmptyTable();
+}
+
+Dataset& FileBaseTables::EdbTable(const std::string& /*database_file*/, const std::string& /*name*/) {
+  // The .edb datasets join here when the .edb table engine provides them.
+  throw Exception("The .edb table engine is not available in this build");
+}
+
+}  // namespace hintarium
