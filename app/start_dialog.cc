@@ -17,6 +17,8 @@
 #include "viewer/user_dialogs.h"
 #include "viewer/viewer_window.h"
 #include "viewer/window_look.h"
+#include "viewer/window_update_run.h"
+#include "viewer/window_update_run_ui.h"
 
 namespace hintarium {
 namespace {
@@ -153,7 +155,8 @@ void TForm4::AboutClick() {
 }
 
 void TForm4::SpeedButton2Click() {
-  if (direct_update_run_) direct_update_run_();
+  WindowUpdateRunUi ui(*this, *progress_, viewer_.UpdatesPage(), services_.dialogs);
+  RunUpdateFromWindow(UpdateEntry::kDirectUpdate, services_, viewer_.UpdateTables(), ui);
 }
 
 void TForm4::NewVersionClick() { services_.shell.Open(services_.settings.MirrorDownloadPageUrl()); }

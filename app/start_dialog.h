@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -34,9 +33,6 @@ class TForm4 : public QDialog {
   QLabel* Label7() const { return label7_; }
   QPlainTextEdit* Memo1() const { return memo1_; }
 
-  // Runs when Direct Update is pressed.
-  void SetDirectUpdate(std::function<void()> run) { direct_update_run_ = std::move(run); }
-
   // Probes the installed bases: Direct Update shows exactly when one is installed.
   void FormCreate();
   // Opens the walkthrough and console lists if needed and shows the three counts.
@@ -44,6 +40,7 @@ class TForm4 : public QDialog {
   // Enter: hides this dialog, runs the viewer modally, then closes.
   void SpeedButton1Click();
   void AboutClick();
+  // Direct Update: carries the issue into every installed base, then ends the program.
   void SpeedButton2Click();
   void NewVersionClick();
 
@@ -64,7 +61,6 @@ class TForm4 : public QDialog {
   QLabel* label6_ = nullptr;
   QLabel* label7_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
-  std::function<void()> direct_update_run_;
   bool shown_ = false;
 };
 

@@ -5,9 +5,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QApplication>
 #include <QProgressBar>
 
 #include "update/base_version.h"
+#include "update/transfer_test_support.h"
 #include "viewer/flat_button.h"
 #include "viewer/window_test_support.h"
 
@@ -107,11 +109,61 @@ TEST_F(StartDialogTest, AboutNewVersionAndDirectUpdateDoTheirJobs) {
 
   start->NewVersionButton()->click();
   EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{"https://mirror.hintarium.example/download/database-2006/"});
+}
 
-  int runs = 0;
-  start->SetDirectUpdate([&] { ++runs; });
+// Direct Update on an issue and a 2002 v2 base in .mti files.
+TEST_F(StartDialogTest, DirectUpdateCarriesTheIssueThenEndsTheProgram) {
+  using namespace transfer_test;
+  MtiFileBackend files;
+  files.Create(files.IssueFolder() + "News.mti", IssueCheatColumns(),
+               {{{"Titel", T("Alpha")}, {"Text", T("Alpha issue")}, {"Date", D(kIssueDate)}},
+                {{"Titel", T("Beta")}, {"Text", T("Beta issue")}, {"Date", D(kIssueDate)}}});
+  files.Create(files.IssueFolder() + "walks.mti", IssueCheatColumns(), {});
+  files.Create(files.IssueFolder() + "kons.mti", IssueConsoleColumns(), {});
+  std::string base = files.BaseFolder();
+  files.Create(base + "cheat.mti", Cheat2002v2Columns(),
+               {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}, {"Date", D(kOlder)}, {"Flag", T("1")}}});
+  files.Create(base + "walk.mti", Walk2002v2Columns(), {});
+  files.Create(base + "konsole.mti", Konsole2002v2Columns(), {});
+  fake_.registry.SetString(RegistryKeyOf(BaseVersion::k2002v2), "Cheat", base);
+  fake_.registry.SetInteger(RegistryKeyOf(BaseVersion::k2002v2), "Zahl", 1);
+  fake_.settings.Set("IssueFolder", files.IssueFolder());
+  viewer_ = std::make_unique<TForm1>(fake_.services, OpenIssueTables(files.IssueFolder()));
+  TForm4 start(fake_.services, *viewer_);
+  start.show();
+  ASSERT_TRUE(start.SpeedButton2()->isVisible());
+  bool finished = false;
+  QObject::connect(&start, &QDialog::finished, [&] { finished = true; });
+
+  start.SpeedButton2()->click();
+
+  EXPECT_EQ(fake_.processes.terminated, (std::vector<std::string>{"Hdb0401.exe", "Base2002.exe"}));
+  EXPECT_TRUE(start.ProgressBar1()->isVisibleTo(&start));
+  EXPECT_EQ(start.ProgressBar1()->value(), start.ProgressBar1()->maximum());
+  ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
+  EXPECT_EQ(fake_.dialogs.messages[0].caption, QStringLiteral("Hintarium 09.2006"));
+  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Hintarium-DataBase successfully updated"));
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(start.isVisible());
+  EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{files.IssueFolder() + "uninstal.exe"});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(viewer_->UpdatesPage().CheckMark(2)->isVisibleTo(viewer_.get())) << "check marks are the viewer's";
+  EXPECT_EQ(Text(RowWith(files.Read(base + "cheat.mti"), "Alpha"), "Text"), "Alpha issue");
+  EXPECT_EQ(files.Read(base + "cheat.mti").size(), 2u);
+  viewer_.reset();  // its tables close before the folder goes
+}
+
+TEST_F(StartDialogTest, DirectUpdateWithNoUsableBaseStillEnds) {
+  Install(BaseVersion::k2003);  // registered, but its database is missing
+  auto start = Start();
+  start->show();
   start->SpeedButton2()->click();
-  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
+  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Hintarium-DataBase successfully updated"));
+  EXPECT_FALSE(start->isVisible());
+  ASSERT_EQ(fake_.shell.opened.size(), 1u);
+  EXPECT_TRUE(fake_.shell.opened[0].ends_with("/uninstal.exe"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "app/single_instance.h"
 #include "app/start_dialog.h"
 #include "platform/file_registry.h"
+#include "platform/proc_process_control.h"
 #include "platform/settings.h"
+#include "platform/x11_window_finder.h"
 #include "platform/xdg_mail.h"
 #include "platform/xdg_shell.h"
 #include "viewer/guarded.h"
@@ -26,10 +28,12 @@ int RunHintarium(const QString& title) {
   ApplyWindowLook();
   Settings settings = Settings::Load();
   FileRegistry registry = FileRegistry::Load(settings.RegistryFile());
+  ProcProcessControl processes;
+  X11WindowFinder windows;
   XdgShell shell;
   XdgMail mail;
   UserDialogs dialogs;
-  WindowServices services{settings, registry, shell, mail, dialogs,
+  WindowServices services{settings, registry, processes, windows, shell, mail, dialogs,
                           QString::fromStdString(ProgramFolder())};
 
   // A viewer whose tables do not open cannot be made: the error box, and the program ends.

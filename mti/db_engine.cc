@@ -817,10 +817,15 @@ bool TmtbDBEng::Locate(const std::vector<int>& fields, const uint8_t* key, bool 
       int32_t r = indexes_.Index(index).SeekSearchPosition();
       if (r >= 0) {
         ReadRecord(r, rec);
-        ReadRecord(first_record_, Buf(kRangeFirstBuf));
-        ReadRecord(last_record_, Buf(kRangeLastBuf));
-        bool in_range = CompareKeys(def_, current_, rec, Buf(kRangeFirstBuf), true) >= 0 &&
-                        CompareKeys(def_, current_, rec, Buf(kRangeLastBuf), true) <= 0;
+        bool in_range = true;  // without a range every entry lies in it
+        if (range_active_ && index == current_) {
+          in_range = InRange(cur.Position());
+        } else if (range_active_) {
+          ReadRecord(first_record_, Buf(kRangeFirstBuf));
+          ReadRecord(last_record_, Buf(kRangeLastBuf));
+          in_range = CompareKeys(def_, current_, rec, Buf(kRangeFirstBuf), true) >= 0 &&
+                     CompareKeys(def_, current_, rec, Buf(kRangeLastBuf), true) <= 0;
+        }
         if (in_range && MatchesFields(fields, key, rec, case_insensitive, partial_length) &&
             (!filtering_ || Accepted(r, rec)))
           hit = r;

@@ -1,7 +1,5 @@
 #include "mti/definition_lock.h"
 
-#include "platform/share_mode.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "platform/share_mode.h"
 
 namespace hintarium {
 

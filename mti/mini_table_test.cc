@@ -218,6 +218,11 @@ TEST_F(MiniTableTest, IndexNameRangesAndEmptyTable) {
   table_.SetRange({"PC"}, {"PC"});
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Doom", "Myst", "doom ii"}));
   EXPECT_EQ(table_.RecordCount(), 3);
+  // Records outside the range are not found, by the current index or by another one.
+  EXPECT_FALSE(table_.Locate("System;Titel", {Value::Text("Xbox"), Value::Text("Halo")}, 0));
+  EXPECT_FALSE(table_.Locate("Titel", {Value::Text("Zelda")}, 0));
+  EXPECT_TRUE(table_.Locate("Titel", {Value::Text("Myst")}, 0));
+  EXPECT_TRUE(table_.Locate("System;Titel", {Value::Text("PC"), Value::Text("doom ii")}, 0));
   Add("Abe", "Xbox");  // outside the range: the count stays
   EXPECT_EQ(table_.RecordCount(), 3);
   table_.SetRange({"Z"}, {"A"});

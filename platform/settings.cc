@@ -101,6 +101,11 @@ std::string Settings::IssueFolder() const {
   return folder.empty() ? ProgramFolder() : WithTrailingSlash(ExpandHome(folder));
 }
 
+bool Settings::BackupBeforeUpdate() const {
+  std::string value = Upper(Raw("BackupBeforeUpdate"));
+  return !(value == "0" || value == "FALSE" || value == "NO" || value == "OFF");
+}
+
 std::string ProgramFolder() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -47,6 +47,9 @@ class Settings {
   std::string RegistryFile() const;
   // The folder of the issue tables, ending with "/": the setting, else the running program's.
   std::string IssueFolder() const;
+  // Whether an update copies a base's files before writing into it: on unless the value is
+  // "0", "false", "no" or "off" (any letter case).
+  bool BackupBeforeUpdate() const;
 
  private:
   std::string Raw(const std::string& key) const;

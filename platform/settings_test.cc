@@ -64,6 +64,7 @@ TEST_F(SettingsTest, DefaultsComeFromTheResourceFile) {
   EXPECT_EQ(settings.RegistryFile(), home_.path() + "/.config/hintarium/registry.reg");
   EXPECT_EQ(settings.IssueFolder(), std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/");
   EXPECT_FALSE(settings.WebServiceLine().empty());
+  EXPECT_TRUE(settings.BackupBeforeUpdate());
   std::vector<std::string> addresses = {settings.HomePageUrl(), settings.ForumPageUrl(),
                                         settings.NewsletterPageUrl(), settings.DownloadPageUrl(),
                                         settings.MirrorDownloadPageUrl()};
@@ -113,6 +114,17 @@ TEST_F(SettingsTest, SetReplacesOneValue) {
   Settings settings;
   settings.Set("registryfile", "/tmp/r.reg");
   EXPECT_EQ(settings.RegistryFile(), "/tmp/r.reg");
+}
+
+TEST_F(SettingsTest, BackupBeforeUpdateIsOnUnlessTurnedOff) {
+  home_.Write(".config/hintarium/hintarium.ini", "[General]\nBackupBeforeUpdate=off\n");
+  EXPECT_FALSE(Settings::Load().BackupBeforeUpdate());
+  Settings settings;
+  for (auto [value, on] : {std::pair{"0", false}, {"false", false}, {"No", false}, {"OFF", false}, {"1", true},
+                           {"yes", true}, {"", true}, {"maybe", true}}) {
+    settings.Set("BackupBeforeUpdate", value);
+    EXPECT_EQ(settings.BackupBeforeUpdate(), on) << value;
+  }
 }
 
 }  // namespace

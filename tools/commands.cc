@@ -9,6 +9,7 @@
 #include "tools/bases_command.h"
 #include "tools/demo_command.h"
 #include "tools/edb_commands.h"
+#include "tools/mti_commands.h"
 
 namespace hintarium::tool {
 namespace {
@@ -22,6 +23,11 @@ struct Options {
   std::string database;
   std::string name;
   std::string password;
+  std::string table;
+  std::string index;
+  std::string schema;
+  std::string records;
+  bool json = false;
 } options;
 
 // Runs a subcommand's body; an engine error prints its message and makes the exit code 1.
@@ -45,6 +51,38 @@ void AddCommands(CLI::App& app) {
       PrintBases(FileRegistry::Load(file), std::cout);
     });
   });
+
+  auto* mti = app.add_subcommand("mti", "Inspect, check and create .mti tables");
+  mti->require_subcommand(1);
+  auto* info = mti->add_subcommand("info", "Fields, indexes, record count and version of a table");
+  info->add_option("TABLE", options.table, "The table's .mti definition file")->required();
+  info->callback([] { Run([] { PrintMtiInfo(options.table, std::cout); }); });
+  auto* dump = mti->add_subcommand("dump", "Every record in index order");
+  dump->add_option("TABLE", options.table, "The table's .mti definition file")->required();
+  dump->add_option("--index", options.index, "Index name (default: the primary index)");
+  dump->add_flag("--json", options.json, "The JSON dump form");
+  dump->callback([] { Run([] { DumpMtiTable(options.table, options.index, options.json, std::cout); }); });
+  auto* check = mti->add_subcommand("check", "Full consistency check: \"ok\" or one line per fault");
+  check->add_option("TABLE", options.table, "The table's .mti definition file")->required();
+  check->callback([] { Run([] {
+    if (!CheckMtiTable(options.table, std::cout)) throw std::runtime_error("faults found");
+  }); });
+  auto* create = mti->add_subcommand("create", "Create a table from a schema, optionally with records");
+  create->footer(
+      "Schema: {\"version\": 5.0, \"blobBlockSize\": 512, \"fields\": [{\"name\": \"Titel\", \"type\": \"S\", "
+      "\"size\": 81, \"required\": false, \"default\": null, \"min\": null, \"max\": null}], \"indexes\": "
+      "[{\"name\": \"Primary\", \"fields\": [\"Titel\"], \"options\": [\"primary\", \"descending\", "
+      "\"caseInsensitive\"]}]}. Types are the engine's letters (S string, I integer, A auto-increment, F float, "
+      "R 6-byte real, C currency, B boolean, D date-time, M memo, E rich memo, G graphic, L blob); a string's "
+      "size is its maximum length + 1. Records: a JSON array of objects, text as UTF-8, date-times as "
+      "YYYY-MM-DDTHH:MM:SS.mmm, blobs as Base64.");
+  create->add_option("TABLE", options.table, "The new table's .mti definition file")->required();
+  create->add_option("--schema", options.schema, "Schema JSON file")->required();
+  create->add_option("--records", options.records, "Records JSON file");
+  create->callback([] { Run([] {
+    nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
+    CreateMtiTable(options.table, ReadJsonFile(options.schema), records);
+  }); });
 
   auto* edb = app.add_subcommand("edb", "Inspect .edb databases");
   edb->require_subcommand(1);

@@ -71,7 +71,8 @@ UpdatePage::UpdatePage(const Settings& settings, Shell& shell, QWidget* parent) 
   progress_->setTextVisible(false);
   progress_->setGeometry(14, 66, 362, 18);
 
-  auto* installed = new QGroupBox(QStringLiteral("[ Database installed ] "), this);
+  installed_ = new QGroupBox(QStringLiteral("[ Database installed ] "), this);
+  QGroupBox* installed = installed_;
   installed->setObjectName(QStringLiteral("InstalledList"));
   installed->setGeometry(402, 4, 389, 446);
   QPixmap check(QStringLiteral(":/pictures/check.gif"));

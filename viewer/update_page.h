@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -29,6 +30,8 @@ class UpdatePage : public QWidget {
   QLabel* StateLabel(int row) const { return states_.at(row); }
   QLabel* CheckMark(int row) const { return checks_.at(row); }
   QLabel* Successful() const { return successful_; }
+  // The frame "[ Database installed ] " around the rows.
+  QGroupBox* InstalledList() const { return installed_; }
   QLineEdit* Edit3() const { return edit3_; }
   QProgressBar* ProgressBar1() const { return progress_; }
   FlatButton* UpdateButton() const { return update_; }
@@ -43,6 +46,7 @@ class UpdatePage : public QWidget {
   std::array<QLabel*, kRows> states_{};
   std::array<QLabel*, kRows> checks_{};
   QLabel* successful_ = nullptr;
+  QGroupBox* installed_ = nullptr;
   QLineEdit* edit3_ = nullptr;
   QProgressBar* progress_ = nullptr;
   FlatButton* update_ = nullptr;

@@ -22,7 +22,10 @@
 #include "viewer/send_dialog.h"
 #include "viewer/update_page.h"
 #include "viewer/user_dialogs.h"
+#include "viewer/viewer_base_tables.h"
 #include "viewer/window_look.h"
+#include "viewer/window_update_run.h"
+#include "viewer/window_update_run_ui.h"
 
 namespace hintarium {
 namespace {
@@ -107,6 +110,7 @@ TForm1::TForm1(const WindowServices& services, const IssueTableOpener& open_tabl
     transfer_tables_[i]->SetTableName(transfer_names[i]);
     transfer_tables_[i]->SetOpenRetryCount(0);
   }
+  update_tables_ = std::make_unique<ViewerBaseTables>(*this, services_.settings.IssueFolder());
 
   BuildHeader();
   status_ = new PanelStatusBar({100, 140, 300}, this);
@@ -126,6 +130,7 @@ TForm1::TForm1(const WindowServices& services, const IssueTableOpener& open_tabl
   walk_ = new ContentPage(*tabelle4_, WalkthroughSetup(), *status_, dialogs, home_page, hooks(2));
   console_ = new ContentPage(*tabelle5_, ConsoleSetup(), *status_, dialogs, home_page, hooks(3));
   update_ = new UpdatePage(services_.settings, services_.shell);
+  update_->SetUpdateRun([this] { UpdateClick(); });
   info_ = new InfoPage(services_.settings, services_.shell);
   news_ = new NewsPage(services_.settings, services_.shell);
   links_ = new LinksPage(services_.settings, services_.shell);
@@ -212,6 +217,13 @@ void TForm1::Send2friendClick(int list) {
 void TForm1::CreditsClick() {
   TForm3 credits(this);
   services_.dialogs.RunModal(credits);
+}
+
+BaseTables& TForm1::UpdateTables() const { return *update_tables_; }
+
+void TForm1::UpdateClick() {
+  WindowUpdateRunUi ui(*this, *update_->ProgressBar1(), *update_, services_.dialogs);
+  RunUpdateFromWindow(UpdateEntry::kUpdateButton, services_, *update_tables_, ui);
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

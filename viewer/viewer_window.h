@@ -14,6 +14,7 @@ class QStackedWidget;
 
 namespace hintarium {
 
+class BaseTables;
 class ContentPage;
 class FlatButton;
 class InfoPage;
@@ -21,17 +22,23 @@ class LinksPage;
 class Mail;
 class NewsPage;
 class PanelStatusBar;
+class ProcessControl;
 class Registry;
 class Settings;
 class Shell;
 class TMiniTable;
 class UpdatePage;
 class UserDialogs;
+class ViewerBaseTables;
+class WindowFinder;
 
 // What the windows are given: settings, the operating system's services and the dialogs.
 struct WindowServices {
   const Settings& settings;
   const Registry& registry;
+  // Used by the update runs: ending the base programs, finding their windows.
+  ProcessControl& processes;
+  const WindowFinder& windows;
   Shell& shell;
   Mail& mail;
   UserDialogs& dialogs;
@@ -73,6 +80,9 @@ class TForm1 : public QDialog {
   // The page buttons, left to right; the last one is Exit.
   const std::vector<FlatButton*>& PageButtons() const { return page_buttons_; }
 
+  // The table objects as the update runs use them (this window's lists and transfer tables).
+  BaseTables& UpdateTables() const;
+
   // The list the send dialog mails from: 1 PC cheats, 2 walkthroughs, 3 console cheats.
   int SendListIndex = 1;
 
@@ -85,6 +95,8 @@ class TForm1 : public QDialog {
   // The Send2friend buttons: `list` as for SendListIndex.
   void Send2friendClick(int list);
   void CreditsClick();
+  // The Update button of the update page: carries the issue into every installed base.
+  void UpdateClick();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -98,6 +110,7 @@ class TForm1 : public QDialog {
   std::unique_ptr<Dataset> tabelle4_;
   std::unique_ptr<Dataset> tabelle5_;
   std::array<std::unique_ptr<TMiniTable>, 5> transfer_tables_;
+  std::unique_ptr<ViewerBaseTables> update_tables_;
   ContentPage* pc_ = nullptr;
   ContentPage* walk_ = nullptr;
   ContentPage* console_ = nullptr;

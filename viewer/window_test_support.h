@@ -17,8 +17,10 @@
 #include "data/exception.h"
 #include "data/memory_dataset.h"
 #include "platform/fake_mail.h"
+#include "platform/fake_process_control.h"
 #include "platform/fake_registry.h"
 #include "platform/fake_shell.h"
+#include "platform/fake_window_finder.h"
 #include "platform/settings.h"
 #include "viewer/issue_tables.h"
 #include "viewer/user_dialogs.h"
@@ -114,10 +116,12 @@ class TableShelf {
 
 // The services of the windows, with fakes, and a program folder of its own.
 struct FakeServices {
-  FakeServices() : services{settings, registry, shell, mail, dialogs, folder.path()} {}
+  FakeServices() : services{settings, registry, processes, windows, shell, mail, dialogs, folder.path()} {}
 
   Settings settings;
   FakeRegistry registry;
+  FakeProcessControl processes;
+  FakeWindowFinder windows;
   FakeShell shell;
   FakeMail mail;
   RecordingDialogs dialogs;

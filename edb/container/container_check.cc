@@ -297,7 +297,8 @@ void Checker::LoadDirectory() {
 std::string Checker::PathOf(int32_t slot) const {
   std::string path = entries_[size_t(slot)].Name;
   int32_t parent = entries_[size_t(slot)].ParentID;
-  for (size_t depth = 0; parent >= 0 && parent < int32_t(entries_.size()) && depth < entries_.size(); ++depth) {
+  for (int depth = 0; parent >= 0 && parent < int32_t(entries_.size()); ++depth) {
+    if (depth == 32) return "...\\" + path;  // a deeper (or looping) chain is cut
     path = entries_[size_t(parent)].Name + "\\" + path;
     parent = entries_[size_t(parent)].ParentID;
   }
@@ -337,22 +338,32 @@ void Checker::CheckEntry(int32_t slot) {
 
 void Checker::CheckParents() {
   int32_t count = int32_t(entries_.size());
+  auto live = [&](int32_t slot) { return slot >= 0 && slot < count && !entries_[size_t(slot)].Deleted; };
   for (int32_t slot = 0; slot < count; ++slot) {
     const TDIREntry& e = entries_[size_t(slot)];
     if (e.Deleted || e.ParentID == -1) continue;
-    std::string where = "entry " + std::to_string(slot) + " " + Quoted(e.Name) + ": ";
-    int32_t parent = e.ParentID;
-    if (parent < 0 || parent >= count || entries_[size_t(parent)].Deleted || !entries_[size_t(parent)].IsDirectory) {
-      Fault(where + "its directory, slot " + std::to_string(parent) + ", is not a live directory");
-      continue;
+    if (!live(e.ParentID) || !entries_[size_t(e.ParentID)].IsDirectory) {
+      Fault("entry " + std::to_string(slot) + " " + Quoted(e.Name) + ": its directory, slot " +
+            std::to_string(e.ParentID) + ", is not a live directory");
     }
-    for (int32_t steps = 0; parent >= 0 && parent < count; ++steps) {
-      if (parent == slot || steps > count) {
-        Fault(where + "its chain of directories loops");
-        break;
+  }
+  // Each entry is walked once: 1 = on the walk now, 2 = done.
+  std::vector<uint8_t> state(size_t(count), 0);
+  for (int32_t start = 0; start < count; ++start) {
+    std::vector<int32_t> walk;
+    int32_t slot = start;
+    while (live(slot) && state[size_t(slot)] == 0) {
+      state[size_t(slot)] = 1;
+      walk.push_back(slot);
+      slot = entries_[size_t(slot)].ParentID;
+    }
+    if (live(slot) && state[size_t(slot)] == 1) {
+      for (auto at = std::find(walk.begin(), walk.end(), slot); at != walk.end(); ++at) {
+        Fault("entry " + std::to_string(*at) + " " + Quoted(entries_[size_t(*at)].Name) +
+              ": its chain of directories loops");
       }
-      parent = entries_[size_t(parent)].ParentID;
     }
+    for (int32_t s : walk) state[size_t(s)] = 2;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +67,8 @@ void SetSize(TESingleFileSystem& sfs, const std::string& name, int64_t size) {
 }
 
 // A container of every kind of content: many directory pages, a subdirectory, files of one
-// page, of many extents and of more than one map page, files shrunk, deleted and re-created.
+// page, of many extents and of more than one map page, a file with its own password, files
+// shrunk, deleted and re-created.
 void Fill(TESingleFileSystem& sfs, int32_t page_size) {
   int32_t data_size = page_size - 32;
   int64_t two_maps = int64_t{data_size / 4} * data_size + 100;  // needs a second map page
@@ -80,6 +82,11 @@ void Fill(TESingleFileSystem& sfs, int32_t page_size) {
   SetSize(sfs, "big", 3 * int64_t{data_size} + 1);
   WriteAt(sfs, "file3", 50000, Text(100, 'r'));  // re-created in a reused slot
   WriteAt(sfs, "late", 0, Text(60000, 'l'));
+  int32_t own = sfs.FileOpen("own", fmCreate, "its-own");  // a file with its own password
+  ASSERT_GE(own, 0);
+  std::string secret = Text(10000, 's');
+  ASSERT_EQ(sfs.FileWrite(own, secret.data(), int32_t(secret.size())), int32_t(secret.size()));
+  sfs.FileClose(own);
   // A random mix of growth, truncation and deletion.
   uint32_t seed = 4711;
   auto next = [&seed](uint32_t n) { seed = seed * 1103515245 + 12345; return (seed >> 8) % n; };
@@ -115,6 +122,19 @@ TEST(CheckContainer, ContainersMadeByTheEngineAreCleanAndUntouched) {
       EXPECT_EQ(CheckContainer(path, password), std::vector<std::string>()) << path;
     }
   }
+}
+
+TEST(CheckContainer, AContainerOfSeveralPartFilesIsClean) {
+  TempDir dir;
+  std::string path = dir.File("parts.edb");
+  {
+    TESingleFileSystem sfs(path, 1457664, kNormalPagesPerExtent, kNormalPageSize, "", "", "secret", false, fmCreate);
+    Fill(sfs, kNormalPageSize);
+  }
+  ASSERT_TRUE(std::filesystem::exists(path + "2"));
+  std::string last = ReadBytes(path + "2");
+  EXPECT_EQ(CheckContainer(path, "secret"), std::vector<std::string>());
+  EXPECT_TRUE(ReadBytes(path + "2") == last);
 }
 
 TEST(CheckContainer, AnOpenFailureIsOneFaultWithTheEnginesMessage) {
@@ -243,6 +263,9 @@ TEST(CheckContainer, EachForgedDamageIsNamed) {
        "the name has no terminator"},
       {"page count beyond the file", [&](Forge& f) { f.bytes.resize(f.At(big.data.back(), 100)); },
        "(the data of \"long\"): its data reach beyond the end of the file"},
+      {"entry that is its own directory",
+       [&](Forge& f) { f.Word(4, 32 + 40, 0); f.Reseal(4, 7 * 512); },
+       "entry 0 \"a\": its chain of directories loops"},
       {"map page of the wrong type", [&](Forge& f) { f.bytes[f.At(a.maps[0], 8)] = 6; },
        "(the page map of \"a\"): page type 6, not 5"},
   };

@@ -493,6 +493,7 @@ def kons():
 
 def write(name, entries):
     for e in entries:
+        e["Text"] = e["Text"].replace("\n", "\r\n")  # memos keep Windows line breaks
         for value in e.values():
             value.encode("cp1252")  # every character must be storable
         assert len(e["Titel"]) <= 80

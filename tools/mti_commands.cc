@@ -1,0 +1,138 @@
+#include "tools/mti_commands.h"
+
+#include <fstream>
+
+#include "data/exception.h"
+#include "data/text_codec.h"
+#include "mti/field_types.h"
+#include "mti/mini_table.h"
+#include "mti/table_check.h"
+#include "tools/json_values.h"
+
+namespace hintarium::tool {
+
+using nlohmann::json;
+
+namespace {
+
+void OpenReadOnly(TMiniTable& table, const std::string& name, const std::string& index) {
+  table.SetTableName(name);
+  table.SetReadOnly(true);
+  if (!index.empty()) table.SetIndexName(index);
+  table.Open();
+}
+
+std::string OptionsText(const MiniIndexDef& index) {
+  std::string text;
+  auto add = [&](bool on, const char* word) {
+    if (on) text += std::string(text.empty() ? "" : ", ") + word;
+  };
+  add(index.primary, "primary");
+  add(index.descending, "descending");
+  add(index.case_insensitive, "caseInsensitive");
+  return text;
+}
+
+std::optional<std::string> OptionalText(const json& j, const char* key) {
+  if (!j.contains(key) || j[key].is_null()) return std::nullopt;
+  return j[key].is_string() ? Utf8ToCp1252(j[key].get<std::string>()) : j[key].dump();
+}
+
+}  // namespace
+
+void PrintMtiInfo(const std::string& name, std::ostream& out) {
+  TMiniTable table;
+  OpenReadOnly(table, name, "");
+  const TmtbDBEng& engine = table.Engine();
+  out << "Table:    " << name << "\n";
+  out << "Version:  " << engine.Definition().version << "\n";
+  out << "Records:  " << table.RecordCount() << "\n";
+  out << "Fields:\n";
+  for (int i = 0; i < engine.FieldCount(); ++i) {
+    const FieldDef& f = engine.FieldInfo(i);
+    out << "  " << Cp1252ToUtf8(TrimBlanks(f.name)) << "\t" << f.type << " (" << FieldTypeOf(f.type).name << ")\t"
+        << f.size << (f.required ? "\trequired" : "") << "\n";
+  }
+  out << "Indexes:\n";
+  for (const MiniIndexDef& index : table.IndexDefs()) {
+    out << "  " << Cp1252ToUtf8(index.name) << "\t" << Cp1252ToUtf8(index.fields) << "\t" << OptionsText(index)
+        << "\n";
+  }
+}
+
+void DumpMtiTable(const std::string& name, const std::string& index, bool as_json, std::ostream& out) {
+  TMiniTable table;
+  OpenReadOnly(table, name, index);
+  if (!as_json) {
+    PrintDataset(table, out);
+    return;
+  }
+  const TmtbDBEng& engine = table.Engine();
+  json dump = DumpDataset(name, table, [&](int i) { return std::string(1, engine.FieldInfo(i).type); });
+  out << dump.dump(1) << "\n";
+}
+
+bool CheckMtiTable(const std::string& name, std::ostream& out) {
+  std::vector<std::string> faults = CheckTable(name);
+  if (faults.empty()) out << "ok\n";
+  for (const std::string& fault : faults) out << fault << "\n";
+  return faults.empty();
+}
+
+TableSchema ParseMtiSchema(const json& j) {
+  if (!j.is_object() || !j.contains("fields") || !j["fields"].is_array()) {
+    throw Exception("The schema must be a JSON object with a \"fields\" array");
+  }
+  TableSchema schema;
+  schema.version = j.value("version", 5.0);
+  schema.blob_block_size = j.value("blobBlockSize", 512);
+  for (const json& f : j["fields"]) {
+    TableSchemaField field;
+    field.name = Utf8ToCp1252(f.at("name").get<std::string>());
+    std::string type = f.at("type").get<std::string>();
+    if (type.size() != 1) throw Exception("Field '" + f.at("name").get<std::string>() + "': the type is one letter");
+    field.type = type[0];
+    field.size = f.value("size", 0);
+    field.required = f.value("required", false);
+    field.default_value = OptionalText(f, "default");
+    field.min_value = OptionalText(f, "min");
+    field.max_value = OptionalText(f, "max");
+    schema.fields.push_back(std::move(field));
+  }
+  for (const json& i : j.value("indexes", json::array())) {
+    TableSchemaIndex index;
+    index.name = Utf8ToCp1252(i.at("name").get<std::string>());
+    for (const json& name : i.at("fields")) index.fields.push_back(Utf8ToCp1252(name.get<std::string>()));
+    for (const json& option : i.value("options", json::array())) {
+      std::string o = option.get<std::string>();
+      if (o == "primary") index.options |= kIndexPrimary;
+      else if (o == "descending") index.options |= kIndexDescending;
+      else if (o == "caseInsensitive") index.options |= kIndexCaseInsensitive;
+      else throw Exception("Index '" + i.at("name").get<std::string>() + "': unknown option '" + o + "'");
+    }
+    schema.indexes.push_back(std::move(index));
+  }
+  return schema;
+}
+
+void CreateMtiTable(const std::string& name, const json& schema, const json& records) {
+  CreateTable(name, ParseMtiSchema(schema));
+  if (records.is_null()) return;
+  TMiniTable table;
+  table.SetTableName(name);
+  table.Open();
+  LoadRecords(table, records);
+  table.Close();
+}
+
+json ReadJsonFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception("Cannot read " + path);
+  try {
+    return json::parse(in);
+  } catch (const json::exception& e) {
+    throw Exception(path + ": " + e.what());
+  }
+}
+
+}  // namespace hintarium::tool

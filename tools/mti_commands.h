@@ -1,0 +1,32 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <string>
+
+#include "mti/table_writer.h"
+
+namespace hintarium::tool {
+
+// Fields, indexes, record count and format version of a table.
+void PrintMtiInfo(const std::string& table, std::ostream& out);
+
+// Every record in the order of `index` (empty: index 0), as tab-separated text or as the JSON
+// dump form.
+void DumpMtiTable(const std::string& table, const std::string& index, bool json, std::ostream& out);
+
+// Prints "ok" or one line per fault; returns whether the table is consistent.
+bool CheckMtiTable(const std::string& table, std::ostream& out);
+
+// The schema form: {"version", "blobBlockSize", "fields": [{"name", "type", "size", "required",
+// "default", "min", "max"}], "indexes": [{"name", "fields", "options"}]}.
+TableSchema ParseMtiSchema(const nlohmann::json& schema);
+
+// Creates the table from a schema and appends the records (a JSON array of objects, may be null).
+void CreateMtiTable(const std::string& table, const nlohmann::json& schema, const nlohmann::json& records);
+
+// Reads a JSON file; a missing or malformed file raises an error naming it.
+nlohmann::json ReadJsonFile(const std::string& path);
+
+}  // namespace hintarium::tool

@@ -1,0 +1,89 @@
+#include "viewer/viewer_base_tables.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "data/exception.h"
+#include "mti/mini_table.h"
+#include "update/base_file_name.h"
+#include "viewer/viewer_window.h"
+
+namespace hintarium {
+namespace {
+
+// Points a closed-or-open table object at `path`; a new name closes it first. Datasets other
+// than .mti tables (tests) keep what they hold.
+Dataset& Repoint(Dataset& table, const std::string& path) {
+  auto* mini = dynamic_cast<TMiniTable*>(&table);
+  if (mini == nullptr || mini->TableName() == path) return table;
+  mini->Close();
+  mini->SetTableName(path);
+  return table;
+}
+
+std::string LowerFileName(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return name;
+}
+
+}  // namespace
+
+ViewerBaseTables::ViewerBaseTables(TForm1& viewer, std::string issue_folder)
+    : viewer_(viewer), issue_folder_(std::move(issue_folder)), edb_tables_(issue_folder_) {}
+
+Dataset& ViewerBaseTables::Issue(IssueTable table) {
+  switch (table) {
+    case IssueTable::kNews:
+      return Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"));
+    case IssueTable::kWalks:
+      return Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"));
+    case IssueTable::kKons:
+      break;
+  }
+  return Repoint(viewer_.tabelle5(), BaseFileName(issue_folder_, "kons.mti"));
+}
+
+TMiniTable* ViewerBaseTables::BaseTableObject(const std::string& file_name) const {
+  if (file_name == "cheat.mti") return &viewer_.tabelle1();
+  if (file_name == "new.mti") return &viewer_.tabelle3();
+  if (file_name == "walk.mti") return &viewer_.tabelle6();
+  if (file_name == "konsole.mti") return &viewer_.tabelle7();
+  return nullptr;
+}
+
+Dataset& ViewerBaseTables::MtiTable(const std::string& path) {
+  TMiniTable* table = BaseTableObject(LowerFileName(path));
+  if (table == nullptr) throw Exception("No table object for " + path);
+  return Repoint(*table, path);
+}
+
+void ViewerBaseTables::EmptyTable(Dataset& table) {
+  auto* mini = dynamic_cast<TMiniTable*>(&table);
+  if (mini == nullptr) throw Exception("EmptyTable needs an .mti table");
+  mini->EmptyTable();
+}
+
+Dataset& ViewerBaseTables::EdbTable(const std::string& database_file, const std::string& name) {
+  return edb_tables_.EdbTable(database_file, name);
+}
+
+void ViewerBaseTables::CloseViewerLists(ViewerLists lists) {
+  viewer_.Table1().Close();
+  if (lists == ViewerLists::kPcCheats) return;
+  viewer_.tabelle4().Close();
+  viewer_.tabelle5().Close();
+}
+
+void ViewerBaseTables::ReopenViewerLists(ViewerLists lists) {
+  std::vector<Dataset*> reopen{&viewer_.Table1()};
+  if (lists == ViewerLists::kAll) reopen.insert(reopen.end(), {&viewer_.tabelle4(), &viewer_.tabelle5()});
+  for (Dataset* list : reopen) {
+    if (!list->Active()) list->Open();
+    list->First();
+  }
+}
+
+}  // namespace hintarium
