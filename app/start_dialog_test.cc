@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QApplication>
 #include <QProgressBar>
 
 #include "update/base_version.h"
 #include "update/transfer_test_support.h"
 #include "viewer/flat_button.h"
+#include "viewer/update_page.h"
 #include "viewer/window_test_support.h"
 
 namespace hintarium {
@@ -93,7 +94,7 @@ TEST_F(StartDialogTest, EnterRunsTheViewerThenEndsTheDialog) {
   EXPECT_EQ(fake_.dialogs.modal_titles, std::vector<QString>{QStringLiteral(" Hintarium 09.2006")});
 }
 
-TEST_F(StartDialogTest, AboutNewVersionAndDirectUpdateDoTheirJobs) {
+TEST_F(StartDialogTest, AboutAndNewVersionDoTheirJobs) {
   auto start = Start();
   QStringList about_text;
   fake_.dialogs.on_modal = [&](QDialog& dialog) {

@@ -20,8 +20,11 @@ SqliteTable::SqliteTable(const std::string& path) {
                      "CREATE INDEX IF NOT EXISTS by_title ON cheat(title COLLATE NOCASE);",
                      nullptr, nullptr, nullptr),
         db_);
-  exact_ = Prepare("SELECT id FROM cheat WHERE title = ?1 LIMIT 1");
-  prefix_ = Prepare("SELECT id FROM cheat WHERE title >= ?1 COLLATE NOCASE ORDER BY title COLLATE NOCASE LIMIT 1");
+  // The NOCASE index serves the exact match only when the comparison names its collation;
+  // the second term keeps the match case-sensitive.
+  exact_ = Prepare("SELECT id FROM cheat WHERE title = ?1 COLLATE NOCASE AND title = ?1 LIMIT 1");
+  prefix_ = Prepare(
+      "SELECT id, title FROM cheat WHERE title >= ?1 COLLATE NOCASE ORDER BY title COLLATE NOCASE LIMIT 1");
 }
 
 SqliteTable::~SqliteTable() {
@@ -60,7 +63,11 @@ int64_t SqliteTable::FindExact(const std::string& title) {
 
 int64_t SqliteTable::FindPrefix(const std::string& prefix) {
   sqlite3_bind_text(prefix_, 1, prefix.data(), static_cast<int>(prefix.size()), SQLITE_STATIC);
-  int64_t id = sqlite3_step(prefix_) == SQLITE_ROW ? sqlite3_column_int64(prefix_, 0) : 0;
+  int64_t id = 0;
+  if (sqlite3_step(prefix_) == SQLITE_ROW && sqlite3_column_bytes(prefix_, 1) >= static_cast<int>(prefix.size()) &&
+      sqlite3_strnicmp(reinterpret_cast<const char*>(sqlite3_column_text(prefix_, 1)), prefix.c_str(),
+                       static_cast<int>(prefix.size())) == 0)
+    id = sqlite3_column_int64(prefix_, 0);
   sqlite3_reset(prefix_);
   return id;
 }

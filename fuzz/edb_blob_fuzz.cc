@@ -58,7 +58,10 @@ struct Fixture {
   std::string dat[4], idx[4];
 };
 
-void Exercise(TEasyDatabaseManager& database, const std::string& name, bool read_only) {
+// `change` writes a value and deletes a record (kept to the zlib levels: PPMd models are
+// large and slow under the sanitizers, and the compression fuzzer covers them).
+void Exercise(TEasyDatabaseManager& database, const std::string& name, bool read_only,
+              bool change) {
   TTableClientSettings settings;
   settings.ReadOnly = read_only;
   try {
@@ -75,7 +78,7 @@ void Exercise(TEasyDatabaseManager& database, const std::string& name, bool read
       }
     }
     blobs.Check();
-    if (!read_only && table.RecordCount() > 0) {
+    if (!read_only && change && table.RecordCount() > 0) {
       blobs.WriteBLOBValue(std::string(600, 'z'), 1, 0);
       table.Delete(0);
       table.Manager().FlushBuffers();
@@ -108,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fixture.Write(name + ".idx", fixture.idx[level]);
   fixture.Write(name + ".bif", bif);
   fixture.Write(name + ".bdf", bdf);
-  Exercise(*const_cast<Fixture&>(fixture).database.Handle(), name, read_only);
+  Exercise(*fixture.database.Handle(), name, read_only, level <= 1);
   return 0;
 }

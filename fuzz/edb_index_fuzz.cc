@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (matching_counter && idx.size() >= 4) std::memcpy(idx.data(), &fixture.counter, 4);
   fixture.Write("t.dat", fixture.dat);
   fixture.Write("t.idx", idx);
-  Exercise(*const_cast<Fixture&>(fixture).database.Handle(), read_only);
+  Exercise(*fixture.database.Handle(), read_only);
   return 0;
 }

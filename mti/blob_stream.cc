@@ -29,7 +29,6 @@ TBlobStream::TBlobStream(TMiniTable& table, TMiniField& field, BlobStreamMode mo
 
 TBlobStream::~TBlobStream() {
   if (!written_) return;
-  table_.modified_ = true;
   table_.FieldChanged();
 }
 

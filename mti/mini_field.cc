@@ -156,7 +156,6 @@ void TMiniField::SetValue(const Value& value) {
   } else {
     StoreInto(table_->EditImage(), value);
   }
-  table_->modified_ = true;
   table_->FieldChanged();
 }
 

@@ -101,14 +101,19 @@ void TMiniTable::Open() {
       fields_.push_back(std::make_unique<TMiniField>(this, i, iface_->FieldInfo(i)));
     buffer_.assign(size_t(iface_->RecordSize()), 0);
     iface_->SetFilterCallbacks(
-        [this](const uint8_t* image) { return RunFilter(expression_filter_, image, true); },
+        [this](const uint8_t* image) {
+          return RunFilter(parsed_filter_ ? parsed_filter_ : expression_filter_, image, true);
+        },
         [this](const uint8_t* image) { return RunFilter(on_filter_record_, image, false); });
     int index = index_name_.empty() ? 0 : iface_->FindIndex(index_name_);
     if (index < 0) throw EDatabaseError(index_name_ + " is not a valid index name");
     iface_->SetCurrentIndex(index);
+    if (filtered_) PrepareFilter();
   } catch (...) {
     iface_->Close();
     fields_.clear();
+    expr_.Deactivate();
+    parsed_filter_ = nullptr;
     throw;
   }
   cancel_record_ = -1;
@@ -125,6 +130,8 @@ void TMiniTable::Close() {
   if (!Active()) return;
   state_ = DatasetState::Browse;  // an edit that was not posted is dropped
   iface_->Close();
+  expr_.Deactivate();  // its fields go with the table
+  parsed_filter_ = nullptr;
   fields_.clear();
   buffer_.clear();
   record_number_ = cancel_record_ = -1;
@@ -196,7 +203,8 @@ TBlob* TMiniTable::BlobSlot(const TMiniField& field) {
   return iface_->LoadBlob(field.Number(), record, buffer_.data());
 }
 
-void TMiniTable::FieldChanged() { NotifyChanged(); }
+// The contract has no per-field notification: observers hear of the change when it is posted.
+void TMiniTable::FieldChanged() { modified_ = true; }
 
 // ---- navigation ------------------------------------------------------------------------
 
@@ -484,7 +492,7 @@ bool TMiniTable::RunFilter(const RecordFilterHandler& handler, const uint8_t* im
 
 void TMiniTable::ApplyFilter() {
   TmtbDBEng& eng = iface_.Engine();
-  bool expression = filtered_ && bool(expression_filter_);
+  bool expression = filtered_ && HasExpression();
   bool event = filtered_ && bool(on_filter_record_);
   eng.SetFilterActive(expression, event);
   eng.SetFiltering(false);
@@ -511,11 +519,97 @@ void TMiniTable::SetExpressionFilter(RecordFilterHandler evaluator) {
 
 void TMiniTable::SetFiltered(bool filtered) {
   if (filtered == filtered_) return;
-  filtered_ = filtered;
-  if (!Active()) return;
+  if (!Active()) {
+    filtered_ = filtered;
+    return;
+  }
   CheckBrowseMode();
+  if (filtered) PrepareFilter();
+  filtered_ = filtered;
   ApplyFilter();
   First();
+}
+
+void TMiniTable::PrepareFilter() {
+  expr_.Activate(filter_text_, filter_options_);
+  if (expr_.Active())
+    parsed_filter_ = [this](TMiniTable&) { return expr_.Evaluate(); };
+  else
+    parsed_filter_ = nullptr;
+}
+
+void TMiniTable::SetFilter(const std::string& text) {
+  std::string previous = filter_text_;
+  filter_text_ = text;
+  if (!Active() || !filtered_) return;
+  CheckBrowseMode();
+  try {
+    PrepareFilter();
+  } catch (...) {
+    filter_text_ = previous;
+    PrepareFilter();  // the previous text was parsed before
+    throw;
+  }
+  ApplyFilter();
+  First();
+}
+
+void TMiniTable::SetFilterOptions(unsigned options) {
+  unsigned previous = filter_options_;
+  filter_options_ = options;
+  if (!Active() || !filtered_) return;
+  CheckBrowseMode();
+  try {
+    PrepareFilter();
+  } catch (...) {
+    filter_options_ = previous;
+    PrepareFilter();
+    throw;
+  }
+  ApplyFilter();
+  First();
+}
+
+// With the engine's filter off, it is switched on for this one move and off again; the engine
+// then stands on the record reached with its beginning and end flags cleared.
+bool TMiniTable::FindRecord(bool restart, bool forward) {
+  CheckBrowseMode();
+  TmtbDBEng& eng = iface_.Engine();
+  bool temporary = !eng.Filtering();
+  if (temporary && !filtered_) PrepareFilter();
+  bool expression = HasExpression(), event = bool(on_filter_record_);
+  if (temporary && (expression || event)) {
+    eng.SetFilterActive(expression, event);
+    eng.SetFiltering(true);
+  }
+  int32_t before = eng.CurrentRecordNumber();
+  bool found = false;
+  auto end_temporary = [&] {
+    if (!temporary) return;
+    if (eng.Filtering()) eng.SetFiltering(false);
+    if (eng.HasCurrent()) eng.GoToRecord(eng.CurrentRecordNumber());
+  };
+  try {
+    if (restart)
+      forward ? eng.First() : eng.Last();
+    else
+      forward ? eng.Next() : eng.Prior();
+    found = eng.Filtering() ? eng.Found()
+                            : eng.HasCurrent() && (restart || eng.CurrentRecordNumber() != before);
+  } catch (...) {
+    end_temporary();
+    Sync();
+    throw;
+  }
+  end_temporary();
+  Sync();
+  if (found) {
+    bof_ = eof_ = false;
+  } else if (!iface_->HasCurrent()) {
+    bof_ = eof_ = true;
+  }
+  if (found || record_number_ != before) NotifyScrolled();
+  return found;
 }
 
 }  // namespace hintarium

@@ -8,6 +8,7 @@
 
 #include "data/dataset.h"
 #include "mti/database_error.h"
+#include "mti/expr_filter.h"
 #include "mti/iface.h"
 #include "mti/mini_field.h"
 
@@ -93,11 +94,27 @@ class TMiniTable : public Dataset {
   void GotoBookmark(Bookmark bookmark);
 
   // Filtering by an event (OnFilterRecord) and by an expression evaluator; the record being
-  // judged is what the fields read while a handler runs.
+  // judged is what the fields read while a handler runs. The parsed Filter text takes the
+  // evaluator's place while it is not empty.
   void SetOnFilterRecord(RecordFilterHandler handler);
   void SetExpressionFilter(RecordFilterHandler evaluator);
+  // Switching on parses the Filter text; a text that fails raises and the dataset stays as it was.
   void SetFiltered(bool filtered);
   bool Filtered() const { return filtered_; }
+  // The filter expression, such as "System = 'PC' and Titel <> 'Doom*'". While open and
+  // filtered a change is parsed at once; a text that fails is replaced by the previous one and
+  // the error raised.
+  void SetFilter(const std::string& text);
+  const std::string& Filter() const { return filter_text_; }
+  // foCaseInsensitive and foNoPartialCompare, combined with |.
+  void SetFilterOptions(unsigned options);
+  unsigned FilterOptions() const { return filter_options_; }
+  // Move to the first, next, prior or last record the filter accepts, also while Filtered is
+  // false; true when one was reached.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  bool FindLast() { return FindRecord(true, false); }
   // Called with the message of an error raised inside a filter handler (the record counts as
   // rejected); the application's exception handler by default ignores it.
   void SetFilterErrorHandler(std::function<void(const std::string&)> handler) {
@@ -127,6 +144,10 @@ class TMiniTable : public Dataset {
   void Sync();
   void ApplyDefaults();
   void ApplyFilter();
+  // Parses the Filter text against the fields; raises its error.
+  void PrepareFilter();
+  bool HasExpression() const { return bool(parsed_filter_) || bool(expression_filter_); }
+  bool FindRecord(bool restart, bool forward);
   bool RunFilter(const RecordFilterHandler& handler, const uint8_t* image, bool rejected_on_error);
   std::vector<TMiniField*> KeyFields(const std::string& key_fields);
   bool Search(const std::string& key_fields, const std::vector<Value>& values, unsigned options,
@@ -136,6 +157,7 @@ class TMiniTable : public Dataset {
   uint8_t* EditImage();
   // The blob slot of a field for the active record.
   TBlob* BlobSlot(const TMiniField& field);
+  // A field was written: the record counts as modified.
   void FieldChanged();
   // The master moved or changed: set or cancel the detail range.
   void MasterChanged();
@@ -169,6 +191,10 @@ class TMiniTable : public Dataset {
 
   bool filtered_ = false;
   RecordFilterHandler on_filter_record_, expression_filter_;
+  std::string filter_text_;
+  unsigned filter_options_ = 0;
+  TExprFilter expr_{*this};
+  RecordFilterHandler parsed_filter_;  // evaluates expr_ while it is active
   std::function<void(const std::string&)> filter_error_;
 
   Dataset* master_ = nullptr;

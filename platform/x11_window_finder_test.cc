@@ -1,6 +1,8 @@
 #include "platform/x11_window_finder.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -94,11 +96,21 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }
 
 TEST(X11WindowFinderTest, FindsTopLevelWindowsByTitle) {
-  VirtualDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no Xvfb to run a display";
-  DisplayVariable variable(display.name().c_str());
-  xcb_connection_t* c = xcb_connect(display.name().c_str(), nullptr);
-  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  // Xvfb picks a free display number itself; another server starting at the same moment can
+  // take it first, so a start is tried a few times.
+  std::unique_ptr<VirtualDisplay> display;
+  xcb_connection_t* c = nullptr;
+  for (int attempt = 0; attempt < 5 && c == nullptr; ++attempt) {
+    display = std::make_unique<VirtualDisplay>();
+    if (display->name().empty()) continue;
+    c = xcb_connect(display->name().c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      c = nullptr;
+    }
+  }
+  if (c == nullptr) GTEST_SKIP() << "no Xvfb to run a display";
+  DisplayVariable variable(display->name().c_str());
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   auto make_window = [&] {
     xcb_window_t window = xcb_generate_id(c);

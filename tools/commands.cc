@@ -1,5 +1,6 @@
 #include "tools/commands.h"
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tools/demo_command.h"
 #include "tools/edb_commands.h"
 #include "tools/mti_commands.h"
+#include "tools/update_command.h"
 
 namespace hintarium::tool {
 namespace {
@@ -27,8 +29,21 @@ struct Options {
   std::string index;
   std::string schema;
   std::string records;
+  std::string issue;
+  std::string order = "viewer";
   bool json = false;
 } options;
+
+// The issue folder: --issue, else the setting, else the program's folder in the build tree.
+std::string IssueFolderOption() {
+  if (!options.issue.empty()) return options.issue;
+  std::string folder = Settings::Load().IssueFolder();
+  std::filesystem::path beside = std::filesystem::path(folder) / ".." / "app";
+  if (!std::filesystem::exists(std::filesystem::path(folder) / "News.mti") && std::filesystem::exists(beside / "News.mti")) {
+    return beside.lexically_normal().string() + "/";
+  }
+  return folder;
+}
 
 // Runs a subcommand's body; an engine error prints its message and makes the exit code 1.
 void Run(const std::function<void()>& body) {
@@ -96,9 +111,25 @@ void AddCommands(CLI::App& app) {
   cat->add_option("--password", options.password, "Database password");
   cat->callback([] { Run([] { CatContainerFile(options.database, options.name, options.password, std::cout); }); });
 
+  auto* update = app.add_subcommand("update", "Carry the issue into every installed base");
+  update->add_option("--registry", options.registry, "Registry file (.reg export or Wine's system.reg)");
+  update->add_option("--issue", options.issue, "Folder of the issue tables");
+  update->add_option("--order", options.order, "direct (as Direct Update) or viewer (as the Update button)");
+  update->callback([] {
+    Run([] { exit_code = RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr); });
+  });
+
+  auto* edb_check = edb->add_subcommand("check", "Container consistency: \"ok\" or one line per fault");
+  edb_check->add_option("DB", options.database, "The .edb file")->required();
+  edb_check->add_option("--password", options.password, "Database password");
+  edb_check->callback([] { Run([] {
+    if (!CheckEdbContainer(options.database, options.password, std::cout)) throw std::runtime_error("faults found");
+  }); });
+
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required();
-  demo->callback([] { Run([] { PrepareDemo(options.dir); }); });
+  demo->add_option("--issue", options.issue, "Folder of the issue tables (default: beside the program)");
+  demo->callback([] { Run([] { PrepareDemo(options.dir, IssueFolderOption()); }); });
 }
 
 int ExitCode() { return exit_code; }

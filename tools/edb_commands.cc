@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/exception.h"
+#include "edb/container/container_check.h"
 #include "edb/container/single_file_system.h"
 
 namespace hintarium::tool {
@@ -42,6 +43,13 @@ void CatContainerFile(const std::string& container, const std::string& name, con
   int32_t error = sfs->LastError();
   sfs->FileClose(handle);
   if (error != 0) throw Exception("Reading \"" + name + "\" failed, error " + std::to_string(error));
+}
+
+bool CheckEdbContainer(const std::string& container, const std::string& password, std::ostream& out) {
+  std::vector<std::string> faults = CheckContainer(container, password);
+  if (faults.empty()) out << "ok\n";
+  for (const std::string& fault : faults) out << fault << "\n";
+  return faults.empty();
 }
 
 }  // namespace hintarium::tool

@@ -12,4 +12,7 @@ void ListContainer(const std::string& container, const std::string& password, st
 void CatContainerFile(const std::string& container, const std::string& name, const std::string& password,
                       std::ostream& out);
 
+// Prints "ok" or one line per fault of the container; returns whether it is consistent.
+bool CheckEdbContainer(const std::string& container, const std::string& password, std::ostream& out);
+
 }  // namespace hintarium::tool

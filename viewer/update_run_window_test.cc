@@ -132,7 +132,8 @@ TEST_F(UpdateWindowTest, ATransferErrorShowsTheErrorBoxNamingTheBackup) {
   std::vector<std::string> backups = BackupFolders(Base());
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_TRUE(box.text.contains(QStringLiteral("rate"))) << box.text.toStdString();
-  EXPECT_TRUE(box.text.endsWith(QString::fromStdString("saved in " + backups[0]))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.endsWith(QString::fromStdString("\n\nThe base as it was before this update is saved in " + backups[0])))
+      << box.text.toStdString();
   EXPECT_EQ(files_.Read(backups[0] + "cheat.mti").size(), 1u);
 
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -164,8 +165,9 @@ TEST_F(UpdateWindowTest, ARunningBaseProgramRefusesTheRunAndClosesTheViewer) {
 
   ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
   EXPECT_EQ(fake_.dialogs.messages[0].caption, QStringLiteral("Hintarium 09.2006"));
-  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Please CLOSE your Copy of Hintarium-DataBase 2004\r\n"
+  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Please CLOSE your Copy of Hintarium-DataBase 2004\n"
                                                            "then come back and try again Update your TipLedger!"));
+  EXPECT_EQ(fake_.dialogs.messages[0].icon, QMessageBox::NoIcon);
   EXPECT_TRUE(finished);
   EXPECT_FALSE(viewer_->isVisible());
   EXPECT_TRUE(VisibleCheckMarks().empty()) << "the run ends before any transfer";

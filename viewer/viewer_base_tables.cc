@@ -11,8 +11,8 @@
 namespace hintarium {
 namespace {
 
-// Points a closed-or-open table object at `path`; a new name closes it first. Datasets other
-// than .mti tables (tests) keep what they hold.
+// Points a table object at `path`, closing it first when it had another name. Datasets that
+// are no .mti tables (the tests' memory tables) stay as they are.
 Dataset& Repoint(Dataset& table, const std::string& path) {
   auto* mini = dynamic_cast<TMiniTable*>(&table);
   if (mini == nullptr || mini->TableName() == path) return table;
@@ -35,14 +35,8 @@ ViewerBaseTables::ViewerBaseTables(TForm1& viewer, std::string issue_folder)
     : viewer_(viewer), issue_folder_(std::move(issue_folder)), edb_tables_(issue_folder_) {}
 
 Dataset& ViewerBaseTables::Issue(IssueTable table) {
-  switch (table) {
-    case IssueTable::kNews:
-      return Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"));
-    case IssueTable::kWalks:
-      return Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"));
-    case IssueTable::kKons:
-      break;
-  }
+  if (table == IssueTable::kNews) return Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"));
+  if (table == IssueTable::kWalks) return Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"));
   return Repoint(viewer_.tabelle5(), BaseFileName(issue_folder_, "kons.mti"));
 }
 

@@ -12,6 +12,15 @@
 #include "viewer/user_dialogs.h"
 
 namespace hintarium {
+namespace {
+
+// A message of the run as a box shows it: line breaks are CR LF in the run's texts.
+QString BoxText(const QString& text) {
+  QString box = text;
+  return box.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+}  // namespace
 
 void WindowProgressBar::SetMinimum(int minimum) { bar_.setMinimum(minimum); }
 void WindowProgressBar::SetMaximum(int maximum) { bar_.setMaximum(maximum); }
@@ -35,15 +44,21 @@ void WindowUpdateRunUi::RestoreCursor() {
   wait_cursor_ = false;
 }
 
-void WindowUpdateRunUi::ShowProgressBar() { bar_.show(); }
+// The run keeps the event loop waiting until it ends: what it shows is painted at once.
+void WindowUpdateRunUi::ShowProgressBar() {
+  bar_.show();
+  bar_.repaint();
+}
 
 void WindowUpdateRunUi::SetWorkProcessLine(const std::string& folder) {
   update_page_.Edit3()->setText(QString::fromStdString(folder));
+  update_page_.Edit3()->repaint();
 }
 
 void WindowUpdateRunUi::ShowMessage(const std::string& text) {
-  dialogs_.ShowMessage(&entry_window_, QString::fromLatin1(kApplicationTitle), QString::fromStdString(text),
-                       QMessageBox::Information);
+  // A plain box with an OK button, as the program's messages were.
+  dialogs_.ShowMessage(&entry_window_, QString::fromLatin1(kApplicationTitle), BoxText(QString::fromStdString(text)),
+                       QMessageBox::NoIcon);
 }
 
 void WindowUpdateRunUi::CloseEntryWindow() {
@@ -57,6 +72,6 @@ void WindowUpdateRunUi::ShowBaseUpdated(BaseVersion version) {
   update_page_.InstalledList()->repaint();
 }
 
-void WindowUpdateRunUi::ShowError(const QString& message) { dialogs_.ShowError(&entry_window_, message); }
+void WindowUpdateRunUi::ShowError(const QString& message) { dialogs_.ShowError(&entry_window_, BoxText(message)); }
 
 }  // namespace hintarium

@@ -153,7 +153,8 @@ void TBlobStorage::DeleteRecord(int32_t record) {
 
 void TBlobStorage::DeleteBLOBValue(int32_t field, int32_t record) {
   TBlobHeader& header = slots_[static_cast<size_t>(Slot(field, record, kWrite))];
-  if (!header.Parts.empty()) free_list_.Release(header.Parts);
+  // Free once the header image on file no longer names them (SaveHeaders).
+  pending_.insert(pending_.end(), header.Parts.begin(), header.Parts.end());
   header.Clear();
 }
 
@@ -409,7 +410,7 @@ std::vector<std::string> TBlobStorage::Check() {
     }
   }
   for (const TBlobPart& part : free_list_.Parts()) mark(part, 2, "the free list");
-  for (const TBlobPart& part : pending_) mark(part, 2, "a replaced value");
+  for (const TBlobPart& part : pending_) mark(part, 2, "a value freed since the last header image");
   return faults;
 }
 

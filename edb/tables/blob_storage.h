@@ -17,9 +17,11 @@ class TEasyDataManager;
 // slot of the record, the free list and the number of blocks in .bdf. Values go to .bdf
 // through the manager's write-behind log; the header image goes to .bif at each flush.
 //
-// The runs of a value replaced by another value are kept aside until the next header image
-// is written (which no longer names them) and only then join the free list, so the blocks
-// of a value named by the image on disk are never reused before that image is replaced.
+// The runs of a value that is replaced or deleted are kept aside until the next header
+// image is written (which no longer names them) and only then join the free list, so the
+// blocks of a value named by the image on file are never reused before that image is
+// replaced: a crash in between leaves every value of the image on file intact and no block
+// named twice.
 class TBlobStorage : public TTableBlobs {
  public:
   explicit TBlobStorage(TEasyDataManager& manager);
@@ -37,7 +39,7 @@ class TBlobStorage : public TTableBlobs {
   void ReadBLOBValue(std::string& value, int32_t field, int32_t record);
   // Stores `value` (compressed, encrypted) as the field's value; an empty value deletes it.
   void WriteBLOBValue(const std::string& value, int32_t field, int32_t record);
-  // Frees the value's runs and empties its header.
+  // Empties the header; its runs join the free list after the next header image.
   void DeleteBLOBValue(int32_t field, int32_t record);
 
   // Faults of the stored structures, one text each: blob record count, runs outside .bdf,
@@ -49,7 +51,7 @@ class TBlobStorage : public TTableBlobs {
   const TBlobHeader& Header(int32_t field, int32_t record) const;
   const std::vector<int32_t>& BlobMap() const { return blob_map_; }
   const TaaBLOBPartsArray& FreeList() const { return free_list_; }
-  // Runs of replaced values waiting for the next header image.
+  // Runs of replaced and deleted values waiting for the next header image.
   const std::vector<TBlobPart>& PendingRuns() const { return pending_; }
   int32_t BlockCount() const { return block_count_; }
 

@@ -134,8 +134,10 @@ TEST(BlobStorage, BlocksFollowTheStoredSizeAndAnEmptyValueFreesThem) {
 
   blobs.WriteBLOBValue("", kMemo, 1);
   EXPECT_TRUE(blobs.Header(kMemo, 1).Empty());
-  EXPECT_TRUE(SameRuns(blobs.FreeList().Parts(), {{1, 2}}));
   EXPECT_EQ(ReadMemo(table, 1), "");
+  EXPECT_TRUE(SameRuns(blobs.PendingRuns(), {{1, 2}}));
+  table.Manager().FlushBuffers();  // the image on file no longer names them
+  EXPECT_TRUE(SameRuns(blobs.FreeList().Parts(), {{1, 2}}));
   // The next value of one block takes the first block of that free run.
   blobs.WriteBLOBValue("z", kPicture, 0);
   EXPECT_TRUE(SameRuns(blobs.Header(kPicture, 0).Parts, {{1, 1}}));
@@ -166,7 +168,7 @@ TEST(BlobStorage, DeletingARecordMovesTheLastMapEntry) {
     table.Delete(0);
     EXPECT_EQ(blobs.BlobMap(), (std::vector<int32_t>{map[3], map[1], map[2]}));
     EXPECT_EQ(blobs.RecordCount(), 3);
-    EXPECT_TRUE(SameRuns(blobs.FreeList().Parts(), freed));
+    EXPECT_TRUE(SameRuns(blobs.PendingRuns(), freed));
     EXPECT_EQ(ReadMemo(table, 0), "drei");
     EXPECT_EQ(ReadMemo(table, 1), "eins");
     table.Delete(2);  // the last record: nothing moves

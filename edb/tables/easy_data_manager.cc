@@ -230,17 +230,7 @@ TAbstractFile* TEasyDataManager::OpenOneFile(const std::string& extension, bool 
 
 void TEasyDataManager::OpenFiles(bool create) {
   dat_ = OpenOneFile(".dat", create, false);
-  // A read-only table without a readable .idx opens all the same; its indexes are rebuilt
-  // in memory.
-  if (!create && read_only_) {
-    try {
-      idx_ = OpenOneFile(".idx", false, false);
-    } catch (const std::exception&) {
-      idx_ = nullptr;
-    }
-  } else {
-    idx_ = OpenOneFile(".idx", create, !create);
-  }
+  idx_ = OpenOneFile(".idx", create, !create && !read_only_);
   if (!create) ReadTableHeader();
   if (create || has_blobs_) {
     bif_ = OpenOneFile(".bif", create, false);
@@ -313,16 +303,12 @@ void TEasyDataManager::ComputeLayout() {
                  static_cast<int32_t>(fields_.size()) * FieldHeaderSize(header_.Version);
 }
 
-// Whole-table mode (50 pages) when a third of the free memory holds the table, caching is
-// on and 50 pages hold every record; else 25 pages of one record.
 void TEasyDataManager::CacheGeometry(int32_t& page_count, int32_t& page_size) const {
-  int32_t record_size = layout_.RecordSize();
-  int32_t whole_page = cache_size_ == -1 ? 1000 : std::max(cache_size_ / 3 + 1, 1);
-  bool whole = aaAvailablePhysicalMemory() / 3 / static_cast<uint64_t>(record_size) >=
-                   static_cast<uint64_t>(header_.RecordCount) &&
-               cache_enabled_ && int64_t{50} * whole_page >= header_.RecordCount;
-  page_count = whole ? 50 : 25;
-  page_size = whole ? whole_page : 1;
+  TRecordCacheGeometry geometry =
+      RecordCacheGeometry(header_.RecordCount, layout_.RecordSize(), cache_size_, cache_enabled_,
+                          aaAvailablePhysicalMemory());
+  page_count = geometry.PageCount;
+  page_size = geometry.PageSize;
 }
 
 void TEasyDataManager::BuildRecordCache() {
@@ -465,8 +451,16 @@ void TEasyDataManager::SaveTableHeaders() {
     std::vector<uint8_t> one = EncodeFieldHeader(field, header_.Version);
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
+  if (!UsesOldHeaderLayout(header_.Version)) {
+    dat_->SetPosition(0);
+    dat_->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return;
+  }
+  // The older layout's unused word at 36 is left as it is in the file.
   dat_->SetPosition(0);
-  dat_->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  dat_->WriteBuffer(bytes.data(), 36);
+  dat_->SetPosition(40);
+  dat_->WriteBuffer(bytes.data() + 40, static_cast<int32_t>(bytes.size()) - 40);
 }
 
 void TEasyDataManager::SetExactDatSize() {
@@ -507,6 +501,7 @@ void TEasyDataManager::FlushBuffers() {
 }
 
 void TEasyDataManager::CheckFlush() {
+  TDataManagerLock guard(*this);
   if (!flush_allowed_ || read_only_ || !log_ || log_->Empty()) return;
   if (!log_->NeedsFlush(aaGetTickCount(), aaAvailablePhysicalMemory())) return;
   WriteLogAndHeaders();

@@ -135,7 +135,6 @@ class TEasyDataManager {
   // The cipher keyed with the table password (keyed on first use).
   TCipher_Rijndael& Cipher();
   TAbstractFile* DatFile() const { return dat_; }
-  // Null for a read-only table whose .idx could not be opened.
   TAbstractFile* IdxFile() const { return idx_; }
   TAbstractFile* BifFile() const { return bif_; }
   TAbstractFile* BdfFile() const { return bdf_; }

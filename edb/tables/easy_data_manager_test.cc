@@ -241,21 +241,25 @@ struct FrozenClock {
 TEST(DataManager, UnflushedRecordsReadBackAndReachTheFileByAge) {
   ScratchDatabase db;
   FrozenClock clock;
-  CreateTables(db.Manager(), {Schema("t", CheatFields())});
+  CreateTables(db.Manager(), {Schema("t", CheatFields(), true, "pw")});
   const int64_t empty = 284 + 2 * 267;
-  TTableAccess table(db.Manager(), "t", Client());
-  table.Append({{"Titel", Value::Text("first")}});
+  TTableClientSettings client = Client("pw", true);
+  client.CacheEnabled = false;  // 25 pages of one record: early records leave the cache
+  TTableAccess table(db.Manager(), "t", client);
+  for (int i = 0; i < 30; ++i) table.Append({{"Titel", Value::Text("r" + std::to_string(i))}});
   table.Update(0, {{"Zahl", Value::Integer(42)}});
-  EXPECT_EQ(db.Size("t.dat"), empty);  // still in the write-behind log
-  EXPECT_EQ(table.ReadValues(0)[0], Value::Text("first"));
+  EXPECT_EQ(db.Size("t.dat"), empty);  // everything is still in the write-behind log
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(table.ReadValues(i)[0], Value::Text("r" + std::to_string(i)));
+  }
   EXPECT_EQ(table.ReadValues(0)[1], Value::Integer(42));
-  // Another table object would read it back from the log too: drop the cache and reread.
-  table.Manager().SetFlushAllowed(true);
-  EXPECT_EQ(db.Size("t.dat"), empty);
-  clock.now += 1001;
-  table.Append({{"Titel", Value::Text("second")}});
-  EXPECT_EQ(db.Size("t.dat"), empty + 2 * 67);
-  EXPECT_EQ(I32At(db.Read("t.dat"), 264), 2);
+  clock.now += 1000;
+  table.Append({{"Titel", Value::Text("r30")}});
+  EXPECT_EQ(db.Size("t.dat"), empty);  // the oldest entry is not more than 1000 ms old
+  clock.now += 1;
+  table.Append({{"Titel", Value::Text("r31")}});
+  EXPECT_EQ(db.Size("t.dat"), empty + 32 * 67);
+  EXPECT_EQ(I32At(db.Read("t.dat"), 264), 32);
   EXPECT_EQ(table.Manager().Log()->Count(), 0u);
 }
 
@@ -297,6 +301,7 @@ TEST(DataManager, OldLayoutTablesAreReadAndWrittenInTheirLayout) {
   std::vector<uint8_t> bytes = EncodeTableHeader(header);
   std::vector<uint8_t> field = EncodeFieldHeader({"Zahl", eftInteger, 4, false}, 4.0);
   bytes.insert(bytes.end(), field.begin(), field.end());
+  bytes[36] = 0x5A;  // the unused word stays as it is
   std::vector<uint8_t> record(4 + 32, 0);
   record[0] = 7;
   record[4] = 1;  // RecordID
@@ -313,6 +318,7 @@ TEST(DataManager, OldLayoutTablesAreReadAndWrittenInTheirLayout) {
   ASSERT_EQ(dat.size(), 56u + 32 + 2 * 36);
   EXPECT_EQ(I32At(dat, 32), 2);     // RecordCount at its old place
   EXPECT_EQ(F64At(dat, 40), 4.0);   // version kept
+  EXPECT_EQ(dat[36], 0x5A);
   EXPECT_EQ(dat[56 + 32 + 36], 8);  // second record behind the first
 }
 

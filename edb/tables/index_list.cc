@@ -335,17 +335,36 @@ std::vector<uint8_t> TIndexList::RecordKey(int32_t number, int32_t record) {
   return At(number).key->Extract(locked.image());
 }
 
-int32_t TIndexList::LowerBound(const Index& index, const uint8_t* key) {
-  std::vector<uint8_t> probe(index.key->PackedSize());
+const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record) {
+  if (!index.probes) index.probes = std::make_unique<TIndexProbeCache>(index.key->PackedSize());
+  if (const uint8_t* cached = index.probes->Find(record)) return cached;
+  uint8_t* key = index.probes->Claim(record);
+  try {
+    LockedRecord locked(manager_, record);
+    index.key->Extract(locked.image(), key);
+  } catch (...) {
+    index.probes->Forget(record);
+    throw;
+  }
+  return key;
+}
+
+void TIndexList::ForgetKeys(int32_t record) {
+  for (Index& index : indexes_) {
+    if (index.probes) index.probes->Forget(record);
+  }
+}
+
+int32_t TIndexList::LowerBound(Index& index, const uint8_t* key) {
   size_t lo = 0;
   size_t hi = index.array.size();
+  // Appends in key order (the AutoInc index above all) end behind the last entry.
+  if (hi > 0 && index.key->Compare(ProbeKey(index, index.array[hi - 1]), key) < 0) {
+    return static_cast<int32_t>(hi);
+  }
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    {
-      LockedRecord record(manager_, index.array[mid]);
-      index.key->Extract(record.image(), probe.data());
-    }
-    if (index.key->Compare(probe.data(), key) < 0) {
+    if (index.key->Compare(ProbeKey(index, index.array[mid]), key) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -359,7 +378,7 @@ int32_t TIndexList::InsertionPoint(int32_t number, const uint8_t* packed_key) {
   return LowerBound(At(number), packed_key);
 }
 
-int32_t TIndexList::FindPositionIn(const Index& index, int32_t record) {
+int32_t TIndexList::FindPositionIn(Index& index, int32_t record) {
   std::vector<uint8_t> key;
   {
     LockedRecord locked(manager_, record);
@@ -469,6 +488,7 @@ int32_t TIndexList::RecordUpdating(const uint8_t* new_image, int32_t record,
     }
     if (current) position = at;
   }
+  ForgetKeys(record);
   return position;
 }
 
@@ -512,6 +532,8 @@ int32_t TIndexList::RecordDeleting(int32_t record, int32_t current_index) {
     array.erase(array.begin() + move.record_at);
     if (move.index == current_index) position = move.record_at;
   }
+  ForgetKeys(record);
+  ForgetKeys(last);
   return position;
 }
 
@@ -525,7 +547,7 @@ int32_t TIndexList::RecordDeleting(int32_t record, int32_t current_index) {
 void TIndexList::MarkIndexFileStale() {
   if (file_marked_stale_ || manager_.ReadOnly()) return;
   TAbstractFile* idx = manager_.IdxFile();
-  if (idx->GetSize() >= 4) {
+  if (idx != nullptr && idx->GetSize() >= 4) {
     uint8_t stamp[4];
     StoreI32(stamp, kStaleStamp);
     idx->SetPosition(0);
@@ -537,7 +559,7 @@ void TIndexList::MarkIndexFileStale() {
 void TIndexList::SaveIndexFile() { WriteIndexFile(manager_.Header().Version); }
 
 void TIndexList::WriteIndexFile(double version) {
-  if (manager_.ReadOnly()) return;
+  if (manager_.ReadOnly() || manager_.IdxFile() == nullptr) return;
   const int32_t n = manager_.RecordCount();
   std::vector<uint8_t> out(kIdxHeaderSize, 0);
   std::vector<int32_t> stored;
@@ -571,8 +593,8 @@ void TIndexList::WriteIndexFile(double version) {
 }
 
 void TIndexList::SaveIfChanged() {
-  if (manager_.ReadOnly()) return;
   TAbstractFile* idx = manager_.IdxFile();
+  if (manager_.ReadOnly() || idx == nullptr) return;
   uint8_t counter[4];
   if (idx->GetSize() >= 4) {
     idx->SetPosition(0);
@@ -604,9 +626,12 @@ bool TIndexList::ReadArrays(const uint8_t* data, size_t size, size_t offset) {
 void TIndexList::Load() {
   Clear();
   TAbstractFile* idx = manager_.IdxFile();
-  std::vector<uint8_t> data(static_cast<size_t>(std::max(idx->GetSize(), 0)));
-  idx->SetPosition(0);
-  idx->ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
+  std::vector<uint8_t> data;
+  if (idx != nullptr) {
+    data.resize(static_cast<size_t>(std::max(idx->GetSize(), 0)));
+    idx->SetPosition(0);
+    idx->ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
+  }
   const TTableHeader& table = manager_.Header();
   const int64_t fields = static_cast<int64_t>(manager_.Fields().size()) + 1;
   const int64_t max_fields = 10 * fields * fields;

@@ -7,6 +7,7 @@
 
 #include "edb/tables/index_header.h"
 #include "edb/tables/index_key.h"
+#include "edb/tables/index_probe_cache.h"
 #include "edb/tables/table_hooks.h"
 
 namespace hintarium {
@@ -86,6 +87,7 @@ class TIndexList : public TTableIndexes {
     std::unique_ptr<TIndexKey> key;
     std::vector<int32_t> array;
     bool built = false;
+    std::unique_ptr<TIndexProbeCache> probes;
   };
 
   Index& At(int32_t index);
@@ -96,8 +98,12 @@ class TIndexList : public TTableIndexes {
   void Report(int percent, bool start, bool finish);
   bool MaintainAll();
   void BuildUnbuiltIfLarge(std::vector<bool>& fresh);
-  int32_t LowerBound(const Index& index, const uint8_t* key);
-  int32_t FindPositionIn(const Index& index, int32_t record);
+  int32_t LowerBound(Index& index, const uint8_t* key);
+  // The packed key of a record through the index's probe cache.
+  const uint8_t* ProbeKey(Index& index, int32_t record);
+  // Drops cached keys of records whose image changes.
+  void ForgetKeys(int32_t record);
+  int32_t FindPositionIn(Index& index, int32_t record);
   void WriteIndexFile(double version);
   void MarkIndexFileStale();
   bool ReadArrays(const uint8_t* data, size_t size, size_t offset);

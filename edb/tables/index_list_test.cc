@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
 
@@ -89,6 +91,35 @@ TEST(IndexList, ArraysStayInKeyOrderThroughAppendUpdateAndMoveTheLastDelete) {
   EXPECT_TRUE(list.Check().empty());
   table.Delete(table.RecordCount() - 1);
   EXPECT_TRUE(list.Check().empty());
+}
+
+TEST(IndexList, RandomChangesKeepEveryArrayEqualToAFreshBuild) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {IndexedSchema(true)});
+  TTableAccess table(db.Manager(), "t", Client());
+  TIndexList& list = IndexListOf(table.Manager());
+  std::mt19937 random(11);
+  auto title = [&] { return std::string(1 + random() % 3, static_cast<char>('a' + random() % 6)); };
+  for (int i = 0; i < 600; ++i) {
+    const int32_t count = table.RecordCount();
+    const int op = static_cast<int>(random() % 4);
+    if (count > 0 && op == 0) {
+      table.Delete(static_cast<int32_t>(random() % count));
+    } else if (count > 0 && op == 1) {
+      table.Update(static_cast<int32_t>(random() % count),
+                   {{"Titel", Value::Text(title())}, {"Zahl", Value::Integer(random() % 5)}});
+    } else {
+      table.Append({{"Titel", Value::Text(title())}, {"Zahl", Value::Integer(random() % 5)}});
+    }
+  }
+  ASSERT_GT(table.RecordCount(), 50);
+  EXPECT_TRUE(list.Check().empty());
+  std::vector<Strings> before;
+  for (const char* name : {"ByTitle", "@@Titel", "NoCase"}) before.push_back(TitlesInOrder(table, name));
+  list.RebuildAll();
+  std::vector<Strings> after;
+  for (const char* name : {"ByTitle", "@@Titel", "NoCase"}) after.push_back(TitlesInOrder(table, name));
+  EXPECT_EQ(before, after);
 }
 
 TEST(IndexList, CaseAndNullOrder) {

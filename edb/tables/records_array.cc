@@ -1,11 +1,22 @@
 #include "edb/tables/records_array.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/exception.h"
 #include "edb/tables/system_info.h"
 
 namespace hintarium {
+
+TRecordCacheGeometry RecordCacheGeometry(int32_t record_count, int32_t record_size,
+                                         int32_t cache_size, bool cache_enabled,
+                                         uint64_t available_memory) {
+  int32_t whole_page = cache_size == -1 ? 1000 : std::max(cache_size / 3 + 1, 1);
+  bool whole = available_memory / 3 / static_cast<uint64_t>(record_size) >=
+                   static_cast<uint64_t>(record_count) &&
+               cache_enabled && int64_t{50} * whole_page >= record_count;
+  return whole ? TRecordCacheGeometry{50, whole_page} : TRecordCacheGeometry{25, 1};
+}
 
 TaaRecordsArray::TaaRecordsArray(int32_t record_size, int32_t page_count, int32_t page_size,
                                  TRecordsPage::Loader loader)

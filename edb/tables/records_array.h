@@ -9,6 +9,17 @@
 
 namespace hintarium {
 
+// Pages and records per page of a table's cache: 50 pages of (cache_size div 3) + 1 records
+// (1000 for -1) when a third of the available memory holds the table, caching is enabled
+// and those pages hold every record; else 25 pages of one record.
+struct TRecordCacheGeometry {
+  int32_t PageCount;
+  int32_t PageSize;
+};
+TRecordCacheGeometry RecordCacheGeometry(int32_t record_count, int32_t record_size,
+                                         int32_t cache_size, bool cache_enabled,
+                                         uint64_t available_memory);
+
 // The record page cache of one table: `page_count` slots of pages of `page_size` records,
 // a sorted map from page numbers to slots, and the "last page" that receives appends.
 class TaaRecordsArray {

@@ -38,6 +38,26 @@ std::string Message(const std::function<void()>& f) {
   return "";
 }
 
+TEST(RecordsArray, GeometryFollowsSizeSettingAndMemory) {
+  struct Case {
+    int32_t records;
+    int32_t cache_size;
+    bool enabled;
+    uint64_t memory;
+    int32_t pages;
+    int32_t page_size;
+  };
+  const uint64_t plenty = uint64_t{1} << 32;
+  for (const Case& c : {Case{16700, 1000, true, plenty, 50, 334}, Case{16701, 1000, true, plenty, 25, 1},
+                        Case{0, 1000, true, plenty, 50, 334}, Case{10, 1000, false, plenty, 25, 1},
+                        Case{50000, -1, true, plenty, 50, 1000}, Case{100, 1000, true, 3 * 100 * 99, 25, 1},
+                        Case{100, 1000, true, 3 * 100 * 100, 50, 334}}) {
+    TRecordCacheGeometry g = RecordCacheGeometry(c.records, 100, c.cache_size, c.enabled, c.memory);
+    EXPECT_EQ(g.PageCount, c.pages) << c.records << " " << c.memory;
+    EXPECT_EQ(g.PageSize, c.page_size) << c.records << " " << c.memory;
+  }
+}
+
 TEST(RecordsArray, PagesLoadOnceAndEvictOnlyUnlockedPages) {
   NumberedLoader loader;
   TaaRecordsArray cache(4, 3, 10, std::ref(loader));

@@ -14,18 +14,15 @@ void TRecordsPage::SetMaxRecordCount(int32_t count) {
   Reserve(0);
 }
 
-// The page's memory grows with the records it holds, up to MaxRecordCount.
+// A page takes its memory when it first holds a record, all at once, so that images of
+// locked records never move.
 void TRecordsPage::Reserve(int32_t count) {
-  size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(record_size_);
-  if (bytes <= records_.size() && count > 0) return;
   try {
     if (count == 0) {
       records_.clear();
       records_.shrink_to_fit();
-    } else {
-      size_t doubled = std::max(bytes, std::min(records_.size() * 2,
-                                                static_cast<size_t>(max_record_count_) * record_size_));
-      records_.resize(doubled);
+    } else if (records_.empty()) {
+      records_.resize(static_cast<size_t>(max_record_count_) * static_cast<size_t>(record_size_));
     }
   } catch (const std::bad_alloc&) {
     throw Exception("TRecordsPage.SetMaxRecordCount - Unable to realloc memory.");

@@ -59,7 +59,8 @@ class TTableAccess {
 
 // The faults of a table's .dat, read directly (the table need not open): header, version,
 // field types, the file length against RecordCount, and, for encrypted tables, the CRC
-// text of every record under `password`. Empty when the table is sound.
+// text of every record under `password`. Empty when the table is sound. The table must not
+// be open (its files are opened here).
 std::vector<std::string> CheckTableData(TEasyDatabaseManager& database,
                                         const std::string& table_name,
                                         const std::string& password);

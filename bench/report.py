@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Turns the JSON output of the benchmarks into one table: operation, this project, the
+reference (SQLite or the limit), ratio, target, met or not. Prints it and writes it, with a
+description of the machine, to a Markdown file.
+
+usage: report.py --targets bench/targets.tsv --output bench/RESULTS.md [--build-dir DIR] RUN.json...
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+MB = 1024 * 1024
+SUFFIX = re.compile(r"/(iterations:\d+|min_time:[\d.]+s?|real_time|repeats:\d+|threads:\d+)$")
+TIME_UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def base_name(name):
+    """The benchmark's name without the options google benchmark appends."""
+    while True:
+        stripped = SUFFIX.sub("", name)
+        if stripped == name:
+            return name
+        name = stripped
+
+
+def load_runs(paths):
+    runs, order, context = {}, [], None
+    for path in paths:
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            print(f"skipping {path}: {e}", file=sys.stderr)
+            continue
+        context = context or data.get("context", {})
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate":
+                continue
+            name = base_name(b["name"])
+            if name not in runs:
+                order.append(name)
+            runs[name] = b
+    return runs, order, context
+
+
+def value(run, metric):
+    """The metric in its report unit: ms, MB/s or MB (for byte counters)."""
+    if run is None or run.get("error_occurred"):
+        return None
+    if metric == "time":
+        return run["real_time"] * TIME_UNITS[run.get("time_unit", "ns")]
+    if metric == "bytes_per_second":
+        return run.get(metric, 0) / MB if metric in run else None
+    v = run.get(metric)
+    if v is None:
+        return None
+    return v / MB if metric.endswith("bytes") else v
+
+
+def unit(metric):
+    return {"time": "ms", "bytes_per_second": "MB/s"}.get(metric, "MB" if metric.endswith("bytes") else "")
+
+
+def show(v, metric):
+    if v is None:
+        return "not run"
+    if metric == "time" and v >= 1000:
+        return f"{v / 1000:.2f} s"
+    u = unit(metric)
+    if abs(v) >= 100:
+        return f"{v:,.0f} {u}".strip()
+    if abs(v) >= 1:
+        return f"{v:.2f} {u}".strip()
+    return f"{v:.3f} {u}".strip()
+
+
+def target_text(rule, limit, label, metric):
+    if rule == "-":
+        return "-"
+    if rule.startswith("ratio"):
+        op = "≤" if rule == "ratio<=" else "<"
+        if float(limit) == 1 and op == "<":
+            return f"smaller than {label}"
+        if float(limit) == 1:
+            return f"no slower than {label}" if metric == "time" else f"≤ {label}"
+        if label == "input":
+            return f"grows < {(float(limit) - 1) * 100:g} %"
+        return f"{op} {limit}× {label}"
+    op = {"<=": "≤", ">=": "≥"}[rule]
+    return f"{op} {limit} {unit(metric)}"
+
+
+def met(rule, limit, this, ref):
+    if rule == "-":
+        return ""
+    if this is None or (rule.startswith("ratio") and not ref):
+        return "not run"
+    limit = float(limit)
+    ok = {
+        "ratio<=": lambda: this / ref <= limit,
+        "ratio<": lambda: this / ref < limit,
+        "<=": lambda: this <= limit,
+        ">=": lambda: this >= limit,
+    }[rule]()
+    return "met" if ok else "**missed**"
+
+
+def read_targets(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != 7:
+                raise SystemExit(f"{path}: expected 7 tab-separated columns: {line!r}")
+            rows.append(fields)
+    return rows
+
+
+def table(targets, runs, order):
+    lines = ["| Operation | This project | Reference | Ratio | Target | Met |",
+             "| --- | ---: | ---: | ---: | --- | --- |"]
+    named = set()
+    for operation, this_name, ref_name, label, metric, rule, limit in targets:
+        named.add(this_name)
+        this = value(runs.get(this_name), metric)
+        if ref_name.startswith("="):
+            ref = value(runs.get(this_name), ref_name[1:])
+        elif ref_name == "-":
+            ref = None
+        else:
+            named.add(ref_name)
+            ref = value(runs.get(ref_name), metric)
+        ratio = f"{this / ref:.2f}×" if this is not None and ref else "-"
+        ref_cell = f"{label} {show(ref, metric)}" if ref_name != "-" else "-"
+        lines.append(f"| {operation} | {show(this, metric)} | {ref_cell} | {ratio} | "
+                     f"{target_text(rule, limit, label, metric)} | {met(rule, limit, this, ref)} |")
+    for name in order:
+        if name not in named:
+            lines.append(f"| {name} | {show(value(runs[name], 'time'), 'time')} | - | - | - | |")
+    return lines
+
+
+def command_line(args):
+    try:
+        return subprocess.run(args, capture_output=True, text=True, check=False).stdout.strip()
+    except OSError:
+        return ""
+
+
+def compiler(build_dir):
+    cache = os.path.join(build_dir or "", "CMakeCache.txt")
+    if build_dir and os.path.exists(cache):
+        with open(cache, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("CMAKE_CXX_COMPILER:"):
+                    return command_line([line.split("=", 1)[1].strip(), "--version"]).splitlines()[0]
+    return command_line(["c++", "--version"]).splitlines()[0]
+
+
+def machine(context, build_dir):
+    cpu = "unknown"
+    with open("/proc/cpuinfo", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo", encoding="utf-8") as f:
+        memory = int(f.readline().split()[1]) * 1024
+    versions = command_line(["dpkg-query", "-W", "-f=${Package} ${Version}\\n",
+                             "libsqlite3-0", "zlib1g", "liblzma5", "libbenchmark1debian"])
+    load = context.get("load_avg") or []
+    return [
+        f"- CPU: {cpu}, {os.cpu_count()} cores" +
+        (f" at {context['mhz_per_cpu']} MHz" if context.get("mhz_per_cpu") else ""),
+        f"- Memory: {memory / 2**30:.1f} GiB",
+        f"- Kernel: {platform.system()} {platform.release()}",
+        f"- Compiler: {compiler(build_dir)}, Release build",
+        f"- Libraries: {', '.join(versions.splitlines())}" if versions else "- Libraries: unknown",
+        f"- Load average when the run began: {', '.join(f'{x:.2f}' for x in load)}" if load else "",
+        f"- Run: {context.get('date', datetime.datetime.now().isoformat())}",
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--targets", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--build-dir")
+    parser.add_argument("runs", nargs="+")
+    args = parser.parse_args()
+
+    runs, order, context = load_runs(args.runs)
+    lines = table(read_targets(args.targets), runs, order)
+    print("\n".join(lines))
+    text = [
+        "# Benchmark results",
+        "",
+        "Written by `tools/bench`: every benchmark of `bench/` in one run, this project beside",
+        "SQLite (or the limit: zlib 9, xz, the input size). Ratios are this project / reference;",
+        "times are real time per round, MB = 1,048,576 bytes; rows and targets come from",
+        "`bench/targets.tsv`.",
+        "",
+        "## Machine",
+        "",
+        *[line for line in machine(context, args.build_dir) if line],
+        "",
+        "## Results",
+        "",
+        *lines,
+        "",
+    ]
+    with open(args.output, "w", encoding="utf-8") as f:
+        f.write("\n".join(text))
+
+
+if __name__ == "__main__":
+    main()
