@@ -396,12 +396,19 @@ int32_t TmtbDBEng::RecordCountInRange() {
   if (!filtering_) return range_count_;
   if (range_count_ == 0) return 0;
   CheckFileSize();
+  bool cached = ExpressionOnly();
+  if (cached && !range_active_) EvaluateDataFile();
   TIndex& index = Cur();
   int32_t saved = index.HasCursor() ? index.Position() : 0;
   int32_t count = 0;
   int32_t r = index.MoveToPosition(first_ordinal_);
   for (int32_t i = 0; i < range_count_; ++i) {
     if (i > 0) r = index.Next();
+    TFilterList::State state = cached ? filter_list_.Get(r) : TFilterList::kUnknown;
+    if (state != TFilterList::kUnknown) {
+      count += state == TFilterList::kAccepted;
+      continue;
+    }
     ReadRecord(r, walk_buf_.data());
     if (Accepted(r, walk_buf_.data())) ++count;
   }
@@ -896,6 +903,21 @@ bool TmtbDBEng::Accepted(int32_t r, const uint8_t* image) {
   return ok;
 }
 
+void TmtbDBEng::EvaluateDataFile() {
+  constexpr int32_t kRun = 256;
+  size_t size = size_t(RecordSize());
+  std::vector<uint8_t> run(size_t(kRun) * size + 7);
+  for (int32_t first = 0; first < RecordCount(); first += kRun) {
+    int32_t n = std::min(kRun, RecordCount() - first);
+    if (!ReadRawRun(first, n, run.data())) return;  // the index walk reads what is left
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* image = run.data() + size_t(i) * size;
+      if (image[0] == kFreeMark || filter_list_.Get(first + i) != TFilterList::kUnknown) continue;
+      filter_list_.Set(first + i, expression_(image) ? TFilterList::kAccepted : TFilterList::kRejected);
+    }
+  }
+}
+
 bool TmtbDBEng::FilteredWalk(int32_t from, int direction) {
   if (!InRange(from)) return false;
   CheckFileSize();
@@ -906,6 +928,12 @@ bool TmtbDBEng::FilteredWalk(int32_t from, int direction) {
     if (++steps > RecordCount()) Fail(kMsgTableCorrupted);
     if (ordinal != from) r = direction > 0 ? index.Next() : index.Prior();
     if (r < 0) Fail(kMsgTableCorrupted);
+    TFilterList::State state = ExpressionOnly() ? filter_list_.Get(r) : TFilterList::kUnknown;
+    if (state == TFilterList::kRejected) continue;
+    if (state == TFilterList::kAccepted) {
+      ReadCurrent(r);
+      return true;
+    }
     ReadRecord(r, walk_buf_.data());
     if (Accepted(r, walk_buf_.data())) {
       ReadCurrent(r);

@@ -165,6 +165,12 @@ class TmtbDBEng : public TmtbRecMgr {
   bool CompactDataFile();
   // Filtering.
   bool Accepted(int32_t r, const uint8_t* image);
+  // Only the expression filters, so a record's cached state is its whole answer.
+  bool ExpressionOnly() const {
+    return expression_active_ && expression_ && !(event_active_ && event_);
+  }
+  // Judges every record of the data file not yet judged, reading the file in runs.
+  void EvaluateDataFile();
   bool FilteredWalk(int32_t from_ordinal, int direction);
   void FilteredFirst();
   void FilteredLast();

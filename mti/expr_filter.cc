@@ -177,6 +177,7 @@ void TExprFilter::PrepareComparison(TExprNode& node, unsigned flags) {
   }
   constant = ConvertConstant(constant, field.Kind());
   if (constant.IsNull() && IsOrdering(node.op)) throw EDatabaseError(kMsgNullOrdering);
+  if (node.compare_width != kCompareNone) node.right->text = constant.AsText();
 }
 
 bool TExprFilter::Compare(const TExprNode& node) const {
@@ -192,7 +193,7 @@ bool TExprFilter::Compare(const TExprNode& node) const {
     bool ignore_case = (flags_ & kCaseInsensitive) != 0;
     bool partial = node.compare_width >= 0 && (flags_ & kPartialCompare);
     size_t limit = partial ? size_t(node.compare_width) : std::string::npos;
-    return Holds(node.op, CompareText(value.AsText(), constant.AsText(), limit, ignore_case));
+    return Holds(node.op, CompareText(value.AsText(), node.right->text, limit, ignore_case));
   }
   return Holds(node.op, CompareVariants(value, constant));
 }

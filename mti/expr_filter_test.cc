@@ -223,8 +223,18 @@ TEST_F(ExprFilterTest, RecNoCountsRejectedRecordsAndChangesAreRefiltered) {
   table_.SetOnFilterRecord(nullptr);
   table_.SetFilterOptions(kNoPartial);  // reparses and starts over
   EXPECT_EQ(table_.RecNo(), 1);
+  table_.Last();
+  table_.Delete();  // Quake: its state goes with it
+  EXPECT_EQ(Title(), "Doom II");
+  EXPECT_EQ(table_.RecordCount(), 3);
+  EXPECT_EQ(Walk(), "-|Doom 3|Doom II");
+  // Within a range only the range's records count.
+  table_.SetRange({"Doom"}, {"Doom zzz"});
+  EXPECT_EQ(table_.RecordCount(), 2);
+  EXPECT_EQ(Walk(), "Doom 3|Doom II");
+  table_.CancelRange();
   table_.SetFiltered(false);
-  EXPECT_EQ(table_.RecordCount(), 8);
+  EXPECT_EQ(table_.RecordCount(), 7);
 }
 
 TEST_F(ExprFilterTest, FindOperationsOnAnUnfilteredTable) {

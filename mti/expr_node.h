@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/field.h"
@@ -36,6 +37,7 @@ struct TExprNode {
   ExprOperator op = kOpNone;
   Value value;  // the field name as text, or the constant (null for NULL)
   int compare_width = kCompareNone;
+  std::string text;  // a constant's text, kept for comparisons with a compare width
   TExprNode* left = nullptr;
   TExprNode* right = nullptr;
   Field* field = nullptr;  // a field node's field, set when the tree is prepared

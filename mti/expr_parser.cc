@@ -32,7 +32,10 @@ void TExprParser::Fail(const std::string& message) const { throw EDatabaseError(
 
 std::string TExprParser::TokenName() const {
   if (token_ == Token::kEnd) return "nothing";
-  return "'" + text_.substr(token_start_, pos_ - token_start_) + "'";
+  std::string name(1, '\'');
+  name.append(text_, token_start_, pos_ - token_start_);
+  name.push_back('\'');
+  return name;
 }
 
 bool TExprParser::IsKeyword(const char* keyword) const {
@@ -83,7 +86,10 @@ void TExprParser::NextToken() {
     token_text_ = text_.substr(pos_ + 1, close - pos_ - 1);
     pos_ = close + 1;
   } else {
-    Fail("Invalid filter expression character: '" + std::string(1, char(c)) + "'");
+    std::string message = "Invalid filter expression character: '";
+    message.push_back(char(c));
+    message.push_back('\'');
+    Fail(message);
   }
 }
 

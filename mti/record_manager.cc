@@ -41,6 +41,12 @@ bool TmtbRecMgr::ReadRaw(int32_t r, uint8_t* out) {
   return file_.ReadAt(int64_t(r) * record_size_, out, record_size_) == record_size_;
 }
 
+bool TmtbRecMgr::ReadRawRun(int32_t first, int32_t count, uint8_t* out) {
+  if (first < 0 || count < 0 || count > record_count_ - first) return false;
+  int64_t bytes = int64_t(count) * record_size_;
+  return file_.ReadAt(int64_t(first) * record_size_, out, bytes) == bytes;
+}
+
 void TmtbRecMgr::ReadRecord(int32_t r, uint8_t* out) {
   if (r < 0 || r >= record_count_) IoError(r);
   uint8_t* slot = pins_->Fetch(r);

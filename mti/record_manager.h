@@ -47,6 +47,9 @@ class TmtbRecMgr {
   void ReadRecord(int32_t r, uint8_t* out);
   // Reads any record, live or free; false when it is outside the file or the read is short.
   bool ReadRaw(int32_t r, uint8_t* out);
+  // Reads `count` consecutive records, live or free, from record `first` in one transfer;
+  // false when they do not all lie in the file or the read is short.
+  bool ReadRawRun(int32_t first, int32_t count, uint8_t* out);
   void WriteRecord(int32_t r, const uint8_t* in);
   // True when record r lies in the file and is not free.
   bool RecordExists(int32_t r);

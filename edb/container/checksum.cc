@@ -1,6 +1,8 @@
 #include "edb/container/checksum.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace hintarium {
 namespace {
@@ -19,9 +21,24 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
 
 constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
 
+// Eight bytes at a time on a little-endian processor: the XOR of the 64-bit words folds to
+// the XOR of their 32-bit halves.
 int32_t Xor32(const uint8_t* p, size_t size) {
   uint32_t sum = 0;
-  for (size_t i = 0; i + 4 <= size; i += 4) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t a = 0, b = 0;
+    for (; i + 16 <= size; i += 16) {
+      uint64_t x, y;
+      std::memcpy(&x, p + i, 8);
+      std::memcpy(&y, p + i + 8, 8);
+      a ^= x;
+      b ^= y;
+    }
+    a ^= b;
+    sum = static_cast<uint32_t>(a) ^ static_cast<uint32_t>(a >> 32);
+  }
+  for (; i + 4 <= size; i += 4) {
     sum ^= p[i] | (p[i + 1] << 8) | (p[i + 2] << 16) | (static_cast<uint32_t>(p[i + 3]) << 24);
   }
   return static_cast<int32_t>(sum);

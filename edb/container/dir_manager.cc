@@ -52,6 +52,7 @@ TDIRManager::TDIRManager(TPageFileManager& pages, TFreeSpaceManager& free_space)
 void TDIRManager::Load() {
   items_.Clear();
   pages_list_.clear();
+  next_pages_.clear();
   open_counts_.clear();
   const TESFSHeader& h = pages_.Header();
   if (h.DIRPageCount >= h.PageCount ||
@@ -70,6 +71,7 @@ void TDIRManager::Load() {
       throw EContainerError(PageMessage("TDIRManager.Load", "can not load page", page));
     }
     pages_list_.push_back(page);
+    next_pages_.push_back(header.NextPageNo);
     for (int32_t j = 0; j < per_page_ && int32_t(loaded.size()) < h.DIREntryCount; ++j) {
       loaded.push_back(TDIREntry::Decode(data.data() + size_t(j) * kDirEntrySize));
     }
@@ -81,13 +83,11 @@ void TDIRManager::Load() {
   }
 }
 
-void TDIRManager::WriteDirPage(int32_t slot, bool read_header, const char* operation) {
+void TDIRManager::WriteDirPage(int32_t slot, bool keep_next, const char* operation) {
   int32_t index = slot / per_page_;
   int32_t page = pages_list_.at(size_t(index));
   TPageHeader header;
-  if (read_header && !pages_.ReadPage(header, page, nullptr, 0)) {
-    throw EContainerError(PageMessage(operation, "can not load  page", page));
-  }
+  if (keep_next) header.NextPageNo = next_pages_.at(size_t(index));
   header.PageType = kPageDirectory;
   header.Encryption = pages_.Header().Encryption;
   header.ChecksumType = 0;
@@ -134,11 +134,13 @@ bool TDIRManager::AddItem(const TDIREntry& entry) {
       if (!pages_.WritePage(header, last, nullptr, 0)) {
         throw EContainerError(PageMessage("TDIRManager.AddItem", "can not save last page", last));
       }
+      next_pages_.back() = got[0];
     } else {
       h.FirstDIRPageNo = got[0];
     }
     ++h.DIRPageCount;
     pages_list_.push_back(got[0]);
+    next_pages_.push_back(-1);
   }
   ++h.DIREntryCount;
   items_.Append(entry);

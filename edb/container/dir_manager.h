@@ -55,7 +55,7 @@ class TDIRManager {
   int32_t LastError() const { return last_error_; }
 
  private:
-  void WriteDirPage(int32_t slot, bool read_header, const char* operation);
+  void WriteDirPage(int32_t slot, bool keep_next, const char* operation);
   int32_t ResolveDirectory(const std::string& path, std::string& name) const;
   void FillSearch(int32_t slot, TESFSSearchRec& search) const;
 
@@ -63,6 +63,9 @@ class TDIRManager {
   TFreeSpaceManager& free_space_;
   int32_t per_page_;
   std::vector<int32_t> pages_list_;
+  // NextPageNo of each directory page as stored (read at Load, kept by AddItem): a rewrite of
+  // a page's entries keeps it without reading the page again.
+  std::vector<int32_t> next_pages_;
   TDIRArray items_;
   std::vector<int32_t> open_counts_;
   int32_t last_error_ = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,7 @@ bool TESFSDiskFile::Open(bool create) {
   int fd = ::open(file_name_.c_str(), flags, 0666);
   if (fd < 0) return false;
   fd_ = fd;
+  position_ = 0;
   if (!TakeLocks()) {
     lock_refused_ = errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES;
     ::close(fd_);
@@ -84,6 +86,7 @@ void TESFSDiskFile::Close() {
   Flush();
   ::close(fd_);
   fd_ = -1;
+  position_ = 0;
 }
 
 void TESFSDiskFile::Flush() {
@@ -102,35 +105,45 @@ int32_t TESFSDiskFile::Read(void* buffer, int32_t count) {
   int32_t done = 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
+    ssize_t n = ::pread(fd_, bytes + done, static_cast<size_t>(count - done), position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<int32_t>(n);
+    position_ += n;
   }
   return done;
 }
 
+int64_t TESFSDiskFile::GetSize() {
+  struct stat info {};
+  if (fd_ < 0 || fstat(fd_, &info) != 0) return 0;
+  return info.st_size;
+}
+
+// The position is kept here rather than in the system: a position before the start is
+// refused and leaves it where it was.
 int64_t TESFSDiskFile::Seek(int origin, int64_t offset) {
   if (fd_ < 0) return 0;
-  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-  off_t result = lseek(fd_, offset, whence);
-  return result < 0 ? lseek(fd_, 0, SEEK_CUR) : result;
+  int64_t base = origin == 0 ? 0 : origin == 1 ? position_ : GetSize();
+  int64_t target = base + offset;
+  if (target >= 0) position_ = target;
+  return position_;
 }
 
 int32_t TESFSDiskFile::Write(const void* buffer, int32_t count) {
   if (fd_ < 0) return 0;
   if (count == 0) {
-    off_t position = lseek(fd_, 0, SEEK_CUR);
-    if (position >= 0 && ftruncate(fd_, position) != 0) return 0;
+    if (ftruncate(fd_, position_) != 0) return 0;
     return 0;
   }
   int32_t done = 0;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
+    ssize_t n = ::pwrite(fd_, bytes + done, static_cast<size_t>(count - done), position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<int32_t>(n);
+    position_ += n;
   }
   return done;
 }

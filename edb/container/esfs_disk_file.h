@@ -21,8 +21,10 @@ class TESFSDiskFile : public TESFSAbstractFile {
   void Flush() override;
   // create replaces an existing file; false when the system or a lock refuses.
   bool Open(bool create) override;
+  // Reads and writes are positioned at the file's own position (one system call each).
   int32_t Read(void* buffer, int32_t count) override;
   int64_t Seek(int origin, int64_t offset) override;
+  int64_t GetSize() override;
   // count 0 sets the end of the file at the current position.
   int32_t Write(const void* buffer, int32_t count) override;
 
@@ -35,6 +37,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
   void Reopen();
 
   int fd_ = -1;
+  int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;
 };
 

@@ -11,14 +11,14 @@ constexpr int64_t kTicksPerSecond = 10000000;
 
 }  // namespace
 
+// The cut to an even local second moves the instant back by the local seconds' parity, so
+// the stamp needs no conversion back from local time (mktime reads the time zone file on
+// every call; localtime_r reads it once per process).
 uint64_t NowFileTime() {
   time_t now = time(nullptr);
   struct tm local {};
-  localtime_r(&now, &local);
-  local.tm_sec -= local.tm_sec % 2;
-  local.tm_isdst = -1;
-  time_t cut = mktime(&local);
-  if (cut < 0) cut = now;
+  time_t cut = now;
+  if (localtime_r(&now, &local) != nullptr) cut -= local.tm_sec % 2;
   return static_cast<uint64_t>((static_cast<int64_t>(cut) + kUnixEpochInFileTime) * kTicksPerSecond);
 }
 

@@ -18,6 +18,8 @@ constexpr int32_t kMinPageSize = 2048;
 // Larger pages are taken as damage: no file mode makes them.
 constexpr int32_t kMaxPageSize = 65536;
 constexpr uint16_t kCreateMode = 0xFFFF;
+// Pages moved by one read or write of the file at most.
+constexpr int32_t kPagesPerRun = 256;
 
 const char kCorruptedHeader[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
@@ -203,6 +205,119 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
   }
   if (OnPageWritten) OnPageWritten(page_no, header);
   return true;
+}
+
+bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
+  int64_t end = int64_t{first_page} + count;
+  return first_page > 0 && count > 0 && end <= PageCount() && end * PageSize() <= file_->GetSize();
+}
+
+int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size,
+                                    uint8_t* out, const std::string* key, TPageHeader* headers) {
+  const int32_t page_size = PageSize(), data_size = DataSize();
+  int32_t good = 0;
+  while (good < count && size > 0) {
+    int32_t run = std::min(count - good, kPagesPerRun);
+    int32_t first = first_page + good;
+    // Pages the run can't cover whole (past the container or the file) go one by one, with
+    // the errors of ReadPage.
+    if (!RunInFile(first, run)) run = 1;
+    int64_t total = int64_t{run} * page_size;
+    bool batched = run > 1;
+    if (batched) {
+      run_buffer_.resize(static_cast<size_t>(total));
+      file_->Seek(0, int64_t{first} * page_size);
+      batched = file_->Read(run_buffer_.data(), static_cast<int32_t>(total)) == total;
+      if (!batched) run = 1;
+    }
+    for (int32_t i = 0; i < run && size > 0; ++i) {
+      uint8_t* data;
+      TPageHeader header;
+      if (batched) {
+        uint8_t* page = run_buffer_.data() + int64_t{i} * page_size;
+        header = TPageHeader::Decode(page);
+        data = page + kPageHeaderSize;
+        if (!CheckChecksum(data, size_t(data_size), header.ChecksumType, header.Checksum)) {
+          last_error_ = kEsfsChecksum;
+          return good;
+        }
+        if (!ciphers_.Decode(header.Encryption, key ? *key : key_, data, size_t(data_size))) {
+          last_error_ = kEsfsDecrypt;
+          return good;
+        }
+      } else {
+        page_buffer_.resize(static_cast<size_t>(data_size));
+        data = page_buffer_.data();
+        if (!ReadPage(header, first + i, data, data_size, false, key)) return good;
+      }
+      if (skip < data_size) {
+        int64_t take = std::min<int64_t>(data_size - skip, size);
+        std::memcpy(out, data + skip, static_cast<size_t>(take));
+        out += take;
+        size -= take;
+      }
+      skip = std::max<int64_t>(skip - data_size, 0);
+      if (headers) headers[good] = header;
+      ++good;
+    }
+  }
+  return good;
+}
+
+int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, int32_t count,
+                                     const uint8_t* const* data, const std::string* key) {
+  const int32_t page_size = PageSize(), data_size = DataSize();
+  int32_t done = 0;
+  while (done < count) {
+    int32_t run = std::min(count - done, kPagesPerRun);
+    int32_t first = first_page + done;
+    int64_t end = int64_t{first} + run;
+    if (read_only_ || first <= 0 || end > PageCount() || run == 1) {
+      if (!WritePage(headers[done], first, data[done], data_size, key)) return done;
+      ++done;
+      continue;
+    }
+    run_buffer_.resize(static_cast<size_t>(int64_t{run} * page_size));
+    int32_t coded = 0;
+    for (; coded < run; ++coded) {
+      TPageHeader& header = headers[done + coded];
+      uint8_t* page = run_buffer_.data() + int64_t{coded} * page_size;
+      uint8_t* stored = page + kPageHeaderSize;
+      std::memcpy(stored, data[done + coded], static_cast<size_t>(data_size));
+      try {
+        ciphers_.Encode(header.Encryption, key ? *key : key_, stored, size_t(data_size));
+      } catch (const ECipherException&) {
+        break;  // the pages before it still go, as one by one
+      }
+      header.Checksum = Checksum(stored, size_t(data_size), header.ChecksumType);
+      auto bytes = header.Encode();
+      std::memcpy(page, bytes.data(), kPageHeaderSize);
+    }
+    if (coded < run) {
+      int32_t stored = WritePages(headers + done, first, coded, data + done, key);
+      if (stored == coded) last_error_ = kEsfsEncrypt;
+      return done + stored;
+    }
+    int64_t total = int64_t{run} * page_size;
+    int64_t written = 0;
+    try {
+      file_->Seek(0, int64_t{first} * page_size);
+      written = file_->Write(run_buffer_.data(), static_cast<int32_t>(total));
+    } catch (const Exception&) {
+      written = 0;
+    }
+    int32_t whole = static_cast<int32_t>(written / page_size);
+    for (int32_t i = 0; i < whole; ++i) {
+      if (OnPageWritten) OnPageWritten(first + i, headers[done + i]);
+    }
+    done += whole;
+    if (written < total) {
+      int64_t part = written - int64_t{whole} * page_size;
+      last_error_ = part < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
+      return done;
+    }
+  }
+  return done;
 }
 
 bool TPageFileManager::AppendPages(int32_t n) {

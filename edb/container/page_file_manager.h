@@ -37,6 +37,17 @@ class TPageFileManager {
   // data_size 0 writes the header only.
   bool WritePage(TPageHeader& header, int32_t page_no, const uint8_t* data,
                  int32_t data_size = -1, const std::string* key = nullptr);
+  // Reads `count` consecutive pages with the checks of ReadPage and copies bytes
+  // [skip, skip + size) of their data, taken as one stream, to out; one read of the file for
+  // the run; headers (when given) get the page headers. The number of pages read good;
+  // LastError tells why the next one failed.
+  int32_t ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size, uint8_t* out,
+                    const std::string* key = nullptr, TPageHeader* headers = nullptr);
+  // Writes `count` consecutive pages, page i from data[i] (DataSize bytes) with headers[i]
+  // (its checksum set here), in one write of the file; OnPageWritten hears of each page in
+  // order. The number of pages stored; LastError tells why the next one failed.
+  int32_t WritePages(TPageHeader* headers, int32_t first_page, int32_t count,
+                     const uint8_t* const* data, const std::string* key = nullptr);
   // Grows the container by n pages and saves the header.
   bool AppendPages(int32_t n);
   void Flush();
@@ -65,6 +76,8 @@ class TPageFileManager {
   void CreateNew(const std::string& question, const std::string& answer,
                  const std::string& password);
   bool ValidHeader() const;
+  // True when pages [first_page, first_page + count) are all inside the container and file.
+  bool RunInFile(int32_t first_page, int32_t count) const;
 
   std::string file_name_;
   std::unique_ptr<TESFSHugeFile> file_;
@@ -75,6 +88,8 @@ class TPageFileManager {
   std::string key_;
   TPageCipher ciphers_;
   std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> run_buffer_;   // the pages of one batched read or write
+  std::vector<uint8_t> page_buffer_;  // one page's data for ReadPages
   int32_t last_error_ = 0;
 };
 

@@ -95,41 +95,54 @@ bool TUserFilePageMapManager::RewriteMaps(const Lists& lists, size_t from) {
   return true;
 }
 
+// Consecutive pages go to the file in one write, in the same order as one by one.
 bool TUserFilePageMapManager::WriteEmptyPages(const std::vector<int32_t>& pages) {
   std::vector<uint8_t> zeros(static_cast<size_t>(data_size_), 0);
-  for (int32_t page : pages) {
-    TPageHeader header;
-    header.PageType = kPageData;
-    if (!pages_.WritePage(header, page, zeros.data(), data_size_)) {
+  TPageHeader empty;
+  empty.PageType = kPageData;
+  std::vector<TPageHeader> headers;
+  std::vector<const uint8_t*> data;
+  for (size_t i = 0; i < pages.size();) {
+    size_t run = 1;
+    while (i + run < pages.size() && int64_t{pages[i + run]} == int64_t{pages[i]} + int64_t(run)) ++run;
+    data.assign(run, zeros.data());
+    headers.assign(run, empty);
+    if (pages_.WritePages(headers.data(), pages[i], int32_t(run), data.data()) < int32_t(run)) {
       last_error_ = pages_.LastError();
       return false;
     }
+    i += run;
   }
   return true;
 }
 
+// A file with a map grows its cached lists in place (a copy per call would make a file
+// written in small steps quadratic); every failure puts them back as they were.
 bool TUserFilePageMapManager::AppendPages(TDIREntry& entry, int32_t n, bool write_empty_pages) {
   if (n <= 0) throw EContainerError("TUserFilePageMapManager.AppendPages - PageCount <= 0.");
-  Lists lists;
-  if (entry.FirstMapPageNo != -1) lists = Load(entry);
   bool had_map = entry.FirstMapPageNo != -1;
+  Lists fresh;
+  Lists& lists = had_map ? Load(entry) : fresh;
+  size_t old_maps = lists.maps.size();
   size_t old_data = lists.data.size();
+  auto fail = [&](int32_t code) {
+    lists.maps.resize(old_maps);
+    lists.data.resize(old_data);
+    last_error_ = code;
+    return false;
+  };
   size_t maps_needed = size_t(CeilDiv(int64_t(old_data) + n, per_map_));
   std::vector<int32_t> new_maps;
   size_t rewrite_from = 0;
   if (!had_map) {
-    if (!free_space_.GetPages(int32_t(maps_needed), 1, new_maps, false)) {
-      last_error_ = kEsfsNoSpace;
-      return false;
-    }
+    if (!free_space_.GetPages(int32_t(maps_needed), 1, new_maps, false)) return fail(kEsfsNoSpace);
     lists.maps = new_maps;
   } else {
     rewrite_from = lists.maps.size() - 1;
     if (maps_needed > lists.maps.size()) {
       int32_t lacking = int32_t(maps_needed - lists.maps.size());
       if (!free_space_.GetPages(lacking, lists.maps.back() + 1, new_maps, false)) {
-        last_error_ = kEsfsNoSpace;
-        return false;
+        return fail(kEsfsNoSpace);
       }
       lists.maps.insert(lists.maps.end(), new_maps.begin(), new_maps.end());
     }
@@ -140,14 +153,13 @@ bool TUserFilePageMapManager::AppendPages(TDIREntry& entry, int32_t n, bool writ
   if (!free_space_.GetPages(n, hint, new_data, uniform)) {
     // The map pages taken for this growth go back: nothing refers to them yet.
     free_space_.FreePages(new_maps);
-    last_error_ = kEsfsNoSpace;
-    return false;
+    return fail(kEsfsNoSpace);
   }
   lists.data.insert(lists.data.end(), new_data.begin(), new_data.end());
-  if (!RewriteMaps(lists, rewrite_from)) return false;
-  if (write_empty_pages && !WriteEmptyPages(new_data)) return false;
+  if (!RewriteMaps(lists, rewrite_from)) return fail(last_error_);
+  if (write_empty_pages && !WriteEmptyPages(new_data)) return fail(last_error_);
   entry.FirstMapPageNo = lists.maps.front();
-  Store(entry.FirstMapPageNo, std::move(lists));
+  if (!had_map) Store(entry.FirstMapPageNo, std::move(fresh));
   return true;
 }
 
@@ -155,7 +167,7 @@ void TUserFilePageMapManager::DeletePagesFromEOF(TDIREntry& entry, int32_t n) {
   if (entry.FirstMapPageNo == -1) {
     throw EContainerError("TUserFilePageMapManager.DeletePagesFromEOF - File map not exists.");
   }
-  Lists lists = Load(entry);
+  Lists lists = std::move(Load(entry));
   size_t count = std::min(lists.data.size(), size_t(std::max(n, 0)));
   size_t remaining = lists.data.size() - count;
   size_t maps_needed = size_t(CeilDiv(int64_t(remaining), per_map_));

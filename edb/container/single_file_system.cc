@@ -39,6 +39,18 @@ Probe ProbeContainer(const std::string& file_name, const std::string& password, 
 // arithmetic on them can overflow.
 constexpr int64_t kMaxPosition = int64_t{1} << 52;
 
+// How many pages from `at` on follow each other in the container (page n, n + 1, ...).
+size_t RunLength(const std::vector<int32_t>& pages, size_t at, size_t limit) {
+  size_t run = 1;
+  while (run < limit && at + run < pages.size() &&
+         int64_t{pages[at + run]} == int64_t{pages[at]} + int64_t(run)) {
+    ++run;
+  }
+  return run;
+}
+
+int64_t PagesFor(int64_t bytes, int32_t data_size) { return (bytes + data_size - 1) / data_size; }
+
 bool DiskFileExists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
@@ -164,23 +176,23 @@ int32_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int32_t count
   if (pages.empty()) throw EContainerError("TESingleFileSystem.FileRead - no pages were found by UFM.");
   const int32_t data_size = page_manager_->DataSize();
   const std::string* key = entry.HasPassword ? &h->FileKey : nullptr;
-  std::vector<uint8_t> page_data(static_cast<size_t>(data_size));
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t offset = h->Position % data_size;
   int64_t done = 0;
-  for (int32_t page : pages) {
-    if (done >= n) break;
-    int64_t take = std::min<int64_t>(data_size - offset, n - done);
-    bool whole = offset == 0 && take == data_size;
-    TPageHeader header;
-    if (!page_manager_->ReadPage(header, page, whole ? out + done : page_data.data(), data_size,
-                                 false, key)) {
+  // Each run of consecutive pages is one read of the container.
+  for (size_t i = 0; i < pages.size() && done < n;) {
+    size_t needed = size_t(PagesFor(offset + n - done, data_size));
+    size_t run = RunLength(pages, i, needed);
+    int64_t want = std::min<int64_t>(int64_t(run) * data_size - offset, n - done);
+    int32_t good = page_manager_->ReadPages(pages[i], int32_t(run), offset, want, out + done, key);
+    if (size_t(good) < run) {
+      done += std::max<int64_t>(int64_t{good} * data_size - offset, 0);
       last_error_ = page_manager_->LastError();
       break;
     }
-    if (!whole) std::memcpy(out + done, page_data.data() + offset, static_cast<size_t>(take));
-    done += take;
+    done += want;
     offset = 0;
+    i += run;
   }
   h->Position += done;
   return static_cast<int32_t>(done);
@@ -235,40 +247,90 @@ int32_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int32_
     return 0;
   }
   if (pages.empty()) return 0;
-  const int32_t data_size = page_manager_->DataSize();
   const std::string* key = entry.HasPassword ? &h->FileKey : nullptr;
   uint8_t encryption = entry.HasPassword || IsEncrypted() ? 1 : 0;
-  std::vector<uint8_t> page_data(static_cast<size_t>(data_size));
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  int64_t offset = h->Position % data_size;
-  int64_t done = 0;
-  for (int32_t page : pages) {
-    if (done >= count) break;
-    int64_t take = std::min<int64_t>(data_size - offset, count - done);
-    bool whole = offset == 0 && take == data_size;
-    TPageHeader header;
-    if (!whole) {
-      if (!page_manager_->ReadPage(header, page, page_data.data(), data_size, false, key)) {
-        last_error_ = page_manager_->LastError();
-        break;
-      }
-      std::memcpy(page_data.data() + offset, in + done, static_cast<size_t>(take));
-    }
-    header.PageType = kPageData;
-    header.Encryption = encryption;
-    header.ChecksumType = 0;
-    if (!page_manager_->WritePage(header, page, whole ? in + done : page_data.data(), data_size, key)) {
-      last_error_ = page_manager_->LastError();
-      break;
-    }
-    done += take;
-    offset = 0;
-  }
+  int64_t done = WriteRuns(pages, static_cast<const uint8_t*>(buffer), count,
+                           h->Position % page_manager_->DataSize(), encryption, key);
   h->Position += done;
   if (h->Position > entry.Size) entry.Size = h->Position;
   entry.LastWriteTime = NowFileTime();
   dir_->WriteItem(h->Slot, entry);
   return static_cast<int32_t>(done);
+}
+
+// Writes `count` bytes from `in` over the pages, starting `offset` bytes into the first; each
+// run of consecutive pages is one write of the container, in the order of the pages. The
+// partial pages at the ends of a run are read first; a page that fails stops the write after
+// the pages before it, as one page at a time would. The bytes written.
+int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const uint8_t* in,
+                                      int64_t count, int64_t offset, uint8_t encryption,
+                                      const std::string* key) {
+  TPageFileManager& pm = *page_manager_;
+  const int32_t data_size = pm.DataSize();
+  std::vector<uint8_t> edges(size_t(data_size) * 2);
+  std::vector<TPageHeader> headers;
+  std::vector<const uint8_t*> data;
+  int64_t done = 0;
+  for (size_t i = 0; i < pages.size() && done < count;) {
+    size_t run = RunLength(pages, i, size_t(PagesFor(offset + count - done, data_size)));
+    int64_t bytes = std::min<int64_t>(int64_t(run) * data_size - offset, count - done);
+    size_t last = run - 1;
+    int64_t last_take = offset + bytes - int64_t(last) * data_size;
+    bool first_partial = offset != 0 || (run == 1 && bytes < data_size);
+    bool last_partial = run > 1 && last_take < data_size;
+    headers.assign(run, TPageHeader());
+    // Old contents of the partial pages; `usable` pages go to the file before a failed read.
+    size_t usable = run;
+    int32_t read_error = 0;
+    if (first_partial && last_partial && run == 2) {
+      TPageHeader both[2];
+      int32_t good = pm.ReadPages(pages[i], 2, 0, 2 * int64_t{data_size}, edges.data(), key, both);
+      if (good < 2) usable = size_t(good), read_error = pm.LastError();
+      headers[0] = both[0];
+      headers[1] = both[1];
+    } else {
+      if (first_partial && !pm.ReadPage(headers[0], pages[i], edges.data(), data_size, false, key)) {
+        usable = 0, read_error = pm.LastError();
+      }
+      if (usable == run && last_partial &&
+          !pm.ReadPage(headers[last], pages[i + last], edges.data() + data_size, data_size, false, key)) {
+        usable = last, read_error = pm.LastError();
+      }
+    }
+    data.resize(run);
+    int64_t at = 0;  // bytes of `in` (from done) before page k
+    for (size_t k = 0; k < run; ++k) {
+      int64_t start = k == 0 ? offset : 0;
+      int64_t take = std::min<int64_t>(data_size - start, bytes - at);
+      if (k == 0 && first_partial) {
+        std::memcpy(edges.data() + start, in + done, size_t(take));
+        data[k] = edges.data();
+      } else if (k == last && last_partial) {
+        std::memcpy(edges.data() + data_size, in + done + at, size_t(take));
+        data[k] = edges.data() + data_size;
+      } else {
+        data[k] = in + done + at;
+      }
+      headers[k].PageType = kPageData;
+      headers[k].Encryption = encryption;
+      headers[k].ChecksumType = 0;
+      at += take;
+    }
+    int32_t stored = usable == 0 ? 0 : pm.WritePages(headers.data(), pages[i], int32_t(usable), data.data(), key);
+    int64_t written = std::min<int64_t>(int64_t{stored} * data_size - offset, bytes);
+    done += std::max<int64_t>(written, 0);
+    if (size_t(stored) < usable) {
+      last_error_ = pm.LastError();
+      break;
+    }
+    if (usable < run) {
+      last_error_ = read_error;
+      break;
+    }
+    offset = 0;
+    i += run;
+  }
+  return done;
 }
 
 int64_t TESingleFileSystem::FileSeek(int32_t handle, int origin, int64_t offset) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "edb/container/container_error.h"
 #include "edb/container/dir_entry.h"
@@ -118,6 +119,8 @@ class TESingleFileSystem {
   void SetError(int32_t code);
   bool AskPassword(const std::string& name, std::string& password);
   bool ZeroTail(const TDIREntry& entry, const TUserFileHandle& handle, int64_t to);
+  int64_t WriteRuns(const std::vector<int32_t>& pages, const uint8_t* in, int64_t count,
+                    int64_t offset, uint8_t encryption, const std::string* key);
 
   std::string file_name_;
   uint16_t open_mode_ = 0;

@@ -1,0 +1,91 @@
+// Writers of memos killed at random moments leave blob structures that name no block twice,
+// whose values read back whole, and index arrays in key order.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "edb/tables/blob_storage.h"
+#include "edb/tables/index_list.h"
+#include "edb/tables/system_info.h"
+#include "edb/tables/table_test_util.h"
+
+namespace hintarium {
+namespace {
+
+using namespace table_test;
+
+constexpr int32_t kMemo = 1;
+
+// A memo that tells its own length and filler, so a read-back can be judged alone.
+std::string Memo(unsigned n) {
+  const std::string head = std::to_string(600 + n % 1500) + ":";
+  return head + std::string(600 + n % 1500 - head.size(), static_cast<char>('a' + n % 26));
+}
+
+[[noreturn]] void EditForever(TEasyDatabaseManager& database, unsigned seed) {
+  SetAvailableMemorySourceForTesting([] { return uint64_t{20 * 4000}; });
+  std::mt19937 random(seed);
+  TTableAccess table(database, "t", Client("pw", true));
+  TBlobStorage& blobs = BlobStorageOf(table.Manager());
+  for (;;) {
+    const unsigned n = static_cast<unsigned>(random());
+    const int32_t count = table.RecordCount();
+    if (count > 0 && n % 3 == 0) {
+      blobs.WriteBLOBValue(Memo(n), kMemo, static_cast<int32_t>(n / 3 % count));  // replace
+    } else if (count > 5 && n % 7 == 1) {
+      blobs.DeleteRecord(static_cast<int32_t>(n % count));
+      table.Manager().aaDeleteRecord(0, static_cast<int32_t>(n % count));
+    } else {
+      table.Manager().Blobs()->AddRecord();
+      table.Append({{"Titel", Value::Text(std::to_string(n % 1000))}});
+      blobs.WriteBLOBValue(Memo(n), kMemo, table.RecordCount() - 1);
+    }
+  }
+}
+
+bool WholeMemo(const std::string& value) {
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string tail = value.substr(colon + 1);
+  return std::to_string(value.size()) == value.substr(0, colon) && !tail.empty() &&
+         tail.find_first_not_of(tail[0]) == std::string::npos;
+}
+
+TEST(BlobCrash, KilledEditorsLeaveNoBlockNamedTwice) {
+  ScratchDatabase db;
+  TTableSchema schema =
+      Schema("t", {Field("Titel", eftString, 20), Field("Text", eftMemo)}, true, "pw");
+  schema.BLOBCompression = 1;
+  schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
+  CreateTables(db.Manager(), {schema});
+  std::mt19937 random(3);
+  for (int round = 0; round < 40; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) EditForever(db.Manager(), static_cast<unsigned>(round));
+    usleep(static_cast<useconds_t>(5000 + random() % 40000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    TTableAccess table(db.Manager(), "t", Client("pw", true));
+    TBlobStorage& blobs = BlobStorageOf(table.Manager());
+    std::vector<std::string> faults = blobs.Check();
+    EXPECT_TRUE(faults.empty()) << "round " << round << ": " << faults.front();
+    faults = IndexListOf(table.Manager()).Check();
+    EXPECT_TRUE(faults.empty()) << "round " << round << ": " << faults.front();
+    for (int32_t r = 0; r < table.RecordCount(); ++r) {
+      std::string memo;
+      blobs.ReadBLOBValue(memo, kMemo, r);
+      if (!memo.empty()) {
+        ASSERT_TRUE(WholeMemo(memo)) << "round " << round << " record " << r;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hintarium

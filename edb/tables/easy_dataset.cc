@@ -1,0 +1,1125 @@
+#include "edb/tables/easy_dataset.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "data/day_number.h"
+#include "data/text_codec.h"
+#include "edb/container/database_manager.h"
+#include "edb/container/easy_database.h"
+#include "edb/container/easy_session.h"
+#include "edb/container/tbl_exception.h"
+#include "edb/tables/blob_storage.h"
+#include "edb/tables/field_types.h"
+#include "edb/tables/index_list.h"
+#include "edb/tables/locate.h"
+#include "edb/tables/record_fields.h"
+
+#if __has_include("edb/tables/filter_dataset_hook.h")
+#include "edb/tables/filter_dataset_hook.h"
+#define HINTARIUM_HAVE_FILTER_HOOK 1
+#endif
+
+namespace hintarium {
+namespace {
+
+TDatasetFilterFactory& FilterFactory() {
+#ifdef HINTARIUM_HAVE_FILTER_HOOK
+  static TDatasetFilterFactory factory = &MakeDatasetFilter;
+#else
+  static TDatasetFilterFactory factory;
+#endif
+  return factory;
+}
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t end = names.find(';', start);
+    if (end == std::string::npos) end = names.size();
+    std::string part = names.substr(start, end - start);
+    size_t a = part.find_first_not_of(' '), b = part.find_last_not_of(' ');
+    parts.push_back(a == std::string::npos ? "" : part.substr(a, b - a + 1));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The text a locate value is searched with; false for Null.
+bool LocateText(const Value& value, std::string& text) {
+  switch (value.kind()) {
+    case Value::Kind::Null:
+      return false;
+    case Value::Kind::Boolean:
+      text = value.AsBoolean() ? "true" : "false";
+      return true;
+    case Value::Kind::Integer:
+    case Value::Kind::Float:
+    case Value::Kind::DateTime:
+    case Value::Kind::Text:
+      text = value.AsText();
+      return true;
+    case Value::Kind::Bytes:
+      break;
+  }
+  throw EEasyDatasetError("TEasyDataset.PrepareAndLocate - Unsupported variant type 8209");
+}
+
+// Holds a record's cached image for the scope.
+class LockedRecord {
+ public:
+  LockedRecord(TEasyDataManager& table, int32_t record)
+      : table_(table), record_(record), image_(table.LockRecord(record)) {}
+  ~LockedRecord() { table_.UnlockRecord(record_); }
+  LockedRecord(const LockedRecord&) = delete;
+  LockedRecord& operator=(const LockedRecord&) = delete;
+  const uint8_t* image() const { return image_; }
+
+ private:
+  TEasyDataManager& table_;
+  int32_t record_;
+  const uint8_t* image_;
+};
+
+int32_t ImageRecordID(const TRecordLayout& layout, const uint8_t* image) {
+  return TRecordImage(layout, const_cast<uint8_t*>(image)).RecordID();
+}
+
+}  // namespace
+
+TDatasetFilterFactory SetDatasetFilterFactory(TDatasetFilterFactory factory) {
+  TDatasetFilterFactory previous = std::move(FilterFactory());
+  FilterFactory() = std::move(factory);
+  return previous;
+}
+
+TEasyDataset::TEasyDataset() = default;
+
+TEasyDataset::~TEasyDataset() {
+  try {
+    Close();
+  } catch (...) {
+    // closing never raises out of a destructor
+  }
+}
+
+// ---- properties -------------------------------------------------------------------------
+
+void TEasyDataset::SetTableName(const std::string& name) { table_name_ = name; }
+
+void TEasyDataset::SetDatabaseName(const std::string& name) {
+  Close();
+  database_name_ = name;
+  if (!name.empty()) database_file_name_.clear();
+}
+
+void TEasyDataset::SetDatabaseFileName(const std::string& file_name) {
+  Close();
+  database_file_name_ = file_name;
+  if (!file_name.empty()) database_name_.clear();
+}
+
+void TEasyDataset::RequireClosed(const char* what) const {
+  if (Active()) throw EEasyDatasetError(std::string(what) + " - Cannot perform this operation on an open dataset");
+}
+
+void TEasyDataset::SetSessionName(const std::string& name) {
+  RequireClosed("TEasyDataSet.SetSessionName");
+  session_name_ = name;
+}
+
+bool TEasyDataset::Encrypted() const {
+  return manager_ != nullptr ? manager_->Header().Encrypted != 0 : encrypted_;
+}
+
+void TEasyDataset::SetReadOnly(bool read_only) {
+  Close();
+  read_only_ = read_only;
+}
+
+void TEasyDataset::SetExclusive(bool exclusive) {
+  RequireClosed("TEasyDataSet.SetExclusive");
+  exclusive_ = exclusive;
+}
+
+void TEasyDataset::SetInMemory(bool in_memory) {
+  if (in_memory == in_memory_) return;
+  if (!Active()) {
+    in_memory_ = in_memory;
+    return;
+  }
+  if (!in_memory) manager_->SaveTable();
+  Close();
+  in_memory_ = in_memory;
+  Open();
+}
+
+bool TEasyDataset::AutoIndexes() const {
+  return manager_ != nullptr ? IndexListOf(*manager_).AutoIndexes() : auto_indexes_;
+}
+
+uint8_t TEasyDataset::BLOBCompression() const {
+  return manager_ != nullptr ? manager_->Header().BLOBCompression : blob_compression_;
+}
+
+void TEasyDataset::SetBLOBCompression(uint8_t level) {
+  RequireClosed("TEasyDataSet.SetBLOBCompression");
+  blob_compression_ = level;
+}
+
+int32_t TEasyDataset::BLOBBlockSize() const {
+  return manager_ != nullptr ? manager_->BLOBBlockSize() : blob_block_size_;
+}
+
+void TEasyDataset::SetBLOBBlockSize(int32_t size) {
+  RequireClosed("TEasyDataSet.SetBLOBBlockSize");
+  blob_block_size_ = size;
+}
+
+void TEasyDataset::SetIndexName(const std::string& name) {
+  if (Active()) {
+    CheckBrowseMode();
+    int32_t index = name.empty() ? 0 : IndexListOf(*manager_).FindIndex(name);
+    if (index < 0) {
+      throw EEasyDatasetError("Error in TEasyDataSet.OpenIndex - index \"" + name + "\" not found!");
+    }
+    current_index_ = index;
+  }
+  index_name_ = name;
+  index_field_names_.clear();
+  if (Active()) Refresh();
+}
+
+void TEasyDataset::SetIndexFieldNames(const std::string& names) {
+  if (Active()) {
+    CheckBrowseMode();
+    int32_t index = 0;
+    if (!names.empty()) {
+      index = FindIndexForFields(*manager_, KeyFieldNumbers(names), false,
+                                 TIndexChoice::IndexFieldNames);
+    }
+    if (index < 0) throw EEasyDatasetError("Index for fields \"" + names + "\" does not exist.");
+    current_index_ = index;
+  }
+  index_field_names_ = names;
+  index_name_.clear();
+  if (Active()) Refresh();
+}
+
+void TEasyDataset::SetFilter(const std::string& text) {
+  filter_text_ = text;
+  filter_.reset();
+  if (Active() && filtered_) {
+    CheckBrowseMode();
+    ParseFilter();
+    BuildList();
+    First();
+  }
+}
+
+void TEasyDataset::SetFiltered(bool filtered) {
+  filtered_ = filtered;
+  filter_.reset();
+  if (!Active()) return;
+  CheckBrowseMode();
+  if (filtered) ParseFilter();
+  BuildList();
+  First();
+}
+
+void TEasyDataset::SetFilterOptions(unsigned options) {
+  filter_options_ = options;
+  filter_.reset();
+  if (Active() && filtered_) {
+    ParseFilter();
+    BuildList();
+    First();
+  }
+}
+
+void TEasyDataset::ParseFilter() {
+  filter_.reset();
+  if (!filtered_ || IsBlank(filter_text_)) return;
+  if (!FilterFactory()) throw EEasyDatasetError("TEasyDataSet - filter expressions are not available");
+  filter_ = FilterFactory()(*manager_, filter_text_, filter_options_, false);
+}
+
+// ---- open and close ---------------------------------------------------------------------
+
+TEasyDatabaseManager& TEasyDataset::ConnectDatabase() {
+  std::lock_guard<std::recursive_mutex> guard(Sessions().Lock());
+  TEasySession& session = Sessions().GetSession(session_name_);
+  session.Open();
+  TEasyDatabase* database = session.OpenDatabase(database_name_, database_file_name_);
+  session_ = &session;
+  database_ = database;
+  database_manager_ = database->Handle();
+  database->AttachDataset(this);
+  database_manager_->ConnectDataset(*this);
+  return *database_manager_;
+}
+
+void TEasyDataset::DisconnectDatabase() {
+  std::lock_guard<std::recursive_mutex> guard(Sessions().Lock());
+  TEasyDatabaseManager* database_manager = database_manager_;
+  TEasyDatabase* database = database_;
+  TEasySession* session = session_;
+  database_manager_ = nullptr;
+  database_ = nullptr;
+  session_ = nullptr;
+  if (database_manager != nullptr) database_manager->DisconnectDataset(*this);
+  if (database != nullptr) {
+    database->DetachDataset(this);
+    if (session != nullptr) session->CloseDatabase(database);
+  }
+}
+
+uint8_t TEasyDataset::StoreModeForFiles() const {
+  return in_memory_ ? kTableStoreInMemory : kTableStoreNormal;
+}
+
+void TEasyDataset::OpenTableManager() {
+  TEasyDatabaseManager& database = ConnectDatabase();
+  TEasyDataManager* manager = nullptr;
+  int result = kOpenOk;
+  try {
+    manager = TEasyDataManager::aaGetDataManager(table_name_, &database);
+    result = manager->ConnectDataset(*this);
+  } catch (...) {
+    if (manager != nullptr) TEasyDataManager::ReleaseIfUnused(manager);
+    DisconnectDatabase();
+    throw;
+  }
+  if (result != kOpenOk) {
+    TEasyDataManager::ReleaseIfUnused(manager);
+    DisconnectDatabase();
+    throw EEasyDatasetError(OpenResultMessage(result, table_name_));
+  }
+  manager_ = manager;
+}
+
+void TEasyDataset::Open() {
+  if (Active()) return;
+  std::lock_guard<std::recursive_mutex> guard(Sessions().Lock());
+  OpenTableManager();
+  try {
+    TDataManagerLock lock(*manager_);
+    list_.clear();
+    position_ = -1;
+    has_current_ = false;
+    list_counter_ = manager_->Header().ChangeCounter;
+    FillDefs();
+    BuildFields();
+    buffer_.assign(static_cast<size_t>(manager_->Layout().RecordSize()), 0);
+    SelectIndex();
+    state_ = DatasetState::Browse;
+    ParseFilter();
+    BuildList();
+  } catch (...) {
+    state_ = DatasetState::Browse;
+    Close();
+    throw;
+  }
+  MoveTo(0, 1);
+  bof_ = true;
+  eof_ = !has_current_;
+  NotifyStateChanged();
+  NotifyChanged();
+}
+
+void TEasyDataset::FillDefs() {
+  FieldDefs.clear();
+  for (const TFieldHeader& header : manager_->Fields()) {
+    int32_t size = 0;
+    if (header.DataType == eftString) size = header.Size - 1;
+    if (header.DataType == eftWideString) size = header.Size - 2;
+    if (header.DataType == eftBytes) size = header.Size;
+    FieldDefs.push_back(TFieldDefinition{header.Name, header.DataType, size, header.Required});
+  }
+  if (manager_->Header().AutoIncVisible == kAutoIncVisible) {
+    FieldDefs.push_back(TFieldDefinition{manager_->Header().AutoIncFieldName, eftAutoInc, 0, false});
+  }
+  IndexDefs.clear();
+  TIndexList& list = IndexListOf(*manager_);
+  auto name_of = [&](int32_t field) {
+    return field < 0 ? manager_->Header().AutoIncFieldName
+                     : manager_->Fields()[static_cast<size_t>(field)].Name;
+  };
+  auto join = [](std::string& to, const std::string& name) { to += (to.empty() ? "" : ";") + name; };
+  for (int32_t i = 0; i < list.IndexCount(); ++i) {
+    const TIndexHeader& header = list.Header(i);
+    TIndexDefinition def;
+    def.Name = header.Name;
+    for (int32_t k = 0; k < header.FieldCount(); ++k) {
+      const std::string name = name_of(header.FieldNumbers[static_cast<size_t>(k)]);
+      join(def.Fields, name);
+      if (!TIndexHeader::Bit(header.AscendingBits, k)) join(def.DescFields, name);
+      if (TIndexHeader::Bit(header.CaseInsBits, k)) join(def.CaseInsFields, name);
+    }
+    def.Options = header.Options & (kIndexPrimary | kIndexUnique);
+    if (i == 0 && manager_->Header().AutoIncVisible != kAutoIncVisible) def.Options &= ~kIndexUnique;
+    if (header.AllCaseInsensitive) def.Options |= kIndexCaseInsensitive;
+    if (header.AllDescending) def.Options |= kIndexDescending;
+    IndexDefs.push_back(def);
+  }
+}
+
+void TEasyDataset::BuildFields() {
+  fields_.clear();
+  for (const TFieldDefinition& def : FieldDefs) {
+    int32_t field_no = def.DataType == eftAutoInc ? -1 : static_cast<int32_t>(fields_.size());
+    fields_.push_back(std::make_unique<TEasyField>(*this, field_no, def.Name, def.DataType,
+                                                   def.Size, def.Required));
+  }
+}
+
+void TEasyDataset::SelectIndex() {
+  TIndexList& list = IndexListOf(*manager_);
+  current_index_ = 0;
+  if (!index_name_.empty()) {
+    current_index_ = list.FindIndex(index_name_);
+    if (current_index_ < 0) {
+      current_index_ = 0;
+      throw EEasyDatasetError("TEasyDataSet.InternalOpen - Invalid index name '" + index_name_ + "'");
+    }
+  } else if (!index_field_names_.empty()) {
+    current_index_ = FindIndexForFields(*manager_, KeyFieldNumbers(index_field_names_), false,
+                                        TIndexChoice::IndexFieldNames);
+    if (current_index_ < 0) {
+      current_index_ = 0;
+      throw EEasyDatasetError("TEasyDataSet.InternalOpen - Invalid index field names '" +
+                              index_field_names_ + "'");
+    }
+  }
+}
+
+void TEasyDataset::Close() {
+  if (state_ == DatasetState::Inactive && manager_ == nullptr) return;
+  std::lock_guard<std::recursive_mutex> guard(Sessions().Lock());
+  held_blobs_.clear();
+  edit_.clear();
+  inserting_ = false;
+  filter_.reset();
+  TEasyDataManager* manager = manager_;
+  manager_ = nullptr;
+  state_ = DatasetState::Inactive;
+  if (manager != nullptr) manager->DisconnectDataset(*this);
+  DisconnectDatabase();
+  fields_.clear();
+  list_.clear();
+  position_of_.clear();
+  position_ = -1;
+  has_current_ = false;
+  eof_ = bof_ = true;
+  NotifyStateChanged();
+  NotifyChanged();
+}
+
+// ---- the visible records list -----------------------------------------------------------
+
+void TEasyDataset::CheckOpen(const char* operation) const {
+  if (manager_ == nullptr || !Active()) {
+    throw EEasyDatasetError("Error in TEasyDataSet." + std::string(operation) +
+                            " - no table was opened.");
+  }
+}
+
+int32_t TEasyDataset::RecordIdOf(int32_t phys) {
+  LockedRecord locked(*manager_, phys);
+  return ImageRecordID(manager_->Layout(), locked.image());
+}
+
+int32_t TEasyDataset::FindPhysByRecordID(int32_t record_id) {
+  if (nesting_ > 0) throw ETblException(1089);
+  const std::vector<int32_t>& array = IndexListOf(*manager_).Array(0);
+  int32_t lo = 0, hi = static_cast<int32_t>(array.size());
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (RecordIdOf(array[static_cast<size_t>(mid)]) < record_id) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo < static_cast<int32_t>(array.size()) &&
+      RecordIdOf(array[static_cast<size_t>(lo)]) == record_id) {
+    return array[static_cast<size_t>(lo)];
+  }
+  return -1;
+}
+
+void TEasyDataset::BuildList() {
+  if (nesting_ > 0) return;
+  TDataManagerLock lock(*manager_);
+  const int32_t keep_id = has_current_ ? ImageRecordID(manager_->Layout(), buffer_.data()) : -1;
+  if (filtered_ && !filter_) ParseFilter();
+  std::vector<bool> admitted;
+  const bool use_filter = filtered_ && filter_ != nullptr;
+  if (use_filter) admitted = filter_->Evaluate();
+  const std::vector<int32_t>& array = IndexListOf(*manager_).Array(current_index_);
+  list_.clear();
+  list_.reserve(array.size());
+  for (int32_t phys : array) {
+    if (!use_filter || (static_cast<size_t>(phys) < admitted.size() && admitted[static_cast<size_t>(phys)])) {
+      list_.push_back(phys);
+    }
+  }
+  positions_stale_ = true;
+  position_ = -1;
+  if (keep_id >= 0) {
+    int32_t phys = FindPhysByRecordID(keep_id);
+    if (phys >= 0) position_ = PositionMap()[static_cast<size_t>(phys)];
+  }
+  list_counter_ = manager_->Header().ChangeCounter;
+}
+
+const std::vector<int32_t>& TEasyDataset::PositionMap() {
+  if (positions_stale_) {
+    position_of_.assign(static_cast<size_t>(manager_->RecordCount()), -1);
+    for (size_t i = 0; i < list_.size(); ++i) {
+      if (static_cast<size_t>(list_[i]) < position_of_.size()) {
+        position_of_[static_cast<size_t>(list_[i])] = static_cast<int32_t>(i);
+      }
+    }
+    positions_stale_ = false;
+  }
+  return position_of_;
+}
+
+void TEasyDataset::SyncList() {
+  if (manager_ == nullptr || list_counter_ == manager_->Header().ChangeCounter) return;
+  BuildList();
+  if (state_ == DatasetState::Browse) ReadCurrent();
+}
+
+void TEasyDataset::ReadCurrent() {
+  has_current_ = position_ >= 0 && position_ < static_cast<int32_t>(list_.size());
+  if (has_current_) {
+    manager_->ReadRecord(list_[static_cast<size_t>(position_)], buffer_.data());
+  } else {
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+  }
+}
+
+bool TEasyDataset::MoveTo(int32_t pos, int step) {
+  const int32_t old = position_;
+  for (int32_t p = pos; p >= 0 && p < static_cast<int32_t>(list_.size()); p += step) {
+    position_ = p;
+    ReadCurrent();
+    if (!filtered_ || !OnFilterRecord || OnFilterRecord(*this)) return true;
+  }
+  position_ = old;
+  ReadCurrent();
+  return false;
+}
+
+bool TEasyDataset::VisibleRecord(int32_t phys) {
+  if (static_cast<size_t>(phys) >= PositionMap().size()) return false;
+  const int32_t pos = PositionMap()[static_cast<size_t>(phys)];
+  if (pos < 0) return false;
+  if (!filtered_ || !OnFilterRecord) return true;
+  const int32_t old = position_;
+  position_ = pos;
+  ReadCurrent();
+  bool accepted = OnFilterRecord(*this);
+  position_ = old;
+  ReadCurrent();
+  return accepted;
+}
+
+// ---- navigation -------------------------------------------------------------------------
+
+void TEasyDataset::CheckBrowseMode() {
+  if (state_ == DatasetState::Inactive) {
+    throw EEasyDatasetError("Cannot perform this operation on a closed dataset");
+  }
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) Post();
+}
+
+void TEasyDataset::First() {
+  CheckBrowseMode();
+  SyncList();
+  if (BeforeScroll) BeforeScroll(*this);
+  if (!MoveTo(0, 1)) {
+    position_ = -1;
+    ReadCurrent();
+  }
+  bof_ = true;
+  eof_ = !has_current_;
+  if (AfterScroll) AfterScroll(*this);
+  NotifyScrolled();
+}
+
+void TEasyDataset::Last() {
+  CheckBrowseMode();
+  SyncList();
+  if (BeforeScroll) BeforeScroll(*this);
+  if (!MoveTo(static_cast<int32_t>(list_.size()) - 1, -1)) {
+    position_ = -1;
+    ReadCurrent();
+  }
+  eof_ = true;
+  bof_ = !has_current_;
+  if (AfterScroll) AfterScroll(*this);
+  NotifyScrolled();
+}
+
+void TEasyDataset::Next() {
+  CheckBrowseMode();
+  SyncList();
+  if (BeforeScroll) BeforeScroll(*this);
+  if (MoveTo(position_ + 1, 1)) {
+    eof_ = false;
+    bof_ = false;
+  } else {
+    eof_ = true;
+  }
+  if (AfterScroll) AfterScroll(*this);
+  NotifyScrolled();
+}
+
+void TEasyDataset::Prior() {
+  CheckBrowseMode();
+  SyncList();
+  if (BeforeScroll) BeforeScroll(*this);
+  if (position_ > 0 && MoveTo(position_ - 1, -1)) {
+    bof_ = false;
+    eof_ = false;
+  } else {
+    bof_ = true;
+  }
+  if (AfterScroll) AfterScroll(*this);
+  NotifyScrolled();
+}
+
+int TEasyDataset::RecordCount() {
+  CheckOpen("GetRecordCount");
+  SyncList();
+  return static_cast<int>(list_.size());
+}
+
+int TEasyDataset::RecNo() {
+  CheckOpen("GetRecNo");
+  if (state_ == DatasetState::Insert) return manager_->RecordCount() + 1;
+  SyncList();
+  return list_.empty() || position_ < 0 ? 0 : position_ + 1;
+}
+
+void TEasyDataset::SetRecNo(int rec_no) {
+  CheckOpen("SetRecNo");
+  CheckBrowseMode();
+  SyncList();
+  const int count = static_cast<int>(list_.size());
+  if (count == 0 || rec_no < 1 || rec_no > count || rec_no == RecNo()) return;
+  if (BeforeScroll) BeforeScroll(*this);
+  position_ = rec_no - 1;
+  ReadCurrent();
+  if (filtered_ && OnFilterRecord && !OnFilterRecord(*this)) {
+    MoveTo(0, 1);
+    for (int i = 1; i < rec_no && MoveTo(position_ + 1, 1); ++i) {
+    }
+  }
+  eof_ = bof_ = false;
+  if (AfterScroll) AfterScroll(*this);
+  NotifyScrolled();
+}
+
+Field& TEasyDataset::FieldAt(int index) {
+  if (index < 0 || index >= FieldCount()) {
+    throw EEasyDatasetError("Field index out of range");
+  }
+  return *fields_[static_cast<size_t>(index)];
+}
+
+void TEasyDataset::ScrollTo(int32_t phys) {
+  const int32_t pos = PositionMap()[static_cast<size_t>(phys)];
+  if (pos < 0) {
+    throw EEasyDatasetError("TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
+                            std::to_string(phys) + ", result = " + std::to_string(pos) +
+                            ", recCount = " + std::to_string(list_.size()));
+  }
+  if (BeforeScroll) BeforeScroll(*this);
+  position_ = pos;
+  ReadCurrent();
+  eof_ = bof_ = false;
+  if (AfterScroll) AfterScroll(*this);
+  NotifyScrolled();
+}
+
+void TEasyDataset::Refresh() {
+  if (!Active() || manager_ == nullptr) return;
+  CheckBrowseMode();
+  BuildList();
+  ReadCurrent();
+  NotifyChanged();
+}
+
+// ---- find operations -------------------------------------------------------------------
+
+bool TEasyDataset::Find(int which) {
+  CheckBrowseMode();
+  SyncList();
+  if (FindUsesPlainMoves(filter_text_, bde_like_filter_, filtered_)) {
+    switch (which) {
+      case 0: First(); found_ = has_current_; break;
+      case 1: Last(); found_ = has_current_; break;
+      case 2: Next(); found_ = !eof_; break;
+      default: Prior(); found_ = !bof_; break;
+    }
+    return found_;
+  }
+  if (!FilterFactory()) throw EEasyDatasetError("TEasyDataSet - filter expressions are not available");
+  if (find_counter_ != manager_->Header().ChangeCounter || find_text_ != filter_text_) {
+    find_cursor_.Reset();
+    find_counter_ = manager_->Header().ChangeCounter;
+    find_text_ = filter_text_;
+  }
+  auto collect = [this] {
+    std::unique_ptr<TDatasetFilter> filter =
+        FilterFactory()(*manager_, filter_text_, filter_options_, true);
+    return CollectInIndexOrder(IndexListOf(*manager_).Array(current_index_), filter->Evaluate());
+  };
+  auto visible = [this](int32_t record) { return VisibleRecord(record); };
+  int32_t phys = -1;
+  switch (which) {
+    case 0: phys = find_cursor_.First(collect, visible); break;
+    case 1: phys = find_cursor_.Last(collect, visible); break;
+    case 2: phys = find_cursor_.Next(collect, visible); break;
+    default: phys = find_cursor_.Prior(collect, visible); break;
+  }
+  found_ = phys >= 0;
+  if (found_) ScrollTo(phys);
+  return found_;
+}
+
+// ---- bookmarks --------------------------------------------------------------------------
+
+std::string TEasyDataset::GetBookmark() {
+  if (!Active() || !has_current_) return "";
+  std::string bookmark(8, '\0');
+  int32_t id = ImageRecordID(manager_->Layout(), buffer_.data());
+  for (int i = 0; i < 4; ++i) bookmark[static_cast<size_t>(i)] = static_cast<char>(id >> (8 * i));
+  return bookmark;
+}
+
+namespace {
+int32_t BookmarkID(const std::string& bookmark) {
+  uint32_t id = 0;
+  for (int i = 0; i < 4; ++i) id |= uint32_t{static_cast<uint8_t>(bookmark[static_cast<size_t>(i)])} << (8 * i);
+  return static_cast<int32_t>(id);
+}
+}  // namespace
+
+void TEasyDataset::GotoBookmark(const std::string& bookmark) {
+  CheckBrowseMode();
+  SyncList();
+  int32_t phys = bookmark.size() == 8 ? FindPhysByRecordID(BookmarkID(bookmark)) : -1;
+  if (phys >= 0 && PositionMap()[static_cast<size_t>(phys)] >= 0) return ScrollTo(phys);
+  position_ = -1;
+  ReadCurrent();
+  NotifyScrolled();
+}
+
+bool TEasyDataset::BookmarkValid(const std::string& bookmark) {
+  if (!Active() || bookmark.size() != 8) return false;
+  SyncList();
+  int32_t phys = FindPhysByRecordID(BookmarkID(bookmark));
+  return phys >= 0 && PositionMap()[static_cast<size_t>(phys)] >= 0;
+}
+
+int TEasyDataset::CompareBookmarks(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? -1 : 1);
+  CheckOpen("CompareBookmarks");
+  TIndexList& list = IndexListOf(*manager_);
+  int32_t pa = list.FindPosition(current_index_, FindPhysByRecordID(BookmarkID(a)));
+  int32_t pb = list.FindPosition(current_index_, FindPhysByRecordID(BookmarkID(b)));
+  return pa < pb ? -1 : (pa > pb ? 1 : 0);
+}
+
+// ---- field data -------------------------------------------------------------------------
+
+const uint8_t* TEasyDataset::ActiveImage() const {
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return edit_.data();
+  return has_current_ ? buffer_.data() : nullptr;
+}
+
+void TEasyDataset::RequireEditing() const {
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) throw ETblException(1085);
+}
+
+Value TEasyDataset::GetFieldData(const TEasyField& field) {
+  const uint8_t* image = ActiveImage();
+  if (image == nullptr) return Value();
+  const TRecordLayout& layout = manager_->Layout();
+  if (field.FieldNo() < 0) return Value::Integer(ImageRecordID(layout, image));
+  const TFieldHeader& header = manager_->Fields()[static_cast<size_t>(field.FieldNo())];
+  if (!IsBlobFieldType(header.DataType)) return GetFieldValue(layout, header, field.FieldNo(), image);
+  if (TRecordImage(layout, const_cast<uint8_t*>(image)).IsNull(field.FieldNo())) return Value();
+  std::string data = ReadBlob(field);
+  if (data.empty()) return Value();
+  return header.DataType == eftMemo || header.DataType == eftFmtMemo ? Value::Text(data)
+                                                                      : Value::Bytes(data);
+}
+
+std::string TEasyDataset::ReadBlob(const TEasyField& field) {
+  auto held = held_blobs_.find(field.FieldNo());
+  if (held != held_blobs_.end()) return held->second;
+  if (manager_ == nullptr || state_ == DatasetState::Insert || !manager_->HasBlobs()) return "";
+  if (state_ == DatasetState::Browse) SyncList();
+  if (position_ < 0 || position_ >= static_cast<int32_t>(list_.size())) return "";
+  std::string value;
+  BlobStorageOf(*manager_).ReadBLOBValue(value, field.FieldNo(), list_[static_cast<size_t>(position_)]);
+  return value;
+}
+
+void TEasyDataset::HoldBlob(const TEasyField& field, const std::string& data) {
+  RequireEditing();
+  held_blobs_[field.FieldNo()] = data;
+  TRecordImage(manager_->Layout(), edit_.data()).SetNull(field.FieldNo(), data.empty());
+}
+
+void TEasyDataset::SetFieldData(const TEasyField& field, const Value& value) {
+  RequireEditing();
+  if (field.FieldNo() < 0) return;  // RecordID is the engine's
+  const TFieldHeader& header = manager_->Fields()[static_cast<size_t>(field.FieldNo())];
+  if (IsBlobFieldType(header.DataType)) {
+    HoldBlob(field, value.IsNull() ? std::string() : value.AsText());
+    return;
+  }
+  std::vector<uint8_t> image = edit_;  // a value the type can't take leaves the buffer as it was
+  SetFieldValue(manager_->Layout(), header, field.FieldNo(), image.data(), value);
+  edit_ = std::move(image);
+}
+
+std::unique_ptr<TEasyBlobStream> TEasyDataset::CreateBlobStream(TEasyField& field,
+                                                                TBlobStreamMode mode) {
+  return std::make_unique<TEasyBlobStream>(*this, field, mode);
+}
+
+// ---- edit, insert, post -----------------------------------------------------------------
+
+void TEasyDataset::Edit() {
+  if (state_ == DatasetState::Inactive) {
+    throw EEasyDatasetError("Cannot perform this operation on a closed dataset");
+  }
+  if (state_ != DatasetState::Browse) return;
+  SyncList();
+  if (!has_current_) return Append();
+  edit_ = buffer_;
+  held_blobs_.clear();
+  inserting_ = false;
+  state_ = DatasetState::Edit;
+  NotifyStateChanged();
+}
+
+void TEasyDataset::Append() {
+  CheckBrowseMode();
+  edit_ = manager_->NewRecordImage();
+  held_blobs_.clear();
+  inserting_ = true;
+  state_ = DatasetState::Insert;
+  NotifyStateChanged();
+}
+
+void TEasyDataset::Cancel() {
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  held_blobs_.clear();
+  edit_.clear();
+  inserting_ = false;
+  state_ = DatasetState::Browse;
+  ReadCurrent();
+  NotifyStateChanged();
+  NotifyScrolled();
+}
+
+void TEasyDataset::CheckUnique(const char* operation) {
+  TIndexList& list = IndexListOf(*manager_);
+  TRecordImage image(manager_->Layout(), edit_.data());
+  for (int32_t i = 0; i < list.IndexCount(); ++i) {
+    const TIndexHeader& header = list.Header(i);
+    if ((header.Options & (kIndexPrimary | kIndexUnique)) == 0) continue;
+    const TIndexKey& key = list.Key(i);
+    std::vector<uint8_t> search = key.Extract(edit_.data());
+    const std::vector<int32_t>& array = list.Array(i);
+    int32_t lo = 0, hi = static_cast<int32_t>(array.size());
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (key.Compare(list.RecordKey(i, array[static_cast<size_t>(mid)]).data(), search.data()) < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    for (int32_t j = lo; j < static_cast<int32_t>(array.size()); ++j) {
+      const int32_t phys = array[static_cast<size_t>(j)];
+      if (key.Compare(list.RecordKey(i, phys).data(), search.data()) != 0) break;
+      const bool autoinc_index = header.FieldCount() == 1 && header.FieldNumbers[0] == -1;
+      if (autoinc_index && inserting_) {
+        image.SetRecordID(manager_->Header().LastAutoInc + 1);
+        break;
+      }
+      if (RecordIdOf(phys) != image.RecordID()) {
+        throw EEasyDatasetError("TEasyDataSet." + std::string(operation) +
+                                " - key violation.\r\nTable name = \"" + table_name_ +
+                                "\".\r\nUnique index name = \"" + header.Name + "\".");
+      }
+    }
+  }
+}
+
+void TEasyDataset::WriteHeldBlobs(int32_t record) {
+  if (held_blobs_.empty() || !manager_->HasBlobs()) return;
+  TBlobStorage& blobs = BlobStorageOf(*manager_);
+  for (const auto& [field, data] : held_blobs_) blobs.WriteBLOBValue(data, field, record);
+}
+
+bool TEasyDataset::Plain() const { return !filtered_ || (filter_ == nullptr && !OnFilterRecord); }
+
+void TEasyDataset::PostInsert() {
+  const int32_t phys = manager_->RecordCount();
+  if (manager_->HasBlobs()) {
+    manager_->Blobs()->AddRecord();
+    WriteHeldBlobs(phys);
+  }
+  const int32_t pos = manager_->AppendRecord(edit_.data(), current_index_);
+  last_posted_id_ = ImageRecordID(manager_->Layout(), edit_.data());
+  buffer_ = edit_;
+  has_current_ = true;
+  if (Plain() && pos >= 0 && pos <= static_cast<int32_t>(list_.size())) {
+    list_.insert(list_.begin() + pos, phys);
+    positions_stale_ = true;
+    position_ = pos;
+    list_counter_ = manager_->Header().ChangeCounter;
+  } else {
+    BuildList();
+  }
+}
+
+void TEasyDataset::PostEdit() {
+  const int32_t id = ImageRecordID(manager_->Layout(), edit_.data());
+  int32_t phys = position_ >= 0 && position_ < static_cast<int32_t>(list_.size())
+                     ? list_[static_cast<size_t>(position_)]
+                     : -1;
+  if (phys < 0 || RecordIdOf(phys) != id) phys = FindPhysByRecordID(id);
+  if (phys < 0) {
+    throw EEasyDatasetError("TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = -1, result = -1, recCount = " +
+                            std::to_string(list_.size()));
+  }
+  WriteHeldBlobs(phys);
+  const int32_t pos = manager_->UpdateRecord(edit_.data(), current_index_, phys);
+  last_posted_id_ = id;
+  buffer_ = edit_;
+  has_current_ = true;
+  const int32_t old = PositionMap()[static_cast<size_t>(phys)];
+  if (Plain() && old >= 0 && pos >= 0 && pos < static_cast<int32_t>(list_.size())) {
+    list_.erase(list_.begin() + old);
+    list_.insert(list_.begin() + pos, phys);
+    positions_stale_ = true;
+    position_ = pos;
+    list_counter_ = manager_->Header().ChangeCounter;
+  } else {
+    BuildList();
+  }
+}
+
+void TEasyDataset::Post() {
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) {
+    if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
+    return;
+  }
+  if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is read only.");
+  if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
+  TDataManagerLock lock(*manager_);
+  SyncList();
+  TRecordImage image(manager_->Layout(), edit_.data());
+  const std::vector<TFieldHeader>& headers = manager_->Fields();
+  for (size_t i = 0; i < headers.size(); ++i) {
+    if (headers[i].Required && image.IsNull(static_cast<int32_t>(i))) {
+      throw EEasyDatasetError("Field '" + headers[i].Name + "' must have a value");
+    }
+  }
+  CheckUnique("InternalPost");
+  manager_->SetFlushAllowed(false);
+  try {
+    if (inserting_) {
+      PostInsert();
+    } else {
+      PostEdit();
+    }
+  } catch (...) {
+    manager_->SetFlushAllowed(true);
+    throw;
+  }
+  manager_->SetFlushAllowed(true);
+  inserting_ = false;
+  held_blobs_.clear();
+  edit_.clear();
+  state_ = DatasetState::Browse;
+  ReadCurrent();
+  eof_ = bof_ = false;
+  NotifyStateChanged();
+  NotifyChanged();
+}
+
+void TEasyDataset::Delete() {
+  if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is read only.");
+  if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is not open.");
+  if (state_ == DatasetState::Insert) return Cancel();
+  Cancel();
+  TDataManagerLock lock(*manager_);
+  SyncList();
+  if (list_.empty() || position_ < 0) {
+    throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - no records in table.");
+  }
+  const int32_t phys = list_[static_cast<size_t>(position_)];
+  const int32_t last = manager_->RecordCount() - 1;
+  if (manager_->HasBlobs()) manager_->Blobs()->DeleteRecord(phys);
+  manager_->aaDeleteRecord(current_index_, phys);
+  list_.erase(list_.begin() + position_);
+  for (int32_t& entry : list_) {
+    if (entry == last) entry = phys;
+  }
+  positions_stale_ = true;
+  if (position_ >= static_cast<int32_t>(list_.size())) position_ = static_cast<int32_t>(list_.size()) - 1;
+  list_counter_ = manager_->Header().ChangeCounter;
+  ReadCurrent();
+  eof_ = list_.empty();
+  bof_ = list_.empty();
+  NotifyChanged();
+}
+
+// ---- Locate and Lookup ------------------------------------------------------------------
+
+std::vector<int32_t> TEasyDataset::KeyFieldNumbers(const std::string& key_fields) const {
+  std::vector<int32_t> numbers;
+  for (const std::string& name : SplitNames(key_fields)) {
+    numbers.push_back(manager_->InternalGetFieldNo(name, true));
+  }
+  return numbers;
+}
+
+int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vector<Value>& values,
+                                   bool case_insensitive, bool partial) {
+  const std::vector<std::string> names = SplitNames(key_fields);
+  std::vector<int32_t> numbers = KeyFieldNumbers(key_fields);
+  std::vector<std::string> texts(names.size());
+  bool has_null = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Value none;
+    const Value& value = i < values.size() ? values[i] : (values.size() == 1 ? values[0] : none);
+    if (!LocateText(value, texts[i])) has_null = true;
+  }
+  if (has_null) return -1;
+  TDataManagerLock lock(*manager_);
+  std::vector<TSearchOperation> conditions;
+  for (size_t i = 0; i < names.size(); ++i) {
+    conditions.push_back(MakeSearchOperation(*manager_, names[i], soEqual, texts[i],
+                                             case_insensitive, partial));
+  }
+  SyncList();
+  if (list_.empty()) return -1;
+  if (conditions.size() == 1 &&
+      FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0) {
+    TConditionMatcher matcher(*manager_, conditions[0]);
+    for (int32_t phys : list_) {
+      bool match;
+      {
+        LockedRecord locked(*manager_, phys);
+        match = matcher.Matches(locked.image());
+      }
+      if (match && VisibleRecord(phys)) return phys;
+    }
+    return -1;
+  }
+  // The most selective condition; stop at the first that selects 5 % or less.
+  size_t chosen = 0;
+  std::vector<int32_t> records;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    std::vector<int32_t> matched = GetMatchedRecordsArray(*manager_, conditions[i], false);
+    if (i == 0 || matched.size() < records.size()) {
+      chosen = i;
+      records = std::move(matched);
+    }
+    if (records.size() <= static_cast<size_t>(manager_->RecordCount() / 20)) break;
+  }
+  std::vector<TConditionMatcher> others;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    if (i != chosen) others.emplace_back(*manager_, conditions[i]);
+  }
+  std::vector<int32_t> candidates;
+  for (int32_t phys : records) {
+    bool match = true;
+    {
+      LockedRecord locked(*manager_, phys);
+      for (TConditionMatcher& other : others) match = match && other.Matches(locked.image());
+    }
+    if (match && VisibleRecord(phys)) candidates.push_back(phys);
+  }
+  if (candidates.empty()) return -1;
+  if (candidates.size() > 9) {
+    const std::vector<int32_t>& positions = PositionMap();
+    return *std::min_element(candidates.begin(), candidates.end(), [&](int32_t a, int32_t b) {
+      return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
+    });
+  }
+  TIndexList& list = IndexListOf(*manager_);
+  const TIndexKey& key = list.Key(current_index_);
+  int32_t best = candidates[0];
+  std::vector<uint8_t> best_key = list.RecordKey(current_index_, best);
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    std::vector<uint8_t> k = list.RecordKey(current_index_, candidates[i]);
+    if (key.Compare(k.data(), best_key.data()) < 0) {
+      best = candidates[i];
+      best_key = std::move(k);
+    }
+  }
+  return best;
+}
+
+bool TEasyDataset::Locate(const std::string& key_fields, const std::vector<Value>& values,
+                          unsigned options) {
+  CheckBrowseMode();
+  const int32_t phys = LocateRecord(key_fields, values, (options & kLocateCaseInsensitive) != 0,
+                                    (options & kLocatePartialKey) != 0);
+  if (phys < 0) return false;
+  ScrollTo(phys);
+  return true;
+}
+
+std::vector<Value> TEasyDataset::LookupValues(const std::string& key_fields,
+                                              const std::vector<Value>& values,
+                                              const std::string& result_fields) {
+  CheckBrowseMode();
+  const int32_t phys = LocateRecord(key_fields, values, false, false);
+  if (phys < 0) return {};
+  std::vector<Field*> results;
+  for (const std::string& name : SplitNames(result_fields)) results.push_back(&FieldByName(name));
+  const int32_t old = position_;
+  position_ = PositionMap()[static_cast<size_t>(phys)];
+  ReadCurrent();
+  std::vector<Value> found;
+  try {
+    for (Field* field : results) found.push_back(field->GetValue());
+  } catch (...) {
+    position_ = old;
+    ReadCurrent();
+    throw;
+  }
+  position_ = old;
+  ReadCurrent();
+  return found;
+}
+
+Value TEasyDataset::Lookup(const std::string& key_fields, const std::vector<Value>& values,
+                           const std::string& result_field) {
+  std::vector<Value> found = LookupValues(key_fields, values, result_field);
+  return found.empty() ? Value() : found[0];
+}
+
+}  // namespace hintarium

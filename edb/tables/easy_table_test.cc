@@ -1,0 +1,415 @@
+#include "edb/tables/easy_table.h"
+
+#include <gtest/gtest.h>
+
+#include "data/dataset_contract_test_support.h"
+#include "edb/container/tbl_exception.h"
+#include "edb/tables/field_types.h"
+#include "edb/tables/table_test_util.h"
+
+namespace hintarium {
+namespace {
+
+using table_test::MessageOf;
+using table_test::ScratchDatabase;
+
+// A table dataset on the scratch database.
+std::unique_ptr<TEasyTable> TableOn(ScratchDatabase& db, const std::string& name) {
+  auto table = std::make_unique<TEasyTable>();
+  table->SetDatabaseName(db.database.DatabaseName());
+  table->SetTableName(name);
+  return table;
+}
+
+// Creates `name` through the dataset from field and index definitions.
+void Create(ScratchDatabase& db, const std::string& name, std::vector<TFieldDefinition> fields,
+            std::vector<TIndexDefinition> indexes = {}) {
+  auto table = TableOn(db, name);
+  table->FieldDefs = std::move(fields);
+  table->IndexDefs = std::move(indexes);
+  table->CreateTable();
+}
+
+void AppendRow(Dataset& ds, const std::vector<std::pair<std::string, Value>>& values) {
+  ds.Append();
+  for (const auto& [name, value] : values) ds.FieldByName(name).SetValue(value);
+  ds.Post();
+}
+
+struct EdbContractFactory {
+  std::unique_ptr<Dataset> Make(const std::vector<ContractRecord>& records) {
+    const std::string name = "contract" + std::to_string(++made);
+    Create(db, name,
+           {{"Titel", eftString, 80, false}, {"Flag", eftInteger, 0, false},
+            {"Date", eftDateTime, 0, false}});
+    auto table = TableOn(db, name);
+    table->Open();
+    for (const ContractRecord& r : records) {
+      AppendRow(*table, {{"Titel", Value::Text(r.titel)}, {"Flag", Value::Integer(r.flag)},
+                         {"Date", Value::DateTime(r.date)}});
+    }
+    table->Close();
+    return table;
+  }
+  ScratchDatabase db;
+  int made = 0;
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(EasyTable, DatasetContractTest, ::testing::Types<EdbContractFactory>);
+
+namespace {
+
+// The "cheat" table of the bases: Titel, System, Flag, Text (memo); optionally a title index.
+class EasyTableTest : public ::testing::Test {
+ protected:
+  void MakeCheat(std::vector<TIndexDefinition> indexes = {}) {
+    Create(db_, "cheat",
+           {{"Titel", eftString, 80, false}, {"System", eftString, 20, false},
+            {"Flag", eftInteger, 0, false}, {"Text", eftMemo, 0, false}},
+           std::move(indexes));
+  }
+  std::unique_ptr<TEasyTable> OpenCheat() {
+    auto table = TableOn(db_, "cheat");
+    table->Open();
+    return table;
+  }
+  void Fill(TEasyTable& t, const std::vector<std::tuple<std::string, std::string, int>>& rows) {
+    for (const auto& [titel, system, flag] : rows) {
+      AppendRow(t, {{"Titel", Value::Text(titel)}, {"System", Value::Text(system)},
+                    {"Flag", Value::Integer(flag)}});
+    }
+  }
+  int32_t RecordIdOfCurrent(TEasyTable& t) {
+    std::string bookmark = t.GetBookmark();
+    return static_cast<int32_t>(static_cast<uint8_t>(bookmark[0]) | static_cast<uint8_t>(bookmark[1]) << 8);
+  }
+
+  ScratchDatabase db_;
+};
+
+const TIndexDefinition kTitleIndex{"ByTitle", "Titel", "", "", 0};
+const TIndexDefinition kUniqueTitle{"UniqueTitle", "Titel", "", "", kIndexUnique};
+
+TEST_F(EasyTableTest, PropertiesAndDefinitionsOfAnOpenTable) {
+  MakeCheat({kTitleIndex});
+  TEasyTable table;
+  EXPECT_EQ(table.CurrentVersion(), "6.03 ");
+  EXPECT_EQ(table.BLOBBlockSize(), 512);
+  EXPECT_TRUE(table.CacheEnabled());
+  EXPECT_FALSE(table.AutoIndexes());
+  auto t = OpenCheat();
+  ASSERT_EQ(t->FieldDefs.size(), 4u);
+  EXPECT_EQ(t->FieldDefs[0].Size, 80);
+  EXPECT_EQ(t->FieldAt(3).Kind(), FieldKind::Memo);
+  ASSERT_EQ(t->IndexDefs.size(), 2u);
+  EXPECT_EQ(t->IndexDefs[1].Name, "ByTitle");
+  EXPECT_EQ(t->IndexDefs[1].Fields, "Titel");
+  t->Close();
+  t->SetIndexName("Nope");
+  EXPECT_EQ(MessageOf([&] { t->Open(); }), "TEasyDataSet.InternalOpen - Invalid index name 'Nope'");
+  EXPECT_FALSE(t->Active());
+  t->SetIndexFieldNames("System");
+  EXPECT_EQ(MessageOf([&] { t->Open(); }),
+            "TEasyDataSet.InternalOpen - Invalid index field names 'System'");
+  t->SetIndexFieldNames("titel");
+  t->Open();
+  EXPECT_EQ(t->CurrentIndex(), 1);
+  EXPECT_EQ(MessageOf([&] { t->SetIndexName("Nope"); }),
+            "Error in TEasyDataSet.OpenIndex - index \"Nope\" not found!");
+}
+
+TEST_F(EasyTableTest, LocateEdgeCases) {
+  MakeCheat();
+  auto t = OpenCheat();
+  Fill(*t, {{"Abc", "PC", 1}, {"Quest", "PS2", 2}, {"Quest", "PC", 3}, {"", "GBA", 4}});
+  const unsigned ci_partial = kLocateCaseInsensitive | kLocatePartialKey;
+  struct Case {
+    std::string fields;
+    std::vector<Value> values;
+    unsigned options;
+    int flag;  // of the record found; 0: not found
+  } cases[] = {
+      {"titel", {Value::Text("Abc")}, 0, 1},  // names without regard to case
+      {"titel;system", {Value::Text("Quest"), Value::Text("PC")}, 0, 3},
+      {"titel;system", {Value::Text("Quest"), Value::Text("GBA")}, 0, 0},
+      {"Titel", {Value::Text("")}, 0, 4},  // the empty string finds the NULL title
+      {"Titel", {Value::Text("Quest")}, 0, 2},  // two with one title: the lower RecordID
+      {"Titel", {Value::Text("Ab")}, 0, 0},
+      {"Titel", {Value::Text("Ab")}, kLocatePartialKey, 1},
+      {"Titel", {Value::Text("aB")}, ci_partial, 1},
+      {"Titel", {Value()}, 0, 0},  // a Null value finds nothing
+      {"Flag", {Value::Integer(3)}, 0, 3},
+      {"Flag", {Value::Text("4")}, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields + " " + (c.values[0].AsText()));
+    t->Last();
+    EXPECT_EQ(t->Locate(c.fields, c.values, c.options), c.flag != 0);
+    EXPECT_EQ(t->FieldByName("Flag").AsInteger(), c.flag != 0 ? c.flag : 4);
+  }
+  EXPECT_EQ(MessageOf([&] { t->Locate("Titel;Nope", {Value::Text("a"), Value::Text("b")}, 0); }),
+            "Error in TEasyDataManager.InternalGetFieldNo - field \"Nope\" not found!");
+  EXPECT_EQ(MessageOf([&] { t->Locate("Titel", {Value::Bytes("x")}, 0); }),
+            "TEasyDataset.PrepareAndLocate - Unsupported variant type 8209");
+}
+
+TEST_F(EasyTableTest, LocateThroughIndexesKeepsTheOrderRules) {
+  MakeCheat({kTitleIndex, {"BySystem", "System", "", "", 0}});
+  auto t = OpenCheat();
+  Fill(*t, {{"Quest", "PC", 1}, {"Abc", "PC", 2}, {"Quest", "PC", 3}});
+  for (int i = 0; i < 40; ++i) Fill(*t, {{"Other" + std::to_string(i), "PC", 100 + i}});
+  // Through the title index: still the lower RecordID among equal titles.
+  EXPECT_TRUE(t->Locate("Titel", {Value::Text("Quest")}, 0));
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 1);
+  // Two conditions, the title the selective one; the system one matches every record.
+  EXPECT_TRUE(t->Locate("System;Titel", {Value::Text("PC"), Value::Text("Abc")}, 0));
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 2);
+  // More than 9 candidates: the first of the visible list.
+  t->SetIndexName("ByTitle");
+  EXPECT_TRUE(t->Locate("System", {Value::Text("PC")}, 0));
+  EXPECT_EQ(t->FieldByName("Titel").AsString(), "Abc");
+  EXPECT_EQ(t->RecNo(), 1);
+  // A case-insensitive search can't use the case-sensitive index and scans the list: the
+  // first "Quest" in the title order.
+  EXPECT_TRUE(t->Locate("Titel", {Value::Text("QUEST")}, kLocateCaseInsensitive));
+  EXPECT_EQ(t->FieldByName("Titel").AsString(), "Quest");
+  const int found = t->RecNo();
+  t->Prior();
+  EXPECT_NE(t->FieldByName("Titel").AsString(), "Quest");
+  EXPECT_EQ(t->RecNo(), found - 1);
+}
+
+TEST_F(EasyTableTest, LookupReturnsValuesWithoutMoving) {
+  MakeCheat();
+  auto t = OpenCheat();
+  Fill(*t, {{"Abc", "PC", 1}, {"Quest", "PS2", 2}});
+  t->First();
+  EXPECT_EQ(t->Lookup("Titel", {Value::Text("Quest")}, "Flag"), Value::Integer(2));
+  EXPECT_EQ(t->LookupValues("titel", {Value::Text("Quest")}, "System;Flag"),
+            (std::vector<Value>{Value::Text("PS2"), Value::Integer(2)}));
+  EXPECT_TRUE(t->Lookup("Titel", {Value::Text("quest")}, "Flag").IsNull());  // case counts
+  EXPECT_TRUE(t->Lookup("Titel", {Value::Text("Missing")}, "Flag").IsNull());
+  EXPECT_EQ(t->FieldByName("Titel").AsString(), "Abc");
+  EXPECT_EQ(t->RecNo(), 1);
+}
+
+TEST_F(EasyTableTest, TwoDatasetsOnOneTableSeeEachOthersPosts) {
+  MakeCheat();
+  auto a = OpenCheat();
+  auto b = OpenCheat();
+  Fill(*a, {{"Abc", "PC", 1}});
+  EXPECT_EQ(b->RecordCount(), 1);
+  b->First();
+  b->Edit();
+  b->FieldByName("Flag").SetAsInteger(7);
+  b->Post();
+  Fill(*b, {{"Bcd", "PC", 2}});
+  EXPECT_EQ(a->RecordCount(), 2);
+  a->First();
+  EXPECT_EQ(a->FieldByName("Flag").AsInteger(), 7);
+  a->Delete();
+  EXPECT_EQ(b->RecordCount(), 1);
+  b->First();
+  EXPECT_EQ(b->FieldByName("Titel").AsString(), "Bcd");
+}
+
+TEST_F(EasyTableTest, KeyViolationLeavesTheInsertAndWritesNothing) {
+  MakeCheat({kUniqueTitle});
+  auto t = OpenCheat();
+  Fill(*t, {{"Abc", "PC", 1}});
+  t->Append();
+  t->FieldByName("Titel").SetAsString("Abc");
+  t->FieldByName("Flag").SetAsInteger(2);
+  EXPECT_EQ(MessageOf([&] { t->Post(); }),
+            "TEasyDataSet.InternalPost - key violation.\r\nTable name = \"cheat\".\r\n"
+            "Unique index name = \"UniqueTitle\".");
+  EXPECT_EQ(t->State(), DatasetState::Insert);
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 2);
+  EXPECT_EQ(t->RecordCount(), 1);
+  t->FieldByName("Titel").SetAsString("Abd");
+  t->Post();  // usable after the error
+  EXPECT_EQ(t->RecordCount(), 2);
+  // Editing a record onto another's key fails too; its own key does not.
+  t->Edit();
+  t->FieldByName("Titel").SetAsString("Abc");
+  EXPECT_NE(MessageOf([&] { t->Post(); }), "");
+  t->FieldByName("Titel").SetAsString("Abd");
+  t->Post();
+  t->Close();
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST_F(EasyTableTest, ReadOnlyRequiredAndStateErrors) {
+  Create(db_, "req", {{"Titel", eftString, 20, true}, {"Flag", eftInteger, 0, false}});
+  auto t = TableOn(db_, "req");
+  t->Open();
+  EXPECT_EQ(MessageOf([&] { t->FieldByName("Flag").SetAsInteger(1); }),
+            ETblException(1085).what());
+  t->Append();
+  t->FieldByName("Flag").SetAsInteger(1);
+  EXPECT_EQ(MessageOf([&] { t->Post(); }), "Field 'Titel' must have a value");
+  t->FieldByName("Titel").SetAsString("x");
+  t->Post();
+  t->SetReadOnly(true);
+  EXPECT_FALSE(t->Active());
+  t->Open();
+  t->Edit();
+  t->FieldByName("Flag").SetAsInteger(5);
+  EXPECT_EQ(MessageOf([&] { t->Post(); }), "Error in TEasyDataSet.InternalPost - table is read only.");
+  t->Cancel();
+  EXPECT_EQ(MessageOf([&] { t->Delete(); }), "Error in TEasyDataSet.InternalDelete - table is read only.");
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 1);
+  t->Close();
+  EXPECT_EQ(MessageOf([&] { t->RecordCount(); }),
+            "Error in TEasyDataSet.GetRecordCount - no table was opened.");
+}
+
+TEST_F(EasyTableTest, RecNoNullsAutoIncAndDelete) {
+  MakeCheat();
+  auto t = OpenCheat();
+  for (int i = 1; i <= 10; ++i) Fill(*t, {{"T" + std::to_string(i), "PC", i}});
+  t->Last();
+  EXPECT_EQ(t->RecNo(), 10);
+  t->SetRecNo(11);
+  EXPECT_EQ(t->RecNo(), 10);
+  t->SetRecNo(3);
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 3);
+  EXPECT_EQ(RecordIdOfCurrent(*t), 3);
+  std::string mark = t->GetBookmark();
+  t->Edit();
+  t->FieldByName("System").SetAsString("");
+  t->Post();
+  EXPECT_TRUE(t->FieldByName("System").IsNull());
+  t->First();
+  t->GotoBookmark(mark);
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 3);
+  t->Delete();
+  EXPECT_FALSE(t->BookmarkValid(mark));
+  EXPECT_EQ(t->RecordCount(), 9);
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 4);  // the next record takes the place
+  t->Append();
+  EXPECT_EQ(t->RecNo(), 10);
+  t->FieldByName("Titel").SetAsString("Last");
+  t->Post();
+  t->Last();
+  EXPECT_EQ(t->FieldByName("Titel").AsString(), "Last");
+  EXPECT_EQ(RecordIdOfCurrent(*t), 11);
+
+  Create(db_, "one", {{"Titel", eftString, 20, false}});
+  auto one = TableOn(db_, "one");
+  one->Open();
+  AppendRow(*one, {{"Titel", Value::Text("only")}});
+  one->Delete();
+  EXPECT_EQ(one->RecNo(), 0);
+  EXPECT_TRUE(one->Eof());
+  EXPECT_EQ(MessageOf([&] { one->Delete(); }), "Error in TEasyDataSet.InternalDelete - no records in table.");
+}
+
+TEST_F(EasyTableTest, MemoLongerThanABlockSurvivesReopen) {
+  MakeCheat();
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\r\n";
+  {
+    auto t = OpenCheat();
+    t->Append();
+    t->FieldByName("Titel").SetAsString("Long");
+    t->FieldByName("Text").SetAsString(text);
+    t->Post();
+    t->Append();
+    t->FieldByName("Titel").SetAsString("Stream");
+    {
+      auto stream = t->CreateBlobStream(static_cast<TEasyField&>(t->FieldByName("Text")),
+                                        TBlobStreamMode::bmWrite);
+      stream->Write("abc", 3);
+    }
+    t->Post();
+    t->Append();
+    t->FieldByName("Titel").SetAsString("Dropped");
+    t->FieldByName("Text").SetAsString("never");
+    t->Cancel();
+  }
+  auto t = OpenCheat();
+  EXPECT_EQ(t->RecordCount(), 2);
+  ASSERT_TRUE(t->Locate("Titel", {Value::Text("Long")}, 0));
+  EXPECT_EQ(t->FieldByName("Text").AsString(), text);
+  t->Next();
+  EXPECT_EQ(t->FieldByName("Text").AsString(), "abc");
+}
+
+TEST_F(EasyTableTest, TableOperationsOnClosedTables) {
+  MakeCheat();
+  auto t = OpenCheat();
+  Fill(*t, {{"Abc", "PC", 1}});
+  auto other = TableOn(db_, "cheat");
+  EXPECT_EQ(MessageOf([&] { other->DeleteTable(); }),
+            "TEasyDataSet.InternalDeleteTable - Table is busy, table cheat");
+  EXPECT_EQ(MessageOf([&] { t->DeleteTable(); }),
+            "Error in TEasyDataset.InternalDeleteTable - table is opened.");
+  EXPECT_TRUE(t->Exists());
+  t->Close();
+  other->RenameTable("walk");
+  EXPECT_EQ(other->TableName(), "walk");
+  EXPECT_FALSE(t->Exists());
+  other->Open();
+  EXPECT_EQ(other->RecordCount(), 1);
+  other->Close();
+  other->DeleteTable();
+  EXPECT_FALSE(other->Exists());
+}
+
+// A stand-in for the filter language: admits records whose Flag equals the text's number.
+class FlagFilter : public TDatasetFilter {
+ public:
+  FlagFilter(TEasyDataManager& table, int flag) : table_(table), flag_(flag) {}
+  std::vector<bool> Evaluate() override {
+    std::vector<bool> bits(static_cast<size_t>(table_.RecordCount()));
+    std::vector<uint8_t> image(static_cast<size_t>(table_.Layout().RecordSize()));
+    for (int32_t r = 0; r < table_.RecordCount(); ++r) {
+      table_.ReadRecord(r, image.data());
+      bits[static_cast<size_t>(r)] = Matches(image.data());
+    }
+    return bits;
+  }
+  bool Matches(const uint8_t* image) override {
+    int32_t flag;
+    std::memcpy(&flag, image + table_.Layout().FieldOffset(2), 4);
+    return flag == flag_;
+  }
+
+ private:
+  TEasyDataManager& table_;
+  int flag_;
+};
+
+TEST_F(EasyTableTest, FilterHookDecidesTheVisibleList) {
+  TDatasetFilterFactory previous = SetDatasetFilterFactory(
+      [](TEasyDataManager& table, const std::string& text, unsigned, bool) {
+        if (text == "bad") throw Exception("Operator expected, but \"\"  found");
+        return std::make_unique<FlagFilter>(table, std::stoi(text));
+      });
+  MakeCheat();
+  auto t = OpenCheat();
+  Fill(*t, {{"A", "PC", 1}, {"B", "PC", 2}, {"C", "PC", 2}});
+  t->SetFilter("2");
+  t->SetFiltered(true);
+  EXPECT_EQ(t->RecordCount(), 2);
+  EXPECT_EQ(t->FieldByName("Titel").AsString(), "B");
+  EXPECT_FALSE(t->Locate("Titel", {Value::Text("A")}, 0));  // not visible
+  Fill(*t, {{"D", "PC", 1}, {"E", "PC", 2}});
+  EXPECT_EQ(t->RecordCount(), 3);
+  t->OnFilterRecord = [](TEasyDataset& ds) { return ds.FieldByName("Titel").AsString() != "C"; };
+  t->First();
+  t->Next();
+  EXPECT_EQ(t->FieldByName("Titel").AsString(), "E");
+  EXPECT_EQ(MessageOf([&] { t->SetFilter("bad"); }), "Operator expected, but \"\"  found");
+  EXPECT_TRUE(t->Active());
+  t->SetFiltered(false);
+  EXPECT_EQ(t->RecordCount(), 5);
+  SetDatasetFilterFactory(previous);
+}
+
+}  // namespace
+}  // namespace hintarium
