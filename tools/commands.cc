@@ -26,12 +26,11 @@ struct Options {
   std::string name;
   std::string password;
   std::string table;
-  std::string index;
+  MtiDumpOptions dump;
   std::string schema;
   std::string records;
   std::string issue;
   std::string order = "viewer";
-  bool json = false;
 } options;
 
 // The issue folder: --issue, else the setting, else the program's folder in the build tree.
@@ -74,9 +73,12 @@ void AddCommands(CLI::App& app) {
   info->callback([] { Run([] { PrintMtiInfo(options.table, std::cout); }); });
   auto* dump = mti->add_subcommand("dump", "Every record in index order");
   dump->add_option("TABLE", options.table, "The table's .mti definition file")->required();
-  dump->add_option("--index", options.index, "Index name (default: the primary index)");
-  dump->add_flag("--json", options.json, "The JSON dump form");
-  dump->callback([] { Run([] { DumpMtiTable(options.table, options.index, options.json, std::cout); }); });
+  dump->add_option("--index", options.dump.index, "Index name (default: the primary index)");
+  dump->add_option("--filter", options.dump.filter, "Filter expression, as Titel = 'Doom*' and Date > '2006-08-01'");
+  dump->add_flag("--case-insensitive", options.dump.case_insensitive, "The filter ignores letter case");
+  dump->add_flag("--no-partial", options.dump.no_partial, "A trailing * in the filter is an ordinary character");
+  dump->add_flag("--json", options.dump.json, "The JSON dump form");
+  dump->callback([] { Run([] { DumpMtiTable(options.table, options.dump, std::cout); }); });
   auto* check = mti->add_subcommand("check", "Full consistency check: \"ok\" or one line per fault");
   check->add_option("TABLE", options.table, "The table's .mti definition file")->required();
   check->callback([] { Run([] {

@@ -12,10 +12,7 @@
 namespace hintarium::tool {
 namespace {
 
-std::string Source(const std::string& relative) {
-  const char* root = std::getenv("HINTARIUM_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/" + relative;
-}
+std::string Source(const std::string& relative) { return std::string(HINTARIUM_SOURCE_DIR) + "/" + relative; }
 
 int Count(const std::string& table_name) {
   TMiniTable table;

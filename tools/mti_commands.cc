@@ -4,6 +4,7 @@
 
 #include "data/exception.h"
 #include "data/text_codec.h"
+#include "mti/expr_filter.h"
 #include "mti/field_types.h"
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
@@ -60,10 +61,16 @@ void PrintMtiInfo(const std::string& name, std::ostream& out) {
   }
 }
 
-void DumpMtiTable(const std::string& name, const std::string& index, bool as_json, std::ostream& out) {
+void DumpMtiTable(const std::string& name, const MtiDumpOptions& options, std::ostream& out) {
   TMiniTable table;
-  OpenReadOnly(table, name, index);
-  if (!as_json) {
+  if (!options.filter.empty()) {
+    table.SetFilter(options.filter);
+    table.SetFilterOptions((options.case_insensitive ? unsigned(foCaseInsensitive) : 0u) |
+                           (options.no_partial ? unsigned(foNoPartialCompare) : 0u));
+    table.SetFiltered(true);
+  }
+  OpenReadOnly(table, name, options.index);
+  if (!options.json) {
     PrintDataset(table, out);
     return;
   }

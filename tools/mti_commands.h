@@ -12,9 +12,18 @@ namespace hintarium::tool {
 // Fields, indexes, record count and format version of a table.
 void PrintMtiInfo(const std::string& table, std::ostream& out);
 
-// Every record in the order of `index` (empty: index 0), as tab-separated text or as the JSON
+// How to dump a table: its index (empty: index 0), a filter expression and its options, JSON.
+struct MtiDumpOptions {
+  std::string index;
+  std::string filter;
+  bool case_insensitive = false;
+  bool no_partial = false;
+  bool json = false;
+};
+
+// Every record (accepted by the filter) in index order, as tab-separated text or as the JSON
 // dump form.
-void DumpMtiTable(const std::string& table, const std::string& index, bool json, std::ostream& out);
+void DumpMtiTable(const std::string& table, const MtiDumpOptions& options, std::ostream& out);
 
 // Prints "ok" or one line per fault; returns whether the table is consistent.
 bool CheckMtiTable(const std::string& table, std::ostream& out);

@@ -1,5 +1,6 @@
 #include "edb/container/cipher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -237,6 +238,26 @@ void TCipher_Rijndael::EncodeBuffer(const void* src, void* dst, size_t size) {
     }
   }
   CodeTail(in + whole, out + whole, size - whole);
+}
+
+void TCipher_Rijndael::EncodeBuffers(uint8_t* const* buffers, size_t count, size_t size) {
+  CheckInitialized();
+  if (!hardware_rounds) {
+    for (size_t i = 0; i < count; ++i) EncodeBuffer(buffers[i], buffers[i], size);
+    return;
+  }
+  size_t whole = size / kBlockSize * kBlockSize;
+  uint8_t feedbacks[aesni::kMaxLanes * kBlockSize];
+  for (size_t at = 0; at < count; at += aesni::kMaxLanes) {
+    size_t lanes = std::min(aesni::kMaxLanes, count - at);
+    aesni::EncodeLanes(enc_key_.data(), rounds_, vector_.data(), buffers + at, lanes,
+                       whole / kBlockSize, feedbacks);
+    for (size_t j = 0; j < lanes; ++j) {
+      std::memcpy(feedback_.data(), feedbacks + j * kBlockSize, kBlockSize);
+      CodeTail(buffers[at + j] + whole, buffers[at + j] + whole, size - whole);
+    }
+  }
+  WipeBytes(feedbacks, sizeof(feedbacks), 0);
 }
 
 void TCipher_Rijndael::DecodeBuffer(const void* src, void* dst, size_t size) {

@@ -43,6 +43,36 @@ __attribute__((target("aes,sse2"))) void EncodeBlocks(const uint32_t* enc_key, i
   WipeBytes(k, sizeof(k), 0);
 }
 
+// Each buffer is its own chain; the chains are independent, so their rounds interleave.
+__attribute__((target("aes,sse2"))) void EncodeLanes(const uint32_t* enc_key, int rounds,
+                                                     const uint8_t* vector,
+                                                     uint8_t* const* buffers, size_t lanes,
+                                                     size_t blocks, uint8_t* feedbacks) {
+  __m128i k[15];
+  for (int r = 0; r <= rounds; ++r) k[r] = Key(enc_key, r);
+  __m128i f[kMaxLanes], x[kMaxLanes];
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vector));
+  for (size_t j = 0; j < lanes; ++j) f[j] = v;
+  for (size_t i = 0; i < blocks; ++i) {
+    for (size_t j = 0; j < lanes; ++j) {
+      x[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffers[j] + 16 * i));
+      x[j] = _mm_xor_si128(_mm_xor_si128(x[j], f[j]), k[0]);
+    }
+    for (int r = 1; r < rounds; ++r) {
+      for (size_t j = 0; j < lanes; ++j) x[j] = _mm_aesenc_si128(x[j], k[r]);
+    }
+    for (size_t j = 0; j < lanes; ++j) {
+      x[j] = _mm_aesenclast_si128(x[j], k[rounds]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffers[j] + 16 * i), x[j]);
+      f[j] = _mm_xor_si128(f[j], x[j]);
+    }
+  }
+  for (size_t j = 0; j < lanes; ++j) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(feedbacks + 16 * j), f[j]);
+  }
+  WipeBytes(k, sizeof(k), 0);
+}
+
 // Decoding does not chain through the cipher: F for block i is V XOR every earlier
 // ciphertext block, so eight blocks go through the rounds side by side.
 __attribute__((target("aes,sse2"))) void DecodeBlocks(const uint32_t* dec_key, int rounds,
@@ -84,6 +114,7 @@ __attribute__((target("aes,sse2"))) void DecodeBlocks(const uint32_t* dec_key, i
 
 bool Available() { return false; }
 void EncodeBlocks(const uint32_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
+void EncodeLanes(const uint32_t*, int, const uint8_t*, uint8_t* const*, size_t, size_t, uint8_t*) {}
 void DecodeBlocks(const uint32_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
 
 #endif

@@ -142,6 +142,29 @@ TEST(CipherRijndael, TableAndHardwareRoundsGiveTheSameBytes) {
   EXPECT_EQ(coded[0], coded[1]);
 }
 
+// Many buffers coded side by side give each the bytes of its own EncodeBuffer: counts around
+// the lane width, sizes with and without a partial last block.
+TEST(CipherRijndael, BuffersCodedTogetherMatchOneByOne) {
+  BothRoundPaths([] {
+    TCipher_Rijndael cipher("page key");
+    for (size_t size : {size_t{0}, size_t{16}, size_t{37}, size_t{4064}}) {
+      for (size_t count : {size_t{1}, size_t{7}, size_t{8}, size_t{17}}) {
+        std::vector<std::vector<uint8_t>> together(count), alone(count);
+        std::vector<uint8_t*> pointers;
+        for (size_t b = 0; b < count; ++b) {
+          together[b].resize(size);
+          for (size_t i = 0; i < size; ++i) together[b][i] = static_cast<uint8_t>(i * 7 + b * 31);
+          alone[b] = together[b];
+          cipher.EncodeBuffer(alone[b].data(), alone[b].data(), size);
+          pointers.push_back(together[b].data());
+        }
+        cipher.EncodeBuffers(pointers.data(), count, size);
+        EXPECT_EQ(together, alone) << size << " bytes, " << count << " buffers";
+      }
+    }
+  });
+}
+
 TEST(CipherRijndael, KeyStringBytesAllCount) {
   std::vector<uint8_t> a(16), b(16), plain(16, 0x11);
   TCipher_Rijndael("abc").EncodeBuffer(plain.data(), a.data(), 16);

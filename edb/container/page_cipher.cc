@@ -22,6 +22,13 @@ void TPageCipher::Encode(uint8_t encryption, const std::string& key, uint8_t* da
   CipherFor(key).EncodeBuffer(data, data, size);
 }
 
+void TPageCipher::EncodePages(uint8_t encryption, const std::string& key, uint8_t* const* pages,
+                              size_t count, size_t size) {
+  if (encryption == 0 || count == 0) return;
+  if (encryption != 1) throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  CipherFor(key).EncodeBuffers(pages, count, size);
+}
+
 bool TPageCipher::Decode(uint8_t encryption, const std::string& key, uint8_t* data, size_t size) {
   if (encryption == 0) return true;
   if (encryption != 1) return false;

@@ -271,32 +271,38 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
   while (done < count) {
     int32_t run = std::min(count - done, kPagesPerRun);
     int32_t first = first_page + done;
+    // A page of a type no cipher knows ends the run; alone, it goes as WritePage takes it.
+    int32_t known = 0;
+    while (known < run && headers[done + known].Encryption <= 1) ++known;
+    if (known > 1) run = known;
     int64_t end = int64_t{first} + run;
-    if (read_only_ || first <= 0 || end > PageCount() || run == 1) {
+    if (read_only_ || first <= 0 || end > PageCount() || run == 1 || known <= 1) {
       if (!WritePage(headers[done], first, data[done], data_size, key)) return done;
       ++done;
       continue;
     }
     run_buffer_.resize(static_cast<size_t>(int64_t{run} * page_size));
-    int32_t coded = 0;
-    for (; coded < run; ++coded) {
-      TPageHeader& header = headers[done + coded];
-      uint8_t* page = run_buffer_.data() + int64_t{coded} * page_size;
-      uint8_t* stored = page + kPageHeaderSize;
-      std::memcpy(stored, data[done + coded], static_cast<size_t>(data_size));
-      try {
-        ciphers_.Encode(header.Encryption, key ? *key : key_, stored, size_t(data_size));
-      } catch (const ECipherException&) {
-        break;  // the pages before it still go, as one by one
+    std::vector<uint8_t*> coded[2];  // the stored data of the pages, by encryption
+    for (int32_t i = 0; i < run; ++i) {
+      uint8_t* stored = run_buffer_.data() + int64_t{i} * page_size + kPageHeaderSize;
+      std::memcpy(stored, data[done + i], static_cast<size_t>(data_size));
+      coded[headers[done + i].Encryption].push_back(stored);
+    }
+    try {
+      ciphers_.EncodePages(1, key ? *key : key_, coded[1].data(), coded[1].size(), size_t(data_size));
+    } catch (const ECipherException&) {
+      // Page by page, the pages before the first that can't be coded still go.
+      for (int32_t i = 0; i < run; ++i, ++done) {
+        if (!WritePage(headers[done], first + i, data[done], data_size, key)) return done;
       }
-      header.Checksum = Checksum(stored, size_t(data_size), header.ChecksumType);
+      continue;
+    }
+    for (int32_t i = 0; i < run; ++i) {
+      TPageHeader& header = headers[done + i];
+      uint8_t* page = run_buffer_.data() + int64_t{i} * page_size;
+      header.Checksum = Checksum(page + kPageHeaderSize, size_t(data_size), header.ChecksumType);
       auto bytes = header.Encode();
       std::memcpy(page, bytes.data(), kPageHeaderSize);
-    }
-    if (coded < run) {
-      int32_t stored = WritePages(headers + done, first, coded, data + done, key);
-      if (stored == coded) last_error_ = kEsfsEncrypt;
-      return done + stored;
     }
     int64_t total = int64_t{run} * page_size;
     int64_t written = 0;

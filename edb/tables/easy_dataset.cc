@@ -101,8 +101,20 @@ TDatasetFilterFactory SetDatasetFilterFactory(TDatasetFilterFactory factory) {
 
 TEasyDataset::TEasyDataset() = default;
 
+// Tells the detail when the master moves or changes.
+class TEasyDataset::MasterLink : public DatasetObserver {
+ public:
+  explicit MasterLink(TEasyDataset& detail) : detail_(detail) {}
+  void DatasetScrolled() override { detail_.MasterMoved(); }
+  void DatasetChanged() override { detail_.MasterMoved(); }
+
+ private:
+  TEasyDataset& detail_;
+};
+
 TEasyDataset::~TEasyDataset() {
   try {
+    SetMasterSource(nullptr);
     Close();
   } catch (...) {
     // closing never raises out of a destructor
@@ -462,11 +474,29 @@ void TEasyDataset::BuildList() {
   std::vector<bool> admitted;
   const bool use_filter = filtered_ && filter_ != nullptr;
   if (use_filter) admitted = filter_->Evaluate();
+  master_filter_.reset();
+  if (MasterLinkActive()) {
+    master_text_ = MasterConditionText();
+    master_filter_ = FilterFactory()(*manager_, master_text_, 0, false);
+    std::vector<bool> linked = master_filter_->Evaluate();
+    if (use_filter) {
+      for (size_t i = 0; i < admitted.size() && i < linked.size(); ++i) admitted[i] = admitted[i] && linked[i];
+    } else {
+      admitted = std::move(linked);
+    }
+  }
+  const bool use_bits = use_filter || master_filter_ != nullptr;
   const std::vector<int32_t>& array = IndexListOf(*manager_).Array(current_index_);
+  int32_t from = 0, to = static_cast<int32_t>(array.size());
+  if (ranged_) {
+    from = KeyBound(KeyImage(range_start_), static_cast<int32_t>(range_start_.size()), false);
+    to = KeyBound(KeyImage(range_end_), static_cast<int32_t>(range_end_.size()), true);
+  }
   list_.clear();
   list_.reserve(array.size());
-  for (int32_t phys : array) {
-    if (!use_filter || (static_cast<size_t>(phys) < admitted.size() && admitted[static_cast<size_t>(phys)])) {
+  for (int32_t i = from; i < to; ++i) {
+    const int32_t phys = array[static_cast<size_t>(i)];
+    if (!use_bits || (static_cast<size_t>(phys) < admitted.size() && admitted[static_cast<size_t>(phys)])) {
       list_.push_back(phys);
     }
   }
@@ -519,9 +549,17 @@ bool TEasyDataset::MoveTo(int32_t pos, int step) {
   return false;
 }
 
+int32_t TEasyDataset::ListPosition(int32_t phys) {
+  if (phys < 0 || phys >= manager_->RecordCount()) return -1;
+  if (positions_stale_ && Plain() && static_cast<int32_t>(list_.size()) == manager_->RecordCount()) {
+    // The list is the current index array: its position there, without a full map.
+    return IndexListOf(*manager_).FindPosition(current_index_, phys);
+  }
+  return PositionMap()[static_cast<size_t>(phys)];
+}
+
 bool TEasyDataset::VisibleRecord(int32_t phys) {
-  if (static_cast<size_t>(phys) >= PositionMap().size()) return false;
-  const int32_t pos = PositionMap()[static_cast<size_t>(phys)];
+  const int32_t pos = ListPosition(phys);
   if (pos < 0) return false;
   if (!filtered_ || !OnFilterRecord) return true;
   const int32_t old = position_;
@@ -638,7 +676,7 @@ Field& TEasyDataset::FieldAt(int index) {
 }
 
 void TEasyDataset::ScrollTo(int32_t phys) {
-  const int32_t pos = PositionMap()[static_cast<size_t>(phys)];
+  const int32_t pos = ListPosition(phys);
   if (pos < 0) {
     throw EEasyDatasetError("TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
                             std::to_string(phys) + ", result = " + std::to_string(pos) +
@@ -658,6 +696,162 @@ void TEasyDataset::Refresh() {
   BuildList();
   ReadCurrent();
   NotifyChanged();
+}
+
+// ---- master-detail link and ranges ------------------------------------------------------
+
+void TEasyDataset::SetMasterSource(Dataset* master) {
+  if (master_ != nullptr && master_link_) master_->Unsubscribe(master_link_.get());
+  master_link_.reset();
+  master_ = master;
+  if (master_ != nullptr) {
+    master_link_ = std::make_unique<MasterLink>(*this);
+    master_->Subscribe(master_link_.get());
+  }
+  MasterMoved();
+}
+
+void TEasyDataset::SetMasterFields(const std::string& fields) {
+  master_fields_ = fields;
+  MasterMoved();
+}
+
+bool TEasyDataset::MasterLinkActive() {
+  if (master_ == nullptr || !master_->Active() || master_fields_.empty() || manager_ == nullptr) {
+    return false;
+  }
+  const std::vector<std::string> names = SplitNames(master_fields_);
+  const TIndexHeader& header = IndexListOf(*manager_).Header(current_index_);
+  if (header.FieldCount() < static_cast<int32_t>(names.size())) return false;
+  for (size_t k = 0; k < names.size(); ++k) {
+    Field* field = master_->FindField(names[k]);
+    if (field == nullptr) return false;
+    FieldKind mine = FieldKindOf(manager_->FieldType(header.FieldNumbers[k]));
+    FieldKind theirs = field->Kind();
+    auto integral = [](FieldKind kind) { return kind == FieldKind::Integer || kind == FieldKind::AutoInc; };
+    if (mine != theirs && !(integral(mine) && integral(theirs))) return false;
+  }
+  return FilterFactory() != nullptr;
+}
+
+std::string TEasyDataset::MasterConditionText() {
+  if (!MasterLinkActive()) return "";
+  const std::vector<std::string> names = SplitNames(master_fields_);
+  const TIndexHeader& header = IndexListOf(*manager_).Header(current_index_);
+  std::string text;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const int32_t field = header.FieldNumbers[k];
+    const std::string name = field < 0 ? manager_->Header().AutoIncFieldName
+                                       : manager_->Fields()[static_cast<size_t>(field)].Name;
+    const Value value = master_->FieldByName(names[k]).GetValue();
+    std::string part;
+    if (value.IsNull() || value.AsText().empty()) {
+      part = "([" + name + "] IS NULL" + (k == 0 ? " )" : ")");
+    } else {
+      const uint8_t type = manager_->FieldType(field);
+      const bool quoted = type == eftString || type == eftWideString || type == eftDate ||
+                          type == eftTime || type == eftDateTime;
+      std::string shown = value.AsText();
+      if (quoted) {
+        std::string escaped;
+        for (char c : shown) escaped += c == '\'' ? std::string("''") : std::string(1, c);
+        shown = "'" + escaped + "'";
+      }
+      part = "([" + name + "] = " + shown + ")";
+    }
+    text += (k == 0 ? "" : " and ") + part;
+  }
+  return text;
+}
+
+void TEasyDataset::MasterMoved() {
+  if (!Active() || state_ != DatasetState::Browse) return;
+  if (!MasterLinkActive() && master_filter_ == nullptr) return;
+  if (MasterLinkActive() && master_filter_ != nullptr && MasterConditionText() == master_text_) return;
+  BuildList();
+  MoveTo(0, 1);
+  bof_ = true;
+  eof_ = !has_current_;
+  NotifyChanged();
+}
+
+std::vector<uint8_t> TEasyDataset::KeyImage(const std::vector<Value>& values) {
+  std::vector<uint8_t> image = manager_->NewRecordImage();
+  const TIndexHeader& header = IndexListOf(*manager_).Header(current_index_);
+  TRecordImage record(manager_->Layout(), image.data());
+  for (size_t k = 0; k < values.size() && k < header.FieldNumbers.size(); ++k) {
+    const int32_t field = header.FieldNumbers[k];
+    if (field < 0) {
+      record.SetRecordID(static_cast<int32_t>(values[k].AsInteger()));
+    } else {
+      SetFieldValue(manager_->Layout(), manager_->Fields()[static_cast<size_t>(field)], field,
+                    image.data(), values[k]);
+    }
+  }
+  return image;
+}
+
+int32_t TEasyDataset::KeyBound(const std::vector<uint8_t>& image, int32_t parts, bool upper) {
+  TIndexList& list = IndexListOf(*manager_);
+  const TIndexKey& key = list.Key(current_index_);
+  const std::vector<uint8_t> search = key.Extract(image.data());
+  const std::vector<int32_t>& array = list.Array(current_index_);
+  int32_t lo = 0, hi = static_cast<int32_t>(array.size());
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int c = key.Compare(list.RecordKey(current_index_, array[static_cast<size_t>(mid)]).data(),
+                              search.data(), parts, false);
+    if (upper ? c <= 0 : c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+void TEasyDataset::SetRange(const std::vector<Value>& start, const std::vector<Value>& end) {
+  CheckBrowseMode();
+  range_start_ = start;
+  range_end_ = end;
+  ranged_ = true;
+  BuildList();
+  First();
+}
+
+void TEasyDataset::CancelRange() {
+  if (!ranged_) return;
+  ranged_ = false;
+  if (Active()) Refresh();
+}
+
+bool TEasyDataset::FindKey(const std::vector<Value>& key) {
+  CheckBrowseMode();
+  SyncList();
+  const std::vector<uint8_t> image = KeyImage(key);
+  const int32_t parts = static_cast<int32_t>(key.size());
+  const int32_t at = KeyBound(image, parts, false);
+  const std::vector<int32_t>& array = IndexListOf(*manager_).Array(current_index_);
+  if (at >= static_cast<int32_t>(array.size()) || KeyBound(image, parts, true) == at) return false;
+  for (int32_t i = at; i < KeyBound(image, parts, true); ++i) {
+    const int32_t phys = array[static_cast<size_t>(i)];
+    if (VisibleRecord(phys)) {
+      ScrollTo(phys);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TEasyDataset::FindNearest(const std::vector<Value>& key) {
+  CheckBrowseMode();
+  SyncList();
+  const int32_t at = KeyBound(KeyImage(key), static_cast<int32_t>(key.size()), false);
+  const std::vector<int32_t>& array = IndexListOf(*manager_).Array(current_index_);
+  for (int32_t i = at; i < static_cast<int32_t>(array.size()); ++i) {
+    const int32_t phys = array[static_cast<size_t>(i)];
+    if (VisibleRecord(phys)) return ScrollTo(phys);
+  }
 }
 
 // ---- find operations -------------------------------------------------------------------
@@ -720,7 +914,7 @@ void TEasyDataset::GotoBookmark(const std::string& bookmark) {
   CheckBrowseMode();
   SyncList();
   int32_t phys = bookmark.size() == 8 ? FindPhysByRecordID(BookmarkID(bookmark)) : -1;
-  if (phys >= 0 && PositionMap()[static_cast<size_t>(phys)] >= 0) return ScrollTo(phys);
+  if (ListPosition(phys) >= 0) return ScrollTo(phys);
   position_ = -1;
   ReadCurrent();
   NotifyScrolled();
@@ -730,7 +924,7 @@ bool TEasyDataset::BookmarkValid(const std::string& bookmark) {
   if (!Active() || bookmark.size() != 8) return false;
   SyncList();
   int32_t phys = FindPhysByRecordID(BookmarkID(bookmark));
-  return phys >= 0 && PositionMap()[static_cast<size_t>(phys)] >= 0;
+  return ListPosition(phys) >= 0;
 }
 
 int TEasyDataset::CompareBookmarks(const std::string& a, const std::string& b) {
@@ -821,6 +1015,16 @@ void TEasyDataset::Edit() {
 void TEasyDataset::Append() {
   CheckBrowseMode();
   edit_ = manager_->NewRecordImage();
+  if (MasterLinkActive()) {
+    const TIndexHeader& header = IndexListOf(*manager_).Header(current_index_);
+    const std::vector<std::string> names = SplitNames(master_fields_);
+    for (size_t k = 0; k < names.size(); ++k) {
+      const int32_t field = header.FieldNumbers[k];
+      if (field < 0) continue;
+      SetFieldValue(manager_->Layout(), manager_->Fields()[static_cast<size_t>(field)], field,
+                    edit_.data(), master_->FieldByName(names[k]).GetValue());
+    }
+  }
   held_blobs_.clear();
   inserting_ = true;
   state_ = DatasetState::Insert;
@@ -879,7 +1083,10 @@ void TEasyDataset::WriteHeldBlobs(int32_t record) {
   for (const auto& [field, data] : held_blobs_) blobs.WriteBLOBValue(data, field, record);
 }
 
-bool TEasyDataset::Plain() const { return !filtered_ || (filter_ == nullptr && !OnFilterRecord); }
+bool TEasyDataset::Plain() const {
+  return (!filtered_ || (filter_ == nullptr && !OnFilterRecord)) && master_filter_ == nullptr &&
+         !ranged_;
+}
 
 void TEasyDataset::PostInsert() {
   const int32_t phys = manager_->RecordCount();
@@ -916,7 +1123,9 @@ void TEasyDataset::PostEdit() {
   last_posted_id_ = id;
   buffer_ = edit_;
   has_current_ = true;
-  const int32_t old = PositionMap()[static_cast<size_t>(phys)];
+  const bool at_current = position_ >= 0 && position_ < static_cast<int32_t>(list_.size()) &&
+                          list_[static_cast<size_t>(position_)] == phys;
+  const int32_t old = at_current ? position_ : PositionMap()[static_cast<size_t>(phys)];
   if (Plain() && old >= 0 && pos >= 0 && pos < static_cast<int32_t>(list_.size())) {
     list_.erase(list_.begin() + old);
     list_.insert(list_.begin() + pos, phys);
@@ -1101,7 +1310,7 @@ std::vector<Value> TEasyDataset::LookupValues(const std::string& key_fields,
   std::vector<Field*> results;
   for (const std::string& name : SplitNames(result_fields)) results.push_back(&FieldByName(name));
   const int32_t old = position_;
-  position_ = PositionMap()[static_cast<size_t>(phys)];
+  position_ = ListPosition(phys);
   ReadCurrent();
   std::vector<Value> found;
   try {

@@ -242,6 +242,8 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   void BuildList();
   // Positions of the physical records in the visible list (-1: not visible).
   const std::vector<int32_t>& PositionMap();
+  // The list position of a physical record, or -1.
+  int32_t ListPosition(int32_t phys);
   int32_t FindPhysByRecordID(int32_t record_id);
   // Whether OnFilterRecord (while Filtered) admits the record at list position `pos`.
   bool Accepted(int32_t pos);

@@ -360,6 +360,19 @@ TEST_F(EasyTableTest, TableOperationsOnClosedTables) {
   EXPECT_FALSE(other->Exists());
 }
 
+TEST_F(EasyTableTest, ClosingTheDatabaseClosesItsDatasets) {
+  MakeCheat();
+  auto t = OpenCheat();
+  Fill(*t, {{"Abc", "PC", 1}});
+  t->Edit();
+  t->FieldByName("Flag").SetAsInteger(9);
+  db_.database.Close();
+  EXPECT_FALSE(t->Active());
+  db_.database.Open();
+  t->Open();
+  EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 1);
+}
+
 // A stand-in for the filter language: admits records whose Flag equals the text's number.
 class FlagFilter : public TDatasetFilter {
  public:
@@ -409,6 +422,92 @@ TEST_F(EasyTableTest, FilterHookDecidesTheVisibleList) {
   t->SetFiltered(false);
   EXPECT_EQ(t->RecordCount(), 5);
   SetDatasetFilterFactory(previous);
+}
+
+}  // namespace
+}  // namespace hintarium
+
+namespace hintarium {
+namespace {
+
+class EasyTableSearchTest : public EasyTableTest {
+ protected:
+  void SetUp() override {
+    MakeCheat({kTitleIndex, {"BySystem", "System;Titel", "", "", 0}});
+    t_ = OpenCheat();
+    Fill(*t_, {{"Abc", "PC", 2}, {"Bcd", "PC", 2}, {"", "PS2", 2}, {"Ab", "PS2", 1},
+               {"Cde", "GBA", 2}});
+  }
+  std::vector<std::string> Titles() {
+    std::vector<std::string> titles;
+    for (t_->First(); !t_->Eof(); t_->Next()) titles.push_back(t_->FieldByName("Titel").AsString());
+    return titles;
+  }
+  std::unique_ptr<TEasyTable> t_;
+};
+
+TEST_F(EasyTableSearchTest, FilterTextThroughTheFilterLanguage) {
+  t_->SetFilter("[Flag] = 2 and not (Titel like 'A%')");
+  t_->SetFiltered(true);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Bcd", "Cde"}));  // the NULL title neither
+  t_->SetFilter("Titel = 'Ab'");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Abc", "Ab"}));  // partial by default
+  t_->SetFilterOptions(foNoPartialCompare);
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Ab"}));
+  EXPECT_EQ(MessageOf([&] { t_->SetFilter("Titel = 'Ab"); }).substr(0, 21), "Unterminated string '");
+  EXPECT_TRUE(t_->Active());
+  t_->SetFiltered(false);
+  EXPECT_EQ(t_->RecordCount(), 5);
+}
+
+TEST_F(EasyTableSearchTest, FindOperations) {
+  t_->SetFilter("System = 'PS2'");
+  EXPECT_TRUE(t_->FindFirst());
+  EXPECT_EQ(t_->FieldByName("Titel").AsString(), "");
+  EXPECT_TRUE(t_->FindNext());
+  EXPECT_EQ(t_->FieldByName("Titel").AsString(), "Ab");
+  EXPECT_FALSE(t_->FindNext());
+  EXPECT_TRUE(t_->FindPrior());
+  EXPECT_EQ(t_->FieldByName("Flag").AsInteger(), 2);
+  EXPECT_TRUE(t_->FindLast());
+  EXPECT_EQ(t_->FieldByName("Titel").AsString(), "Ab");
+  t_->SetFilter("");
+  EXPECT_TRUE(t_->FindFirst());  // plain moves
+  EXPECT_EQ(t_->RecNo(), 1);
+}
+
+TEST_F(EasyTableSearchTest, MasterDetailAndRanges) {
+  Create(db_, "system", {{"Name", eftString, 20, false}});
+  auto master = TableOn(db_, "system");
+  master->Open();
+  AppendRow(*master, {{"Name", Value::Text("PS2")}});
+  AppendRow(*master, {{"Name", Value::Text("O'Neil")}});
+  master->First();
+  t_->SetIndexName("BySystem");
+  t_->SetMasterFields("Name");
+  t_->SetMasterSource(master.get());
+  EXPECT_EQ(t_->MasterConditionText(), "([System] = 'PS2')");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"", "Ab"}));
+  t_->Append();  // a new detail takes the master's value
+  t_->FieldByName("Titel").SetAsString("New");
+  t_->Post();
+  EXPECT_EQ(t_->FieldByName("System").AsString(), "PS2");
+  EXPECT_EQ(t_->RecordCount(), 3);
+  master->Next();
+  EXPECT_EQ(t_->MasterConditionText(), "([System] = 'O''Neil')");
+  EXPECT_EQ(t_->RecordCount(), 0);
+  t_->SetMasterSource(nullptr);
+  EXPECT_EQ(t_->RecordCount(), 6);
+
+  t_->SetIndexName("ByTitle");
+  t_->SetRange({Value::Text("Ab")}, {Value::Text("Bcd")});
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Ab", "Abc", "Bcd"}));
+  EXPECT_TRUE(t_->FindKey({Value::Text("Abc")}));
+  EXPECT_FALSE(t_->FindKey({Value::Text("Cde")}));  // outside the range
+  t_->CancelRange();
+  EXPECT_EQ(t_->RecordCount(), 6);
+  t_->FindNearest({Value::Text("Bz")});
+  EXPECT_EQ(t_->FieldByName("Titel").AsString(), "Cde");
 }
 
 }  // namespace
