@@ -80,6 +80,12 @@ def show(v, metric):
     return f"{v:.3f} {u}".strip()
 
 
+def show_ratio(r, label):
+    if label == "input":  # growth over the input, as a percentage
+        return f"{(r - 1) * 100:+.2f} %"
+    return f"{r:.2f}×" if r >= 0.1 else f"{r:.2g}×"
+
+
 def target_text(rule, limit, label, metric):
     if rule == "-":
         return "-"
@@ -139,7 +145,7 @@ def table(targets, runs, order):
         else:
             named.add(ref_name)
             ref = value(runs.get(ref_name), metric)
-        ratio = f"{this / ref:.2f}×" if this is not None and ref else "-"
+        ratio = show_ratio(this / ref, label) if this is not None and ref else "-"
         ref_cell = f"{label} {show(ref, metric)}" if ref_name != "-" else "-"
         lines.append(f"| {operation} | {show(this, metric)} | {ref_cell} | {ratio} | "
                      f"{target_text(rule, limit, label, metric)} | {met(rule, limit, this, ref)} |")

@@ -1048,6 +1048,9 @@ void TEasyDataset::CheckUnique(const char* operation) {
   for (int32_t i = 0; i < list.IndexCount(); ++i) {
     const TIndexHeader& header = list.Header(i);
     if ((header.Options & (kIndexPrimary | kIndexUnique)) == 0) continue;
+    const bool autoinc_index = header.FieldCount() == 1 && header.FieldNumbers[0] == -1;
+    // No record holds a RecordID above LastAutoInc: nothing to search for a new one.
+    if (autoinc_index && inserting_ && image.RecordID() > manager_->Header().LastAutoInc) continue;
     const TIndexKey& key = list.Key(i);
     std::vector<uint8_t> search = key.Extract(edit_.data());
     const std::vector<int32_t>& array = list.Array(i);
@@ -1063,7 +1066,6 @@ void TEasyDataset::CheckUnique(const char* operation) {
     for (int32_t j = lo; j < static_cast<int32_t>(array.size()); ++j) {
       const int32_t phys = array[static_cast<size_t>(j)];
       if (key.Compare(list.RecordKey(i, phys).data(), search.data()) != 0) break;
-      const bool autoinc_index = header.FieldCount() == 1 && header.FieldNumbers[0] == -1;
       if (autoinc_index && inserting_) {
         image.SetRecordID(manager_->Header().LastAutoInc + 1);
         break;
@@ -1144,6 +1146,54 @@ void TEasyDataset::Post() {
   }
   if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is read only.");
   if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
+  WriteEditBuffer("InternalPost");
+  inserting_ = false;
+  held_blobs_.clear();
+  edit_.clear();
+  state_ = DatasetState::Browse;
+  ReadCurrent();
+  eof_ = bof_ = false;
+  NotifyStateChanged();
+  NotifyChanged();
+}
+
+void TEasyDataset::AppendRecord(const std::vector<Value>& values) {
+  CheckBrowseMode();
+  if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalAddRecord - table is read only.");
+  std::vector<uint8_t> image = manager_->NewRecordImage();
+  for (size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
+    const int32_t field = fields_[i]->FieldNo();
+    if (field < 0 || IsBlobFieldType(fields_[i]->DataType())) continue;
+    SetFieldValue(manager_->Layout(), manager_->Fields()[static_cast<size_t>(field)], field,
+                  image.data(), values[i]);
+  }
+  edit_ = std::move(image);
+  held_blobs_.clear();
+  for (size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
+    const int32_t field = fields_[i]->FieldNo();
+    if (field < 0 || !IsBlobFieldType(fields_[i]->DataType()) || values[i].IsNull()) continue;
+    held_blobs_[field] = values[i].AsText();
+    TRecordImage(manager_->Layout(), edit_.data()).SetNull(field, held_blobs_[field].empty());
+  }
+  inserting_ = true;
+  try {
+    WriteEditBuffer("InternalAddRecord");
+  } catch (...) {
+    inserting_ = false;
+    held_blobs_.clear();
+    edit_.clear();
+    throw;
+  }
+  inserting_ = false;
+  held_blobs_.clear();
+  edit_.clear();
+  ReadCurrent();
+  eof_ = bof_ = false;
+  NotifyChanged();
+  NotifyScrolled();
+}
+
+void TEasyDataset::WriteEditBuffer(const char* operation) {
   TDataManagerLock lock(*manager_);
   SyncList();
   TRecordImage image(manager_->Layout(), edit_.data());
@@ -1153,7 +1203,7 @@ void TEasyDataset::Post() {
       throw EEasyDatasetError("Field '" + headers[i].Name + "' must have a value");
     }
   }
-  CheckUnique("InternalPost");
+  CheckUnique(operation);
   manager_->SetFlushAllowed(false);
   try {
     if (inserting_) {
@@ -1166,14 +1216,6 @@ void TEasyDataset::Post() {
     throw;
   }
   manager_->SetFlushAllowed(true);
-  inserting_ = false;
-  held_blobs_.clear();
-  edit_.clear();
-  state_ = DatasetState::Browse;
-  ReadCurrent();
-  eof_ = bof_ = false;
-  NotifyStateChanged();
-  NotifyChanged();
 }
 
 void TEasyDataset::Delete() {

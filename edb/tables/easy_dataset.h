@@ -140,6 +140,9 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   // The same as Append: the new record's place follows from the current index.
   void Insert() { Append(); }
   void Post() override;
+  // Appends a record with values in field order (missing ones NULL) in one step, with the
+  // checks of Post; the new record becomes current.
+  void AppendRecord(const std::vector<Value>& values);
   void Cancel() override;
   void Delete() override;
 
@@ -252,6 +255,8 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   void ReadCurrent();
   void CheckBrowseMode();
   void CheckUnique(const char* operation);
+  // Required fields and unique keys of the edit buffer, then the write with flushing held off.
+  void WriteEditBuffer(const char* operation);
   void WriteHeldBlobs(int32_t record);
   // No filter text or OnFilterRecord decides the list: it mirrors the current index.
   bool Plain() const;

@@ -237,9 +237,17 @@ TEST_F(EasyTableTest, KeyViolationLeavesTheInsertAndWritesNothing) {
   EXPECT_NE(MessageOf([&] { t->Post(); }), "");
   t->FieldByName("Titel").SetAsString("Abd");
   t->Post();
+  // Adding a record in one step: the same checks under its own name.
+  EXPECT_EQ(MessageOf([&] { t->AppendRecord({Value::Text("Abc"), Value::Text("PC")}); }),
+            "TEasyDataSet.InternalAddRecord - key violation.\r\nTable name = \"cheat\".\r\n"
+            "Unique index name = \"UniqueTitle\".");
+  EXPECT_EQ(t->State(), DatasetState::Browse);
+  t->AppendRecord({Value::Text("Xyz"), Value::Text("PC"), Value::Integer(4), Value::Text("memo")});
+  EXPECT_EQ(t->FieldByName("Titel").AsString(), "Xyz");
+  EXPECT_EQ(t->FieldByName("Text").AsString(), "memo");
   t->Close();
   t->Open();
-  EXPECT_EQ(t->RecordCount(), 2);
+  EXPECT_EQ(t->RecordCount(), 3);
 }
 
 TEST_F(EasyTableTest, ReadOnlyRequiredAndStateErrors) {

@@ -22,11 +22,15 @@ void TBitsArray::Invert() {
 }
 
 void TBitsArray::And(const TBitsArray& other) {
-  for (size_t i = 0; i < words_.size(); ++i) words_[i] &= i < other.words_.size() ? other.words_[i] : 0;
+  for (size_t i = 0; i < words_.size(); ++i) {
+    words_[i] &= i < other.words_.size() ? other.words_[i] : 0;
+  }
 }
 
 void TBitsArray::Or(const TBitsArray& other) {
-  for (size_t i = 0; i < words_.size() && i < other.words_.size(); ++i) words_[i] |= other.words_[i];
+  for (size_t i = 0; i < words_.size() && i < other.words_.size(); ++i) {
+    words_[i] |= other.words_[i];
+  }
   ClearTail();
 }
 

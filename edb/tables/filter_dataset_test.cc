@@ -121,7 +121,8 @@ TEST_F(FilterDatasetTest, BadFilterTextsLeaveTheDatasetUsable) {
       {"[Flag = 1", "Closing square bracket \"]\" expected, but not found in \"[Flag = 1\""},
       {"[ ] = 1", "Invalid field name \" \""},
       {"Flag ~ 1", "Operator expected, but \"~ 1\"  found"},
-      {"System = 'PC'", "Error in TEasyDataManager.InternalGetFieldNo - field \"System\" not found!"},
+      {"System = 'PC'",
+       "Error in TEasyDataManager.InternalGetFieldNo - field \"System\" not found!"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MessageOf([&] { t.SetFilter(c.text); }), c.message) << c.text;

@@ -39,6 +39,22 @@ std::u16string StoredWide(const uint8_t* p, int32_t size) {
   return text;
 }
 
+// Keeps a record's cached image for the scope.
+class LockedRecord {
+ public:
+  LockedRecord(TEasyDataManager& table, int32_t record)
+      : table_(table), record_(record), image_(table.LockRecord(record)) {}
+  ~LockedRecord() { table_.UnlockRecord(record_); }
+  LockedRecord(const LockedRecord&) = delete;
+  LockedRecord& operator=(const LockedRecord&) = delete;
+  const uint8_t* image() const { return image_; }
+
+ private:
+  TEasyDataManager& table_;
+  int32_t record_;
+  const uint8_t* image_;
+};
+
 }  // namespace
 
 TFilterExpression::TFilterExpression(TEasyDataManager& table, const TSearchParser& parser)
@@ -122,15 +138,8 @@ TFilterExpression::Sets TFilterExpression::EvaluateCondition(const TSearchOperat
     return sets;
   }
   for (int32_t record = 0; record < count; ++record) {
-    const uint8_t* image = table_.LockRecord(record);
-    Truth truth;
-    try {
-      truth = MatchCondition(op, image);
-    } catch (...) {
-      table_.UnlockRecord(record);
-      throw;
-    }
-    table_.UnlockRecord(record);
+    LockedRecord locked(table_, record);
+    const Truth truth = MatchCondition(op, locked.image());
     if (truth == Truth::kTrue) sets.yes.Set(record);
     if (truth == Truth::kFalse) sets.no.Set(record);
   }

@@ -22,7 +22,9 @@ bool IsNameChar(char c) {
          u == 0x9F;
 }
 
-bool IsNumberChar(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-'; }
+bool IsNumberChar(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-';
+}
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
