@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "edb/container/single_file_system.h"
+#include "platform/scratch_folder.h"
 
 namespace hintarium::bench {
 namespace {
@@ -27,20 +28,9 @@ constexpr uint16_t kReadOnly = fmOpenRead | fmShareDenyNone;
 const char kPassword[] = "bench-password";
 const char kInnerName[] = "payload.dat";
 
-// A folder under the system's temporary folder, removed at exit.
-struct BenchDir {
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "container-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path = pattern;
-  }
-  ~BenchDir() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
-
-BenchDir& Dir() {
-  static BenchDir dir;
+// The benchmark's files, in a folder removed at exit.
+ScratchFolder& Dir() {
+  static ScratchFolder dir;
   return dir;
 }
 
@@ -95,7 +85,7 @@ std::string ContainerFor(bool encrypted) {
   static std::string made[2];
   std::string& path = made[encrypted];
   if (path.empty()) {
-    path = Dir().File(encrypted ? "read-encrypted.edb" : "read-plain.edb");
+    path = Dir() / (encrypted ? "read-encrypted.edb" : "read-plain.edb");
     WriteContainer(path, encrypted, 1 << 20, nullptr, true);
   }
   return path;
@@ -105,7 +95,7 @@ void BM_ContainerWrite(benchmark::State& state) {
   Prepare();
   int32_t step = int32_t(state.range(0));
   bool encrypted = state.range(1) != 0, durable = state.range(2) != 0;
-  std::string path = Dir().File("write.edb");
+  std::string path = (Dir() / "write.edb");
   for (auto _ : state) WriteContainer(path, encrypted, step, &state, durable);
   Finish(state);
 }
@@ -149,7 +139,7 @@ void BM_PlainWrite(benchmark::State& state) {
   Prepare();
   int32_t step = int32_t(state.range(0));
   bool durable = state.range(1) != 0;
-  std::string path = Dir().File("write.bin");
+  std::string path = (Dir() / "write.bin");
   for (auto _ : state) WritePlain(path, step, &state, durable);
   Finish(state);
 }
@@ -158,7 +148,7 @@ void BM_PlainRead(benchmark::State& state) {
   Prepare();
   int32_t step = int32_t(state.range(0));
   static const std::string path = [] {
-    std::string p = Dir().File("read.bin");
+    std::string p = (Dir() / "read.bin");
     WritePlain(p, 1 << 20, nullptr, true);
     return p;
   }();
@@ -209,7 +199,7 @@ void BM_SqliteWrite(benchmark::State& state) {
   Prepare();
   int32_t step = int32_t(state.range(0));
   bool durable = state.range(1) != 0;
-  std::string path = Dir().File("write.sqlite");
+  std::string path = (Dir() / "write.sqlite");
   for (auto _ : state) WriteSqlite(path, step, durable);
   Finish(state);
 }
@@ -218,7 +208,7 @@ void BM_SqliteRead(benchmark::State& state) {
   Prepare();
   int32_t step = int32_t(state.range(0));
   static const std::string path = [] {
-    std::string p = Dir().File("read.sqlite");
+    std::string p = (Dir() / "read.sqlite");
     WriteSqlite(p, 1 << 20, true);
     return p;
   }();

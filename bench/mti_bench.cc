@@ -23,6 +23,7 @@
 #include "bench/sqlite_table.h"
 #include "mti/mini_table.h"
 #include "mti/table_writer.h"
+#include "platform/scratch_folder.h"
 
 namespace hintarium::bench {
 namespace {
@@ -34,20 +35,9 @@ const std::vector<BenchRecord>& Records() {
   return records;
 }
 
-// A folder under the system's temporary folder, removed at exit.
-struct BenchDir {
-  BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mti-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-    path = pattern;
-  }
-  ~BenchDir() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
-
-BenchDir& Dir() {
-  static BenchDir dir;
+// The benchmark's files, in a folder removed at exit.
+ScratchFolder& Dir() {
+  static ScratchFolder dir;
   return dir;
 }
 
@@ -106,7 +96,7 @@ void InsertSqlite(const std::string& path, const std::vector<BenchRecord>& recor
 // The tables every read benchmark uses, written once.
 const std::string& MtiTable() {
   static const std::string name = [] {
-    std::string n = Dir().File("read.mti");
+    std::string n = (Dir() / "read.mti");
     InsertMti(n, Records());
     return n;
   }();
@@ -115,7 +105,7 @@ const std::string& MtiTable() {
 
 const std::string& SqliteFile() {
   static const std::string name = [] {
-    std::string n = Dir().File("read.sqlite");
+    std::string n = (Dir() / "read.sqlite");
     InsertSqlite(n, Records());
     return n;
   }();
@@ -179,7 +169,7 @@ void MeasurePeak(benchmark::State& state, Round round) {
 
 void BM_PeakMti(benchmark::State& state) {
   MeasurePeak(state, [] {
-    std::string name = Dir().File("peak.mti");
+    std::string name = (Dir() / "peak.mti");
     InsertMti(name, Records());
     TMiniTable table;
     table.SetTableName(name);
@@ -189,13 +179,13 @@ void BM_PeakMti(benchmark::State& state) {
     for (table.First(); !table.Eof(); table.Next())
       for (int i = 0; i < table.FieldCount(); ++i) benchmark::DoNotOptimize(table.FieldAt(i).GetValue());
     table.Close();
-    RemoveTableFiles(Dir().path, "peak");
+    RemoveTableFiles(Dir().path(), "peak");
   });
 }
 
 void BM_PeakSqlite(benchmark::State& state) {
   MeasurePeak(state, [] {
-    std::string name = Dir().File("peak.sqlite");
+    std::string name = (Dir() / "peak.sqlite");
     {
       SqliteTable table(name);
       table.InsertAll(Records());
@@ -208,11 +198,11 @@ void BM_PeakSqlite(benchmark::State& state) {
 
 void BM_InsertMti(benchmark::State& state) {
   const std::vector<BenchRecord>& records = Records();
-  std::string name = Dir().File("insert.mti");
+  std::string name = (Dir() / "insert.mti");
   for (auto _ : state) {
     InsertMti(name, records);
     state.PauseTiming();
-    RemoveTableFiles(Dir().path, "insert");
+    RemoveTableFiles(Dir().path(), "insert");
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRecordCount);
@@ -220,7 +210,7 @@ void BM_InsertMti(benchmark::State& state) {
 
 void BM_InsertSqlite(benchmark::State& state) {
   const std::vector<BenchRecord>& records = Records();
-  std::string name = Dir().File("insert.sqlite");
+  std::string name = (Dir() / "insert.sqlite");
   for (auto _ : state) {
     InsertSqlite(name, records);
     state.PauseTiming();
