@@ -202,7 +202,7 @@ TEST(PageRuns, FilesWrittenAndReadInOddStepsMatchTheirBytes) {
         std::string chunk(size_t(step), '\0');
         for (int32_t n; (n = sfs->FileRead(h, chunk.data(), step)) > 0;) got.append(chunk, 0, size_t(n));
         sfs->FileClose(h);
-        EXPECT_EQ(got == model[f], true) << password << " file " << f << " step " << step;
+        EXPECT_TRUE(got == model[f]) << password << " file " << f << " step " << step;
       }
     }
   }

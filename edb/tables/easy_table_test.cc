@@ -155,6 +155,35 @@ TEST_F(EasyTableTest, LocateEdgeCases) {
             "TEasyDataset.PrepareAndLocate - Unsupported variant type 8209");
 }
 
+TEST_F(EasyTableTest, LocateConvertsEveryValueKindToText) {
+  Create(db_, "kinds",
+         {{"When", eftDateTime, 0, false}, {"Day", eftDate, 0, false}, {"Ok", eftBoolean, 0, false},
+          {"Price", eftFloat, 0, false}, {"Big", eftLargeint, 0, false}});
+  auto t = TableOn(db_, "kinds");
+  t->Open();
+  t->AppendRecord({Value::DateTime(38961.75), Value::DateTime(38961), Value::Boolean(false),
+                   Value::Float(1.5), Value::Integer(1)});
+  t->AppendRecord({Value::DateTime(38962.125), Value::DateTime(38962), Value::Boolean(true),
+                   Value::Float(2.25), Value::Integer(int64_t{1} << 40)});
+  struct Case {
+    std::string field;
+    Value value;
+  } cases[] = {{"When", Value::DateTime(38962.125)}, {"Day", Value::DateTime(38962)},
+               {"Ok", Value::Boolean(true)},        {"Price", Value::Float(2.25)},
+               {"Big", Value::Integer(int64_t{1} << 40)}, {"AutoInc", Value::Integer(2)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    t->First();
+    if (c.field == "AutoInc") {
+      EXPECT_TRUE(t->Locate(t->IndexDefs[0].Fields, {c.value}, 0));
+    } else {
+      EXPECT_TRUE(t->Locate(c.field, {c.value}, 0));
+    }
+    EXPECT_EQ(t->RecNo(), 2);
+  }
+  EXPECT_FALSE(t->Locate("When", {Value::DateTime(38962.5)}, 0));
+}
+
 TEST_F(EasyTableTest, LocateThroughIndexesKeepsTheOrderRules) {
   MakeCheat({kTitleIndex, {"BySystem", "System", "", "", 0}});
   auto t = OpenCheat();

@@ -6,6 +6,7 @@
 #include "data/exception.h"
 #include "data/value.h"
 #include "edb/tables/easy_data_manager.h"
+#include "edb/tables/easy_dataset.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_key.h"
 #include "edb/tables/index_list.h"
@@ -135,6 +136,26 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
   return lo;
 }
 
+// The text a locate value is searched with; false for Null.
+bool LocateText(const Value& value, std::string& text) {
+  switch (value.kind()) {
+    case Value::Kind::Null:
+      return false;
+    case Value::Kind::Boolean:
+      text = value.AsBoolean() ? "true" : "false";
+      return true;
+    case Value::Kind::Integer:
+    case Value::Kind::Float:
+    case Value::Kind::DateTime:
+    case Value::Kind::Text:
+      text = value.AsText();
+      return true;
+    case Value::Kind::Bytes:
+      break;
+  }
+  throw EEasyDatasetError("TEasyDataset.PrepareAndLocate - Unsupported variant type 8209");
+}
+
 }  // namespace
 
 class TConditionMatcher::Key : public ConditionKey {
@@ -152,6 +173,20 @@ TConditionMatcher::TConditionMatcher(TConditionMatcher&&) noexcept = default;
 
 bool TConditionMatcher::Matches(const uint8_t* image) {
   return Satisfies(operator_, key_->CompareRecord(image));
+}
+
+std::vector<std::string> SplitFieldNames(const std::string& names) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t end = names.find(';', start);
+    if (end == std::string::npos) end = names.size();
+    std::string part = names.substr(start, end - start);
+    size_t a = part.find_first_not_of(' '), b = part.find_last_not_of(' ');
+    parts.push_back(a == std::string::npos ? "" : part.substr(a, b - a + 1));
+    start = end + 1;
+  }
+  return parts;
 }
 
 void PrepareValueBuffer(TEasyDataManager& table, TSearchOperation& op, const std::string& text) {
@@ -261,6 +296,134 @@ int32_t FindIndexForFields(TEasyDataManager& table, const std::vector<int32_t>& 
     if (fits) return i;
   }
   return -1;
+}
+
+// ---- TEasyDataset: Locate and Lookup over the conditions above ---------------------------
+
+std::vector<int32_t> TEasyDataset::KeyFieldNumbers(const std::string& key_fields) const {
+  std::vector<int32_t> numbers;
+  for (const std::string& name : SplitFieldNames(key_fields)) {
+    numbers.push_back(manager_->InternalGetFieldNo(name, true));
+  }
+  return numbers;
+}
+
+int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vector<Value>& values,
+                                   bool case_insensitive, bool partial) {
+  const std::vector<std::string> names = SplitFieldNames(key_fields);
+  std::vector<int32_t> numbers = KeyFieldNumbers(key_fields);
+  std::vector<std::string> texts(names.size());
+  bool has_null = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Value none;
+    const Value& value = i < values.size() ? values[i] : (values.size() == 1 ? values[0] : none);
+    if (!LocateText(value, texts[i])) has_null = true;
+  }
+  if (has_null) return -1;
+  TDataManagerLock lock(*manager_);
+  std::vector<TSearchOperation> conditions;
+  for (size_t i = 0; i < names.size(); ++i) {
+    conditions.push_back(MakeSearchOperation(*manager_, names[i], soEqual, texts[i],
+                                             case_insensitive, partial));
+  }
+  SyncList();
+  if (list_.empty()) return -1;
+  if (conditions.size() == 1 &&
+      FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0) {
+    TConditionMatcher matcher(*manager_, conditions[0]);
+    for (int32_t phys : list_) {
+      bool match;
+      {
+        LockedRecord locked(*manager_, phys);
+        match = matcher.Matches(locked.image());
+      }
+      if (match && VisibleRecord(phys)) return phys;
+    }
+    return -1;
+  }
+  // The most selective condition; stop at the first that selects 5 % or less.
+  size_t chosen = 0;
+  std::vector<int32_t> records;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    std::vector<int32_t> matched = GetMatchedRecordsArray(*manager_, conditions[i], false);
+    if (i == 0 || matched.size() < records.size()) {
+      chosen = i;
+      records = std::move(matched);
+    }
+    if (records.size() <= static_cast<size_t>(manager_->RecordCount() / 20)) break;
+  }
+  std::vector<TConditionMatcher> others;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    if (i != chosen) others.emplace_back(*manager_, conditions[i]);
+  }
+  std::vector<int32_t> candidates;
+  for (int32_t phys : records) {
+    bool match = true;
+    {
+      LockedRecord locked(*manager_, phys);
+      for (TConditionMatcher& other : others) match = match && other.Matches(locked.image());
+    }
+    if (match && VisibleRecord(phys)) candidates.push_back(phys);
+  }
+  if (candidates.empty()) return -1;
+  if (candidates.size() > 9) {
+    const std::vector<int32_t>& positions = PositionMap();
+    return *std::min_element(candidates.begin(), candidates.end(), [&](int32_t a, int32_t b) {
+      return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
+    });
+  }
+  TIndexList& list = IndexListOf(*manager_);
+  const TIndexKey& key = list.Key(current_index_);
+  int32_t best = candidates[0];
+  std::vector<uint8_t> best_key = list.RecordKey(current_index_, best);
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    std::vector<uint8_t> k = list.RecordKey(current_index_, candidates[i]);
+    if (key.Compare(k.data(), best_key.data()) < 0) {
+      best = candidates[i];
+      best_key = std::move(k);
+    }
+  }
+  return best;
+}
+
+bool TEasyDataset::Locate(const std::string& key_fields, const std::vector<Value>& values,
+                          unsigned options) {
+  CheckBrowseMode();
+  const int32_t phys = LocateRecord(key_fields, values, (options & kLocateCaseInsensitive) != 0,
+                                    (options & kLocatePartialKey) != 0);
+  if (phys < 0) return false;
+  ScrollTo(phys);
+  return true;
+}
+
+std::vector<Value> TEasyDataset::LookupValues(const std::string& key_fields,
+                                              const std::vector<Value>& values,
+                                              const std::string& result_fields) {
+  CheckBrowseMode();
+  const int32_t phys = LocateRecord(key_fields, values, false, false);
+  if (phys < 0) return {};
+  std::vector<Field*> results;
+  for (const std::string& name : SplitFieldNames(result_fields)) results.push_back(&FieldByName(name));
+  const int32_t old = position_;
+  position_ = ListPosition(phys);
+  ReadCurrent();
+  std::vector<Value> found;
+  try {
+    for (Field* field : results) found.push_back(field->GetValue());
+  } catch (...) {
+    position_ = old;
+    ReadCurrent();
+    throw;
+  }
+  position_ = old;
+  ReadCurrent();
+  return found;
+}
+
+Value TEasyDataset::Lookup(const std::string& key_fields, const std::vector<Value>& values,
+                           const std::string& result_field) {
+  std::vector<Value> found = LookupValues(key_fields, values, result_field);
+  return found.empty() ? Value() : found[0];
 }
 
 }  // namespace hintarium
