@@ -21,6 +21,7 @@ bool TmtbRecMgr::OpenDataFile(const std::string& path, int record_size, bool wri
   for (auto& buffer : buffers_) buffer.assign(size_t(record_size + 7), 0);
   io_.assign(size_t(record_size), 0);
   pins_ = std::make_unique<RecordPinTable>(record_size);
+  cache_.Reset(writable ? record_size : 0);
   free_.clear();
   return true;
 }
@@ -29,6 +30,7 @@ void TmtbRecMgr::CloseDataFile() {
   file_.Close();
   free_.clear();
   record_count_ = 0;
+  cache_ = RecordCache();
 }
 
 void TmtbRecMgr::IoError(int32_t r) const {
@@ -50,7 +52,11 @@ bool TmtbRecMgr::ReadRawRun(int32_t first, int32_t count, uint8_t* out) {
 void TmtbRecMgr::ReadRecord(int32_t r, uint8_t* out) {
   if (r < 0 || r >= record_count_) IoError(r);
   uint8_t* slot = pins_->Fetch(r);
-  bool ok = file_.ReadAt(int64_t(r) * record_size_, slot, record_size_) == record_size_;
+  bool ok = cache_.Get(r, slot);
+  if (!ok) {
+    ok = file_.ReadAt(int64_t(r) * record_size_, slot, record_size_) == record_size_;
+    if (ok && slot[0] != kFreeMark) cache_.Put(r, slot);
+  }
   pins_->Release(r);
   if (!ok || slot[0] == kFreeMark) IoError(r);
   std::memcpy(out, slot, size_t(record_size_));
@@ -58,7 +64,9 @@ void TmtbRecMgr::ReadRecord(int32_t r, uint8_t* out) {
 
 void TmtbRecMgr::WriteRecord(int32_t r, const uint8_t* in) {
   if (r < 0 || r >= record_count_) IoError(r);
+  cache_.Drop(r);
   if (file_.WriteAt(int64_t(r) * record_size_, in, record_size_) != record_size_) IoError(r);
+  if (in[0] != kFreeMark) cache_.Put(r, in);
 }
 
 bool TmtbRecMgr::RecordExists(int32_t r) {
@@ -66,6 +74,7 @@ bool TmtbRecMgr::RecordExists(int32_t r) {
 }
 
 void TmtbRecMgr::CheckFileSize() {
+  if (Writable()) return;
   int64_t size = file_.Size();
   if (size < 0 || size / record_size_ != record_count_) IoError(-1);
 }
@@ -101,6 +110,7 @@ void TmtbRecMgr::AppendFreeRecords() {
     PutI32(rec + 4, i < 9 ? first + i + 1 : -1);
   }
   int64_t bytes = int64_t(block.size());
+  for (int i = 0; i < 10; ++i) cache_.Drop(first + i);
   if (file_.WriteAt(int64_t(first) * record_size_, block.data(), bytes) != bytes) IoError(first);
   record_count_ = first + 10;
   if (!free_.empty()) WriteFreeRecord(free_.back(), first);
@@ -129,6 +139,7 @@ void TmtbRecMgr::TruncateData() {
 }
 
 void TmtbRecMgr::TruncateTo(int32_t records) {
+  cache_.Clear();
   if (!file_.Truncate(int64_t(records) * record_size_)) IoError(records);
   record_count_ = records;
   pins_->Clear();

@@ -8,6 +8,7 @@
 
 #include "mti/pin_table.h"
 #include "mti/random_file.h"
+#include "mti/record_cache.h"
 
 namespace hintarium {
 
@@ -53,7 +54,8 @@ class TmtbRecMgr {
   void WriteRecord(int32_t r, const uint8_t* in);
   // True when record r lies in the file and is not free.
   bool RecordExists(int32_t r);
-  // Raises the I/O error when another process changed the data file's size.
+  // Raises the I/O error when another process changed the data file's size. A writer skips the
+  // check: its lock keeps every other writer out, so the size it knows is the file's.
   void CheckFileSize();
 
   // Free list, in chain order.
@@ -93,6 +95,9 @@ class TmtbRecMgr {
   std::unique_ptr<RecordPinTable> pins_;
   std::vector<int32_t> free_;
   std::vector<uint8_t> io_;  // one record
+  // Live record images; used by a writer only (a reader may share the file with a design-time
+  // opener that writes, so it reads every record from the file).
+  RecordCache cache_;
 };
 
 }  // namespace hintarium

@@ -4,19 +4,23 @@
 #include <memory>
 #include <string>
 
+#include "edb/container/easy_database.h"
+#include "edb/tables/easy_table.h"
 #include "mti/mini_table.h"
 #include "update/base_tables.h"
 
 namespace hintarium {
 
-// Table objects of their own over the files, for runs without the viewer (the command-line
-// tool, tests): TMiniTable objects for the issue (read-only) and the .mti bases. There are no viewer
-// lists to close. The .edb tables are not available yet: EdbTable throws, so that the base
-// test of an .edb base fails and the run passes the base by.
+// Table objects of their own over the files, for runs without the viewer's lists (the
+// command-line tool, tests, and the viewer for the .edb bases): TMiniTable objects for the
+// issue (read-only) and the .mti bases, and one .edb database "hintarium" with its four
+// tables. There are no viewer lists to close.
 class FileBaseTables : public BaseTables {
  public:
-  // `issue_folder` ends with "/" (or is "" for the current folder).
-  explicit FileBaseTables(std::string issue_folder);
+  // `issue_folder` ends with "/" (or is "" for the current folder). `edb_password` is the
+  // installed-base password (a secret) the .edb bases are opened with; without it they
+  // cannot be opened and a run passes them by.
+  explicit FileBaseTables(std::string issue_folder, std::string edb_password = "");
   ~FileBaseTables() override;
 
   Dataset& Issue(IssueTable table) override;
@@ -27,8 +31,14 @@ class FileBaseTables : public BaseTables {
   void ReopenViewerLists(ViewerLists) override {}
 
  private:
+  TEasyDatabase& Database();
+
   std::string issue_folder_;
+  std::string edb_password_;
   std::map<std::string, std::unique_ptr<TMiniTable>> tables_;
+  // Made on first use; the tables below are destroyed (closed) before it.
+  std::unique_ptr<TEasyDatabase> database_;
+  std::map<std::string, std::unique_ptr<TEasyTable>> edb_tables_;
 };
 
 }  // namespace hintarium

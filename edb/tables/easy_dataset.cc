@@ -57,6 +57,9 @@ int32_t ImageRecordID(const TRecordLayout& layout, const uint8_t* image) {
 
 }  // namespace
 
+SessionLock::SessionLock() { Sessions().Lock().lock(); }
+SessionLock::~SessionLock() { Sessions().Lock().unlock(); }
+
 TDatasetFilterFactory SetDatasetFilterFactory(TDatasetFilterFactory factory) {
   TDatasetFilterFactory previous = std::move(FilterFactory());
   FilterFactory() = std::move(factory);
@@ -381,6 +384,7 @@ void TEasyDataset::Close() {
   held_blobs_.clear();
   edit_.clear();
   inserting_ = false;
+  set_key_ = false;
   filter_.reset();
   TEasyDataManager* manager = manager_;
   manager_ = nullptr;
@@ -541,10 +545,12 @@ void TEasyDataset::CheckBrowseMode() {
   if (state_ == DatasetState::Inactive) {
     throw EEasyDatasetError("Cannot perform this operation on a closed dataset");
   }
+  set_key_ = false;
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) Post();
 }
 
 void TEasyDataset::First() {
+  SessionLock session;
   CheckBrowseMode();
   SyncList();
   if (BeforeScroll) BeforeScroll(*this);
@@ -559,6 +565,7 @@ void TEasyDataset::First() {
 }
 
 void TEasyDataset::Last() {
+  SessionLock session;
   CheckBrowseMode();
   SyncList();
   if (BeforeScroll) BeforeScroll(*this);
@@ -573,6 +580,7 @@ void TEasyDataset::Last() {
 }
 
 void TEasyDataset::Next() {
+  SessionLock session;
   CheckBrowseMode();
   SyncList();
   if (BeforeScroll) BeforeScroll(*this);
@@ -587,6 +595,7 @@ void TEasyDataset::Next() {
 }
 
 void TEasyDataset::Prior() {
+  SessionLock session;
   CheckBrowseMode();
   SyncList();
   if (BeforeScroll) BeforeScroll(*this);
@@ -601,12 +610,14 @@ void TEasyDataset::Prior() {
 }
 
 int TEasyDataset::RecordCount() {
+  SessionLock session;
   CheckOpen("GetRecordCount");
   SyncList();
   return static_cast<int>(list_.size());
 }
 
 int TEasyDataset::RecNo() {
+  SessionLock session;
   CheckOpen("GetRecNo");
   if (state_ == DatasetState::Insert) return manager_->RecordCount() + 1;
   SyncList();
@@ -614,6 +625,7 @@ int TEasyDataset::RecNo() {
 }
 
 void TEasyDataset::SetRecNo(int rec_no) {
+  SessionLock session;
   CheckOpen("SetRecNo");
   CheckBrowseMode();
   SyncList();
@@ -654,7 +666,14 @@ void TEasyDataset::ScrollTo(int32_t phys) {
   NotifyScrolled();
 }
 
+void TEasyDataset::IndexesChanged(const std::string& current_name) {
+  FillDefs();
+  current_index_ = std::max(0, IndexListOf(*manager_).FindIndex(current_name));
+  Refresh();
+}
+
 void TEasyDataset::Refresh() {
+  SessionLock session;
   if (!Active() || manager_ == nullptr) return;
   CheckBrowseMode();
   BuildList();
@@ -775,6 +794,7 @@ int32_t TEasyDataset::KeyBound(const std::vector<uint8_t>& image, int32_t parts,
 }
 
 void TEasyDataset::SetRange(const std::vector<Value>& start, const std::vector<Value>& end) {
+  SessionLock session;
   CheckBrowseMode();
   range_start_ = start;
   range_end_ = end;
@@ -789,16 +809,12 @@ void TEasyDataset::CancelRange() {
   if (Active()) Refresh();
 }
 
-bool TEasyDataset::FindKey(const std::vector<Value>& key) {
-  CheckBrowseMode();
-  SyncList();
-  const std::vector<uint8_t> image = KeyImage(key);
-  const int32_t parts = static_cast<int32_t>(key.size());
+bool TEasyDataset::GotoKeyImage(const std::vector<uint8_t>& image, int32_t parts, bool exact) {
   const int32_t at = KeyBound(image, parts, false);
-  const std::vector<int32_t>& array = IndexListOf(*manager_).Array(current_index_);
-  if (at >= static_cast<int32_t>(array.size()) || KeyBound(image, parts, true) == at) return false;
-  for (int32_t i = at; i < KeyBound(image, parts, true); ++i) {
-    const int32_t phys = array[static_cast<size_t>(i)];
+  const int32_t past = exact ? KeyBound(image, parts, true)
+                             : static_cast<int32_t>(IndexListOf(*manager_).Array(current_index_).size());
+  for (int32_t i = at; i < past; ++i) {
+    const int32_t phys = IndexListOf(*manager_).Array(current_index_)[static_cast<size_t>(i)];
     if (VisibleRecord(phys)) {
       ScrollTo(phys);
       return true;
@@ -807,20 +823,64 @@ bool TEasyDataset::FindKey(const std::vector<Value>& key) {
   return false;
 }
 
-void TEasyDataset::FindNearest(const std::vector<Value>& key) {
+bool TEasyDataset::FindKey(const std::vector<Value>& key) {
+  SessionLock session;
   CheckBrowseMode();
   SyncList();
-  const int32_t at = KeyBound(KeyImage(key), static_cast<int32_t>(key.size()), false);
-  const std::vector<int32_t>& array = IndexListOf(*manager_).Array(current_index_);
-  for (int32_t i = at; i < static_cast<int32_t>(array.size()); ++i) {
-    const int32_t phys = array[static_cast<size_t>(i)];
-    if (VisibleRecord(phys)) return ScrollTo(phys);
+  return GotoKeyImage(KeyImage(key), static_cast<int32_t>(key.size()), true);
+}
+
+void TEasyDataset::FindNearest(const std::vector<Value>& key) {
+  SessionLock session;
+  CheckBrowseMode();
+  SyncList();
+  GotoKeyImage(KeyImage(key), static_cast<int32_t>(key.size()), false);
+}
+
+void TEasyDataset::SetKey() {
+  SessionLock session;
+  CheckBrowseMode();
+  key_buffer_ = manager_->NewRecordImage();
+  key_parts_ = 0;
+  set_key_ = true;
+}
+
+bool TEasyDataset::GotoKey() {
+  SessionLock session;
+  if (!set_key_) return false;
+  set_key_ = false;
+  SyncList();
+  return GotoKeyImage(key_buffer_, key_parts_, true);
+}
+
+void TEasyDataset::GotoNearest() {
+  SessionLock session;
+  if (!set_key_) return;
+  set_key_ = false;
+  SyncList();
+  GotoKeyImage(key_buffer_, key_parts_, false);
+}
+
+void TEasyDataset::SetKeyField(const TEasyField& field, const Value& value) {
+  const TIndexHeader& header = IndexListOf(*manager_).Header(current_index_);
+  int32_t part = -1;
+  for (int32_t k = 0; k < header.FieldCount() && part < 0; ++k) {
+    if (header.FieldNumbers[static_cast<size_t>(k)] == field.FieldNo()) part = k;
   }
+  if (part < 0) throw ETblException(1086, {field.Name()});
+  if (field.FieldNo() < 0) {
+    TRecordImage(manager_->Layout(), key_buffer_.data()).SetRecordID(static_cast<int32_t>(value.AsInteger()));
+  } else {
+    SetFieldValue(manager_->Layout(), manager_->Fields()[static_cast<size_t>(field.FieldNo())],
+                  field.FieldNo(), key_buffer_.data(), value);
+  }
+  key_parts_ = std::max(key_parts_, part + 1);
 }
 
 // ---- find operations -------------------------------------------------------------------
 
 bool TEasyDataset::Find(int which) {
+  SessionLock session;
   CheckBrowseMode();
   SyncList();
   if (FindUsesPlainMoves(filter_text_, bde_like_filter_, filtered_)) {
@@ -875,6 +935,7 @@ int32_t BookmarkID(const std::string& bookmark) {
 }  // namespace
 
 void TEasyDataset::GotoBookmark(const std::string& bookmark) {
+  SessionLock session;
   CheckBrowseMode();
   SyncList();
   int32_t phys = bookmark.size() == 8 ? FindPhysByRecordID(BookmarkID(bookmark)) : -1;
@@ -903,6 +964,7 @@ int TEasyDataset::CompareBookmarks(const std::string& a, const std::string& b) {
 // ---- field data -------------------------------------------------------------------------
 
 const uint8_t* TEasyDataset::ActiveImage() const {
+  if (set_key_) return key_buffer_.data();
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return edit_.data();
   return has_current_ ? buffer_.data() : nullptr;
 }
@@ -943,6 +1005,7 @@ void TEasyDataset::HoldBlob(const TEasyField& field, const std::string& data) {
 }
 
 void TEasyDataset::SetFieldData(const TEasyField& field, const Value& value) {
+  if (set_key_) return SetKeyField(field, value);
   RequireEditing();
   if (field.FieldNo() < 0) return;  // RecordID is the engine's
   const TFieldHeader& header = manager_->Fields()[static_cast<size_t>(field.FieldNo())];
@@ -963,6 +1026,7 @@ std::unique_ptr<TEasyBlobStream> TEasyDataset::CreateBlobStream(TEasyField& fiel
 // ---- edit, insert, post -----------------------------------------------------------------
 
 void TEasyDataset::Edit() {
+  SessionLock session;
   if (state_ == DatasetState::Inactive) {
     throw EEasyDatasetError("Cannot perform this operation on a closed dataset");
   }
@@ -977,6 +1041,7 @@ void TEasyDataset::Edit() {
 }
 
 void TEasyDataset::Append() {
+  SessionLock session;
   CheckBrowseMode();
   edit_ = manager_->NewRecordImage();
   if (MasterLinkActive()) {
@@ -996,6 +1061,7 @@ void TEasyDataset::Append() {
 }
 
 void TEasyDataset::Cancel() {
+  SessionLock session;
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
   held_blobs_.clear();
   edit_.clear();
@@ -1104,6 +1170,7 @@ void TEasyDataset::PostEdit() {
 }
 
 void TEasyDataset::Post() {
+  SessionLock session;
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) {
     if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
     return;
@@ -1122,6 +1189,7 @@ void TEasyDataset::Post() {
 }
 
 void TEasyDataset::AppendRecord(const std::vector<Value>& values) {
+  SessionLock session;
   CheckBrowseMode();
   if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalAddRecord - table is read only.");
   std::vector<uint8_t> image = manager_->NewRecordImage();
@@ -1183,6 +1251,7 @@ void TEasyDataset::WriteEditBuffer(const char* operation) {
 }
 
 void TEasyDataset::Delete() {
+  SessionLock session;
   if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is read only.");
   if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is not open.");
   if (state_ == DatasetState::Insert) return Cancel();

@@ -23,6 +23,15 @@ class TEasyDatabaseManager;
 class TEasyDataManager;
 class TEasySession;
 
+// Holds the engine's session lock for a dataset entry point.
+class SessionLock {
+ public:
+  SessionLock();
+  ~SessionLock();
+  SessionLock(const SessionLock&) = delete;
+  SessionLock& operator=(const SessionLock&) = delete;
+};
+
 // The dataset's own errors (messages without a native code).
 class EEasyDatasetError : public Exception {
  public:
@@ -177,6 +186,13 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   // start key to the last match of the end key (leading key fields, one value each).
   void SetRange(const std::vector<Value>& start, const std::vector<Value>& end);
   void CancelRange();
+  // Key editing: after SetKey the fields of the current index take the search key (other
+  // fields raise ETblException 1086); GotoKey finds an exact match of the fields set,
+  // GotoNearest the first record not less. Any other move leaves key editing.
+  void SetKey();
+  bool GotoKey();
+  void GotoNearest();
+  bool InSetKey() const { return set_key_; }
   // Exact key search on the current index (leading key fields); found: becomes current.
   bool FindKey(const std::vector<Value>& key);
   // The first record not less than the key (nothing when every record is less).
@@ -232,6 +248,9 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   // The table's store mode for creating, deleting and renaming.
   uint8_t StoreModeForFiles() const;
   int32_t record_cache_size_ = 1000;
+  // After an index was added or deleted: IndexDefs anew, the current index found again by
+  // name (index 0 when it is gone), the list rebuilt.
+  void IndexesChanged(const std::string& current_name);
 
  private:
   void CheckOpen(const char* operation) const;
@@ -276,6 +295,9 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   std::vector<uint8_t> KeyImage(const std::vector<Value>& values);
   // First position in the current index array not less (upper: greater) than the key.
   int32_t KeyBound(const std::vector<uint8_t>& image, int32_t parts, bool upper);
+  // Moves to the first visible record matching the key (exact) or not less than it.
+  bool GotoKeyImage(const std::vector<uint8_t>& image, int32_t parts, bool exact);
+  void SetKeyField(const TEasyField& field, const Value& value);
   int32_t LocateRecord(const std::string& key_fields, const std::vector<Value>& values,
                        bool case_insensitive, bool partial);
 
@@ -317,6 +339,9 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   std::unique_ptr<MasterLink> master_link_;
   std::unique_ptr<TDatasetFilter> master_filter_;
   std::string master_text_;
+  bool set_key_ = false;
+  std::vector<uint8_t> key_buffer_;
+  int32_t key_parts_ = 0;
   bool ranged_ = false;
   std::vector<Value> range_start_, range_end_;
   TFindCursor find_cursor_;

@@ -102,15 +102,18 @@ void TEasyTable::AddIndex(const std::string& name, const std::string& fields, ui
                           const std::string& desc_fields, const std::string& case_ins_fields) {
   if (Manager() == nullptr) throw EEasyDatasetError("TEasyDataSet.AddIndex - table is not opened.");
   TIndexList& list = IndexListOf(*Manager());
+  const std::string current = list.Header(CurrentIndex()).Name;
   list.SetProgressReporting(true);
   list.AddIndex(name, fields, case_ins_fields, desc_fields, options, false);
-  Refresh();
+  IndexesChanged(current);
 }
 
 void TEasyTable::DeleteIndex(const std::string& name) {
   if (Manager() == nullptr) throw EEasyDatasetError("TEasyDataSet.DeleteIndex - table is not opened.");
-  IndexListOf(*Manager()).DeleteIndex(name, false);
-  Refresh();
+  TIndexList& list = IndexListOf(*Manager());
+  const std::string current = list.Header(CurrentIndex()).Name;
+  list.DeleteIndex(name, false);
+  IndexesChanged(current);
 }
 
 }  // namespace hintarium

@@ -118,6 +118,15 @@ TEST_F(EasyTableTest, PropertiesAndDefinitionsOfAnOpenTable) {
   EXPECT_EQ(t->CurrentIndex(), 1);
   EXPECT_EQ(MessageOf([&] { t->SetIndexName("Nope"); }),
             "Error in TEasyDataSet.OpenIndex - index \"Nope\" not found!");
+  EXPECT_EQ(MessageOf([&] { t->AddIndex("BySys", "Nope", 0); }),
+            ETblException(1067, {"Nope"}).what());
+  t->AddIndex("BySystem", "System", 0);
+  EXPECT_EQ(t->IndexDefs.size(), 3u);
+  t->SetIndexFieldNames("System");
+  EXPECT_EQ(t->CurrentIndex(), 2);
+  t->DeleteIndex("ByTitle");
+  EXPECT_EQ(t->CurrentIndex(), 1);  // still BySystem
+  EXPECT_EQ(t->IndexDefs.size(), 2u);
 }
 
 TEST_F(EasyTableTest, LocateEdgeCases) {
@@ -543,6 +552,13 @@ TEST_F(EasyTableSearchTest, MasterDetailAndRanges) {
   EXPECT_FALSE(t_->FindKey({Value::Text("Cde")}));  // outside the range
   t_->CancelRange();
   EXPECT_EQ(t_->RecordCount(), 6);
+  t_->SetKey();
+  EXPECT_EQ(MessageOf([&] { t_->FieldByName("Flag").SetAsInteger(1); }),
+            ETblException(1086, {"Flag"}).what());
+  t_->FieldByName("Titel").SetAsString("Bcd");
+  EXPECT_TRUE(t_->GotoKey());
+  EXPECT_EQ(t_->FieldByName("Titel").AsString(), "Bcd");
+  EXPECT_EQ(t_->FieldByName("Flag").AsInteger(), 2);
   t_->FindNearest({Value::Text("Bz")});
   EXPECT_EQ(t_->FieldByName("Titel").AsString(), "Cde");
 }

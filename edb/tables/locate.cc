@@ -5,6 +5,7 @@
 
 #include "data/exception.h"
 #include "data/value.h"
+#include "edb/container/easy_session.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/easy_dataset.h"
 #include "edb/tables/field_types.h"
@@ -388,6 +389,7 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
 
 bool TEasyDataset::Locate(const std::string& key_fields, const std::vector<Value>& values,
                           unsigned options) {
+  SessionLock session;
   CheckBrowseMode();
   const int32_t phys = LocateRecord(key_fields, values, (options & kLocateCaseInsensitive) != 0,
                                     (options & kLocatePartialKey) != 0);
@@ -399,6 +401,7 @@ bool TEasyDataset::Locate(const std::string& key_fields, const std::vector<Value
 std::vector<Value> TEasyDataset::LookupValues(const std::string& key_fields,
                                               const std::vector<Value>& values,
                                               const std::string& result_fields) {
+  SessionLock session;
   CheckBrowseMode();
   const int32_t phys = LocateRecord(key_fields, values, false, false);
   if (phys < 0) return {};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace hintarium {
+
+// Recently read or written live record images of a data file that only this engine writes:
+// direct-mapped (record r lives in slot r AND (slots - 1)), bounded to about kBudgetBytes. The
+// owner keeps it exact: every write of a record replaces or drops its image, truncation clears
+// it. The slot memory is allocated on the first image stored.
+class RecordCache {
+ public:
+  static constexpr int64_t kBudgetBytes = int64_t(8) << 20;
+
+  RecordCache() = default;
+  // Forgets every image and sizes the slots for records of `record_size` bytes; 0 disables.
+  void Reset(int record_size);
+  // Copies the image of record r to `out`; false when it is not held.
+  bool Get(int32_t r, uint8_t* out) const;
+  void Put(int32_t r, const uint8_t* image);
+  void Drop(int32_t r);
+  void Clear();
+
+ private:
+  size_t SlotOf(int32_t r) const { return size_t(r) & (tags_.size() - 1); }
+
+  int record_size_ = 0;
+  std::vector<int32_t> tags_;  // record held by each slot, -1 for none
+  std::vector<uint8_t> images_;
+};
+
+}  // namespace hintarium
