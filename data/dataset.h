@@ -13,6 +13,10 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 // Options of Locate, combined with |.
 enum LocateOption : unsigned { kLocateCaseInsensitive = 1, kLocatePartialKey = 2 };
 
+// Options of a filter expression, combined with |: letter case ignored; a trailing '*' in a
+// compared text is an ordinary character instead of "begins with".
+enum FilterOption : unsigned { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+
 // Told when a dataset moves, changes its data or its state; data-aware controls subscribe.
 class DatasetObserver {
  public:

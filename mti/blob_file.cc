@@ -202,15 +202,30 @@ std::string TBlobFile::ReadValue(int32_t first) {
   return ReadValue(first, &head);
 }
 
+int64_t TBlobFile::ReadRun(int32_t offset, int64_t blocks) {
+  blocks = std::max<int64_t>(1, std::min<int64_t>(blocks, block_count_ - offset / block_size_));
+  int64_t bytes = blocks * block_size_;
+  if (int64_t(run_.size()) < bytes) run_.resize(size_t(bytes));
+  return std::max<int64_t>(0, file_.ReadAt(offset, run_.data(), bytes));
+}
+
 std::string TBlobFile::ReadValue(int32_t first, BlockHeader* head) {
+  constexpr int64_t kFirstReadBytes = 4096;  // before the value's length is known
   const int32_t area = block_size_ - kBlockHeader;
   std::string value;
   int32_t offset = first, prev = -1;
+  int64_t run_start = 0, run_bytes = 0;  // the blocks in run_
   for (int32_t blocks = 0;; ++blocks) {
     CheckOffset(offset);
     if (blocks >= block_count_) Fail();  // a loop
-    if (file_.ReadAt(offset, block_.data(), block_size_) != block_size_) Fail();
-    const uint8_t* p = block_.data();
+    if (offset < run_start || int64_t(offset) + block_size_ > run_start + run_bytes) {
+      int64_t wanted = blocks == 0 ? kFirstReadBytes / block_size_
+                                   : (head->total - int64_t(value.size()) + area - 1) / area;
+      run_start = offset;
+      run_bytes = ReadRun(offset, wanted);
+      if (run_bytes < block_size_) Fail();
+    }
+    const uint8_t* p = run_.data() + (offset - run_start);
     BlockHeader h{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12), GetI32(p + 16), GetI32(p + 20)};
     if (blocks == 0) {
       if (h.total < 0 || int64_t(h.total) > int64_t(block_count_) * area) Fail();

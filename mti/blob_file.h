@@ -47,7 +47,8 @@ class TBlobFile {
   // The value of the chain starting at `first`: used bytes along the chain, checked against
   // the total length; loops, foreign blocks and offsets outside the file raise the error.
   std::string ReadValue(int32_t first);
-  // ReadValue that also reports the first block's header (one read per block).
+  // ReadValue that also reports the first block's header. Blocks that follow each other in the
+  // file are read together.
   std::string ReadValue(int32_t first, BlockHeader* head);
   // A new chain for a non-empty value; returns its first block's offset, -1 for an empty value.
   int32_t WriteNew(const std::string& value, int32_t owner, int32_t field);
@@ -74,12 +75,16 @@ class TBlobFile {
                      int32_t field, int32_t total);
   void FreeBlock(int32_t offset);
   void WriteBlock(int32_t offset, const BlockHeader& h, const char* data, int32_t used);
+  // Reads up to `blocks` blocks from `offset` (stopping at the file's last block) into run_;
+  // returns the bytes read.
+  int64_t ReadRun(int32_t offset, int64_t blocks);
 
   RandomFile file_;
   int32_t block_size_ = 0;
   int32_t block_count_ = 0;  // blocks in the file, the header block included
   std::vector<int32_t> free_;
   std::vector<uint8_t> block_;  // one block
+  std::vector<uint8_t> run_;    // consecutive blocks read by ReadValue, valid within one call
 };
 
 }  // namespace hintarium

@@ -9,9 +9,6 @@
 
 namespace hintarium {
 
-// Options of a dataset's filter text (FilterOptions), combined with |.
-enum FilterOption : unsigned { foCaseInsensitive = 1, foNoPartialCompare = 2 };
-
 // A filter text parsed, checked and prepared once against a dataset's fields, then evaluated
 // for each record the dataset's fields read.
 class TExprFilter {

@@ -10,7 +10,7 @@
 namespace hintarium {
 namespace {
 
-constexpr size_t kPageCacheBytes = 1 << 20;
+constexpr size_t kPageCacheBytes = 4 << 20;
 
 }  // namespace
 

@@ -11,9 +11,28 @@ void RecordCache::Reset(int record_size) {
   images_.clear();
   images_.shrink_to_fit();
   if (record_size <= 0) return;  // disabled
-  size_t slots = 1;
-  while (slots < (size_t(1) << 20) && int64_t(slots) * 2 * record_size_ <= kBudgetBytes) slots *= 2;
-  tags_.assign(slots, -1);
+  max_slots_ = 1;
+  while (max_slots_ < (size_t(1) << 22) && int64_t(max_slots_) * 2 * record_size_ <= kBudgetBytes)
+    max_slots_ *= 2;
+  tags_.assign(std::min<size_t>(max_slots_, 64), -1);
+}
+
+void RecordCache::GrowFor(int32_t r) {
+  size_t slots = tags_.size();
+  while (slots <= size_t(r) && slots < max_slots_) slots *= 2;
+  if (slots == tags_.size()) return;
+  std::vector<int32_t> tags(slots, -1);
+  std::vector<uint8_t> images(slots * size_t(record_size_));
+  for (size_t old = 0; old < tags_.size(); ++old) {
+    int32_t held = tags_[old];
+    if (held < 0 || images_.empty()) continue;
+    size_t slot = size_t(held) & (slots - 1);
+    std::memcpy(images.data() + slot * size_t(record_size_), images_.data() + old * size_t(record_size_),
+                size_t(record_size_));
+    tags[slot] = held;
+  }
+  tags_ = std::move(tags);
+  images_ = std::move(images);
 }
 
 bool RecordCache::Get(int32_t r, uint8_t* out) const {
@@ -24,6 +43,7 @@ bool RecordCache::Get(int32_t r, uint8_t* out) const {
 
 void RecordCache::Put(int32_t r, const uint8_t* image) {
   if (r < 0 || tags_.empty()) return;
+  if (size_t(r) >= tags_.size()) GrowFor(r);
   if (images_.empty()) images_.resize(tags_.size() * size_t(record_size_));
   size_t slot = SlotOf(r);
   std::memcpy(images_.data() + slot * size_t(record_size_), image, size_t(record_size_));

@@ -9,10 +9,11 @@ namespace hintarium {
 // Recently read or written live record images of a data file that only this engine writes:
 // direct-mapped (record r lives in slot r AND (slots - 1)), bounded to about kBudgetBytes. The
 // owner keeps it exact: every write of a record replaces or drops its image, truncation clears
-// it. The slot memory is allocated on the first image stored.
+// it. The slots grow with the highest record number stored, so a small table keeps a small
+// cache.
 class RecordCache {
  public:
-  static constexpr int64_t kBudgetBytes = int64_t(8) << 20;
+  static constexpr int64_t kBudgetBytes = int64_t(16) << 20;
 
   RecordCache() = default;
   // Forgets every image and sizes the slots for records of `record_size` bytes; 0 disables.
@@ -25,8 +26,12 @@ class RecordCache {
 
  private:
   size_t SlotOf(int32_t r) const { return size_t(r) & (tags_.size() - 1); }
+  // Doubles the slots until record r has its own or the budget is reached; held images move
+  // to their new slots (distinct records never meet in the larger table).
+  void GrowFor(int32_t r);
 
   int record_size_ = 0;
+  size_t max_slots_ = 0;
   std::vector<int32_t> tags_;  // record held by each slot, -1 for none
   std::vector<uint8_t> images_;
 };

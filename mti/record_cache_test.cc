@@ -7,6 +7,7 @@
 
 #include "mti/db_engine.h"
 #include "mti/field_types.h"
+#include "mti/mti_errors.h"
 #include "mti/table_test_support.h"
 #include "mti/table_writer.h"
 
@@ -30,6 +31,20 @@ TEST(RecordCacheTest, HoldsOneImagePerSlotAndForgetsOnDropAndClear) {
   cache.Put(7, a);
   cache.Clear();
   EXPECT_FALSE(cache.Get(7, out));
+
+  // Growing for a high record number keeps the images already held.
+  cache.Reset(4);
+  for (int32_t r = 0; r < 64; ++r) {
+    const uint8_t image[4] = {uint8_t(r), 0, 0, 1};
+    cache.Put(r, image);
+  }
+  cache.Put(100000, b);
+  for (int32_t r = 0; r < 64; ++r) {
+    ASSERT_TRUE(cache.Get(r, out)) << r;
+    EXPECT_EQ(out[0], uint8_t(r));
+  }
+  ASSERT_TRUE(cache.Get(100000, out));
+  EXPECT_EQ(out[0], 9);
 
   RecordCache disabled;
   disabled.Reset(0);

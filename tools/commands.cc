@@ -25,6 +25,7 @@ struct Options {
   std::string database;
   std::string name;
   std::string password;
+  std::string table_password;
   std::string table;
   MtiDumpOptions dump;
   std::string schema;
@@ -121,11 +122,39 @@ void AddCommands(CLI::App& app) {
     Run([] { exit_code = RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr); });
   });
 
-  auto* edb_check = edb->add_subcommand("check", "Container consistency: \"ok\" or one line per fault");
+  auto* edb_check = edb->add_subcommand("check", "Container and table consistency: \"ok\" or one line per fault");
   edb_check->add_option("DB", options.database, "The .edb file")->required();
   edb_check->add_option("--password", options.password, "Database password");
+  edb_check->add_option("--table-password", options.table_password, "Password of encrypted tables");
   edb_check->callback([] { Run([] {
-    if (!CheckEdbContainer(options.database, options.password, std::cout)) throw std::runtime_error("faults found");
+    if (!CheckEdbDatabase(options.database, options.password, options.table_password, std::cout)) {
+      throw std::runtime_error("faults found");
+    }
+  }); });
+  auto* edb_dump = edb->add_subcommand("dump", "Every record of a table in index order");
+  edb_dump->add_option("DB", options.database, "The .edb file")->required();
+  edb_dump->add_option("TABLE", options.table, "Table name")->required();
+  edb_dump->add_option("--password", options.password, "Database password");
+  edb_dump->add_option("--table-password", options.table_password, "Password of an encrypted table");
+  edb_dump->add_flag("--json", options.dump.json, "The JSON dump form");
+  edb_dump->callback([] { Run([] {
+    DumpEdbTable(options.database, options.table, options.password, options.table_password, options.dump.json,
+                 std::cout);
+  }); });
+  auto* edb_create = edb->add_subcommand("create", "Create tables in a database (made when missing), optionally with records");
+  edb_create->footer(
+      "Schema: {\"mode\": \"dfmNormal\", \"tables\": [{\"name\": \"cheat\", \"encrypted\": true, \"password\": \"...\", "
+      "\"blobCompression\": 1, \"blobBlockSize\": 512, \"fields\": [{\"name\": \"Titel\", \"type\": \"String\", "
+      "\"size\": 80, \"required\": false}], \"indexes\": [{\"name\": \"ByTitle\", \"fields\": \"Titel\", \"options\": "
+      "[\"unique\", \"descending\", \"caseInsensitive\"], \"descFields\": \"\", \"caseInsFields\": \"\"}]}]}. "
+      "Records: {\"cheat\": [{\"Titel\": \"...\"}]}, values as in the JSON dump form.");
+  edb_create->add_option("DB", options.database, "The .edb file")->required();
+  edb_create->add_option("--schema", options.schema, "Schema JSON file")->required();
+  edb_create->add_option("--records", options.records, "Records JSON file");
+  edb_create->add_option("--password", options.password, "Database password");
+  edb_create->callback([] { Run([] {
+    nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
+    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), records, options.password);
   }); });
 
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");

@@ -7,25 +7,11 @@
 
 namespace hintarium {
 
-namespace {
-
-// The database component every .edb base is opened through, and the session it lives in.
-constexpr const char kDatabaseName[] = "hintarium";
-constexpr const char kSessionName[] = "Default";
-
-}  // namespace
-
 FileBaseTables::FileBaseTables(std::string issue_folder, std::string edb_password)
     : issue_folder_(std::move(issue_folder)), edb_password_(std::move(edb_password)) {}
 
 FileBaseTables::~FileBaseTables() {
-  // The base tables close in their transfer order before the database goes.
-  for (const char* name : {"cheat", "walk", "konsole", "update"}) {
-    auto table = edb_tables_.find(name);
-    if (table != edb_tables_.end()) table->second.reset();
-  }
-  edb_tables_.clear();
-  database_.reset();
+  edb_.reset();
   std::fill(edb_password_.begin(), edb_password_.end(), '\0');
 }
 
@@ -52,35 +38,9 @@ void FileBaseTables::EmptyTable(Dataset& table) {
   mini->EmptyTable();
 }
 
-TEasyDatabase& FileBaseTables::Database() {
-  if (!database_) {
-    database_ = std::make_unique<TEasyDatabase>("EasyDatabase1");
-    database_->SetSessionName(kSessionName);
-    database_->SetDatabaseName(kDatabaseName);
-    database_->SetInMemory(false);
-    database_->SetPassword(edb_password_);
-  }
-  return *database_;
-}
-
 Dataset& FileBaseTables::EdbTable(const std::string& database_file, const std::string& name) {
-  TEasyDatabase& database = Database();
-  if (database.DatabaseFileName() != database_file) {
-    // Another file closes the database, and with it every table of the old one. An open
-    // base without a password clears the database's one, so it is set again for each file.
-    database.SetDatabaseFileName(database_file);
-    database.SetPassword(edb_password_);
-  }
-  std::unique_ptr<TEasyTable>& table = edb_tables_[name];
-  if (!table) {
-    table = std::make_unique<TEasyTable>();
-    table->SetSessionName(kSessionName);
-    table->SetDatabaseName(kDatabaseName);
-    table->SetTableName(name);
-    table->SetAutoIndexes(false);
-    table->SetCacheEnabled(true);
-  }
-  return *table;
+  if (!edb_) edb_ = std::make_unique<EdbBaseDatabase>(edb_password_);
+  return edb_->Table(database_file, name);
 }
 
 }  // namespace hintarium

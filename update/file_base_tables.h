@@ -4,17 +4,17 @@
 #include <memory>
 #include <string>
 
-#include "edb/container/easy_database.h"
-#include "edb/tables/easy_table.h"
 #include "mti/mini_table.h"
 #include "update/base_tables.h"
+#include "update/edb_base_database.h"
 
 namespace hintarium {
 
 // Table objects of their own over the files, for runs without the viewer's lists (the
 // command-line tool, tests, and the viewer for the .edb bases): TMiniTable objects for the
 // issue (read-only) and the .mti bases, and one .edb database "hintarium" with its four
-// tables. There are no viewer lists to close.
+// tables. There are no viewer lists to close. The .edb database carries the program's
+// database name, so one object at a time in a process uses the .edb bases.
 class FileBaseTables : public BaseTables {
  public:
   // `issue_folder` ends with "/" (or is "" for the current folder). `edb_password` is the
@@ -31,14 +31,10 @@ class FileBaseTables : public BaseTables {
   void ReopenViewerLists(ViewerLists) override {}
 
  private:
-  TEasyDatabase& Database();
-
   std::string issue_folder_;
   std::string edb_password_;
   std::map<std::string, std::unique_ptr<TMiniTable>> tables_;
-  // Made on first use; the tables below are destroyed (closed) before it.
-  std::unique_ptr<TEasyDatabase> database_;
-  std::map<std::string, std::unique_ptr<TEasyTable>> edb_tables_;
+  std::unique_ptr<EdbBaseDatabase> edb_;  // made on first use
 };
 
 }  // namespace hintarium

@@ -16,8 +16,9 @@ namespace {
 using namespace table_test;
 
 // Runs in the child until it is killed: appends, updates and deletes, flushing every few
-// changes (a small memory figure makes the log write itself out often).
-[[noreturn]] void WriteForever(TEasyDatabaseManager& database, unsigned seed) {
+// changes (a small memory figure makes the log write itself out often). A byte goes to
+// `progress` after the first 50 changes, so the parent kills a writer that has written.
+[[noreturn]] void WriteForever(TEasyDatabaseManager& database, unsigned seed, int progress) {
   SetAvailableMemorySourceForTesting([] { return uint64_t{20 * 400}; });
   std::mt19937 random(seed);
   TTableAccess table(database, "t", Client("pw", true));
@@ -33,6 +34,10 @@ using namespace table_test;
     } else {
       table.Append(values);
     }
+    if (i == 50) {
+      char done = 1;
+      if (write(progress, &done, 1) != 1) _exit(1);
+    }
   }
 }
 
@@ -43,10 +48,16 @@ TEST(CrashSafety, KilledWritersLeaveReadableTables) {
   std::mt19937 random(7);
   int32_t largest = 0;
   for (int round = 0; round < 100; ++round) {
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) WriteForever(db.Manager(), static_cast<unsigned>(round));
-    usleep(static_cast<useconds_t>(2000 + random() % 30000));
+    if (child == 0) WriteForever(db.Manager(), static_cast<unsigned>(round), progress[1]);
+    char done = 0;
+    ASSERT_EQ(read(progress[0], &done, 1), 1);
+    close(progress[0]);
+    close(progress[1]);
+    usleep(static_cast<useconds_t>(random() % 30000));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -341,10 +341,10 @@ void TEasyDataset::FillDefs() {
       if (!TIndexHeader::Bit(header.AscendingBits, k)) join(def.DescFields, name);
       if (TIndexHeader::Bit(header.CaseInsBits, k)) join(def.CaseInsFields, name);
     }
-    def.Options = header.Options & (kIndexPrimary | kIndexUnique);
-    if (i == 0 && manager_->Header().AutoIncVisible != kAutoIncVisible) def.Options &= ~kIndexUnique;
-    if (header.AllCaseInsensitive) def.Options |= kIndexCaseInsensitive;
-    if (header.AllDescending) def.Options |= kIndexDescending;
+    def.Options = header.Options & (kEdbIndexPrimary | kEdbIndexUnique);
+    if (i == 0 && manager_->Header().AutoIncVisible != kAutoIncVisible) def.Options &= ~kEdbIndexUnique;
+    if (header.AllCaseInsensitive) def.Options |= kEdbIndexCaseInsensitive;
+    if (header.AllDescending) def.Options |= kEdbIndexDescending;
     IndexDefs.push_back(def);
   }
 }
@@ -1077,7 +1077,7 @@ void TEasyDataset::CheckUnique(const char* operation) {
   TRecordImage image(manager_->Layout(), edit_.data());
   for (int32_t i = 0; i < list.IndexCount(); ++i) {
     const TIndexHeader& header = list.Header(i);
-    if ((header.Options & (kIndexPrimary | kIndexUnique)) == 0) continue;
+    if ((header.Options & (kEdbIndexPrimary | kEdbIndexUnique)) == 0) continue;
     const bool autoinc_index = header.FieldCount() == 1 && header.FieldNumbers[0] == -1;
     // No record holds a RecordID above LastAutoInc: nothing to search for a new one.
     if (autoinc_index && inserting_ && image.RecordID() > manager_->Header().LastAutoInc) continue;

@@ -38,9 +38,6 @@ class EEasyDatasetError : public Exception {
   explicit EEasyDatasetError(const std::string& message) : Exception(message) {}
 };
 
-// Options of the filter text.
-enum TFilterOption : unsigned { foCaseInsensitive = 1, foNoPartialCompare = 2 };
-
 // One parsed filter text over one table (made by the filter language).
 class TDatasetFilter {
  public:

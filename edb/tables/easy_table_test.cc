@@ -90,7 +90,7 @@ class EasyTableTest : public ::testing::Test {
 };
 
 const TIndexDefinition kTitleIndex{"ByTitle", "Titel", "", "", 0};
-const TIndexDefinition kUniqueTitle{"UniqueTitle", "Titel", "", "", kIndexUnique};
+const TIndexDefinition kUniqueTitle{"UniqueTitle", "Titel", "", "", kEdbIndexUnique};
 
 TEST_F(EasyTableTest, PropertiesAndDefinitionsOfAnOpenTable) {
   MakeCheat({kTitleIndex});
@@ -561,6 +561,37 @@ TEST_F(EasyTableSearchTest, MasterDetailAndRanges) {
   EXPECT_EQ(t_->FieldByName("Flag").AsInteger(), 2);
   t_->FindNearest({Value::Text("Bz")});
   EXPECT_EQ(t_->FieldByName("Titel").AsString(), "Cde");
+}
+
+}  // namespace
+}  // namespace hintarium
+
+namespace hintarium {
+namespace {
+
+// The program's way: a named database component over a password-protected container file.
+TEST(EasyTableContainerTest, TablesOfANamedContainerDatabase) {
+  table_test::ScratchDatabase scratch;  // only for its folder
+  TEasyDatabase database("Database1");
+  database.SetDatabaseName("hintarium");
+  database.SetDatabaseFileName(scratch.path + "hintarium.edb");
+  database.SetPassword("secret-for-test");
+  database.Open();
+  {
+    TEasyTable table;
+    table.SetDatabaseName("hintarium");
+    table.SetTableName("update");
+    table.FieldDefs = {{"Titel", eftString, 40, false}, {"Text", eftMemo, 0, false}};
+    table.CreateTable();
+    EXPECT_TRUE(table.Exists());
+    table.Open();
+    table.AppendRecord({Value::Text("09.2006"), Value::Text("issue")});
+    table.Close();
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.FieldByName("text").AsString(), "issue");
+  }
+  database.Close();
 }
 
 }  // namespace

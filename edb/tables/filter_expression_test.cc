@@ -28,7 +28,7 @@ struct FilterTable {
                   Field("Wide", eftWideString, 40)});
     if (indexed) {
       schema.Indexes = {{"ByTitel", "Titel", "", "", 0},
-                        {"ByTitelCi", "Titel", "", "", kIndexCaseInsensitive},
+                        {"ByTitelCi", "Titel", "", "", kEdbIndexCaseInsensitive},
                         {"ByFlag", "Flag;Titel", "", "", 0},
                         {"ByDatum", "Datum", "", "", 0}};
     }

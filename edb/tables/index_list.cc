@@ -118,14 +118,14 @@ int32_t TIndexList::AddIndex(const std::string& name, const std::string& fields,
   TIndexHeader header;
   header.Name = name;
   header.Options = options;
-  header.AllCaseInsensitive = (options & kIndexCaseInsensitive) ? 1 : 0;
-  header.AllDescending = (options & kIndexDescending) ? 1 : 0;
+  header.AllCaseInsensitive = (options & kEdbIndexCaseInsensitive) ? 1 : 0;
+  header.AllDescending = (options & kEdbIndexDescending) ? 1 : 0;
   header.Resize(static_cast<int32_t>(names.size()));
   for (size_t k = 0; k < names.size(); ++k) {
     const int32_t number = manager_.InternalGetFieldNo(names[k], false);
     if (number == -2) throw ETblException(1067, {names[k]});
-    const bool descending = (options & kIndexDescending) || Contains(desc, names[k]);
-    const bool case_insensitive = (options & kIndexCaseInsensitive) || Contains(case_ins, names[k]);
+    const bool descending = (options & kEdbIndexDescending) || Contains(desc, names[k]);
+    const bool case_insensitive = (options & kEdbIndexCaseInsensitive) || Contains(case_ins, names[k]);
     const uint8_t type = manager_.FieldType(number);
     header.FieldNumbers[k] = number;
     TIndexHeader::SetBit(header.AscendingBits, static_cast<int32_t>(k), !descending);
@@ -202,12 +202,12 @@ int32_t TIndexList::AddIndexSilently(const std::string& name, const std::string&
 
 void TIndexList::CreateAutomaticIndexes(bool per_field) {
   const std::string& auto_inc = manager_.Header().AutoIncFieldName;
-  AddIndexSilently("@" + auto_inc, auto_inc, kIndexUnique);
+  AddIndexSilently("@" + auto_inc, auto_inc, kEdbIndexUnique);
   if (!per_field) return;
   for (const TFieldHeader& field : manager_.Fields()) {
     if (field.DataType == eftBytes || IsBlobFieldType(field.DataType)) continue;
     if (field.DataType == eftString || field.DataType == eftWideString) {
-      AddIndexSilently("@@" + field.Name, field.Name, kIndexCaseInsensitive);
+      AddIndexSilently("@@" + field.Name, field.Name, kEdbIndexCaseInsensitive);
     }
     AddIndexSilently("@" + field.Name, field.Name, 0);
   }
@@ -229,7 +229,7 @@ void TIndexList::ConvertFromVersion(double old_version) {
   if (old_version < 2.099) {
     for (const TFieldHeader& field : manager_.Fields()) {
       if (field.DataType == eftString || field.DataType == eftWideString) {
-        AddIndexSilently("@@" + field.Name, field.Name, kIndexCaseInsensitive);
+        AddIndexSilently("@@" + field.Name, field.Name, kEdbIndexCaseInsensitive);
       }
     }
     for (Index& index : indexes_) {

@@ -50,7 +50,7 @@ TEST(IndexList, ANewTableHasTheAutoIncIndexFirstAndTheAutomaticOnesWhenAsked) {
     TIndexList& list = IndexListOf(table.Manager());
     ASSERT_EQ(list.IndexCount(), 1);
     EXPECT_EQ(list.Header(0).Name, "@" + table.Manager().Header().AutoIncFieldName);
-    EXPECT_EQ(list.Header(0).Options, kIndexUnique);
+    EXPECT_EQ(list.Header(0).Options, kEdbIndexUnique);
     EXPECT_EQ(list.Header(0).FieldNumbers, std::vector<int32_t>{-1});
     EXPECT_FALSE(list.AutoIndexes());
     for (const char* title : {"c", "a", "b"}) table.Append({{"Titel", Value::Text(title)}});
@@ -62,7 +62,7 @@ TEST(IndexList, ANewTableHasTheAutoIncIndexFirstAndTheAutomaticOnesWhenAsked) {
   for (int32_t i = 0; i < list.IndexCount(); ++i) names.push_back(list.Header(i).Name);
   EXPECT_EQ(names, (Strings{"@" + table.Manager().Header().AutoIncFieldName, "@@Titel", "@Titel",
                             "@Zahl", "ByTitle", "ByZahl", "NoCase"}));
-  EXPECT_EQ(list.Header(1).Options, kIndexCaseInsensitive);
+  EXPECT_EQ(list.Header(1).Options, kEdbIndexCaseInsensitive);
   EXPECT_TRUE(list.AutoIndexes());
 }
 
@@ -125,7 +125,7 @@ TEST(IndexList, RandomChangesKeepEveryArrayEqualToAFreshBuild) {
 TEST(IndexList, CaseAndNullOrder) {
   ScratchDatabase db;
   TTableSchema schema = IndexedSchema();
-  schema.Indexes.push_back({"Desc", "Titel", "", "", kIndexDescending});
+  schema.Indexes.push_back({"Desc", "Titel", "", "", kEdbIndexDescending});
   CreateTables(db.Manager(), {schema});
   TTableAccess table(db.Manager(), "t", Client());
   AppendTitles(table, {"apple", "", "Apple", "banana"});
@@ -328,7 +328,7 @@ TEST(IndexList, BuildsReportProgressOnceSwitchedOn) {
   list.AddIndex("Quiet", "Titel", "", "", 0, true);
   EXPECT_TRUE(client.reports.empty());
   list.SetProgressReporting(true);
-  list.AddIndex("Loud", "Titel", "", "", kIndexDescending, true);
+  list.AddIndex("Loud", "Titel", "", "", kEdbIndexDescending, true);
   ASSERT_GE(client.reports.size(), 2u);
   EXPECT_EQ(client.reports.front(), std::make_tuple(0, true, false));
   EXPECT_EQ(client.reports.back(), std::make_tuple(100, false, true));

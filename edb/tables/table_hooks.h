@@ -20,14 +20,14 @@ struct TIndexDefinition {
   std::string Fields;         // ";"-separated key fields
   std::string DescFields;     // ";"-separated descending fields
   std::string CaseInsFields;  // ";"-separated case-insensitive fields
-  uint8_t Options = 0;        // kIndexPrimary | kIndexUnique | ...
+  uint8_t Options = 0;        // kEdbIndexPrimary | kEdbIndexUnique | ...
 };
 
 // Index option bits as stored.
-constexpr uint8_t kIndexPrimary = 1;
-constexpr uint8_t kIndexUnique = 2;
-constexpr uint8_t kIndexDescending = 4;
-constexpr uint8_t kIndexCaseInsensitive = 8;
+constexpr uint8_t kEdbIndexPrimary = 1;
+constexpr uint8_t kEdbIndexUnique = 2;
+constexpr uint8_t kEdbIndexDescending = 4;
+constexpr uint8_t kEdbIndexCaseInsensitive = 8;
 
 // The indexes of one open table. Every call runs under the manager's lock.
 class TTableIndexes {
