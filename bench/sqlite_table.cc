@@ -30,6 +30,7 @@ SqliteTable::SqliteTable(const std::string& path) {
 SqliteTable::~SqliteTable() {
   sqlite3_finalize(exact_);
   sqlite3_finalize(prefix_);
+  sqlite3_finalize(by_id_);
   sqlite3_close(db_);
 }
 
@@ -71,6 +72,19 @@ int64_t SqliteTable::FindPrefix(const std::string& prefix) {
   sqlite3_reset(prefix_);
   return id;
 }
+
+int64_t SqliteTable::ReadById(int64_t id) {
+  if (by_id_ == nullptr) by_id_ = Prepare("SELECT id, title, memo, date FROM cheat WHERE id = ?1");
+  sqlite3_bind_int64(by_id_, 1, id);
+  int64_t bytes = 0;
+  if (sqlite3_step(by_id_) == SQLITE_ROW) {
+    bytes = sqlite3_column_bytes(by_id_, 1) + sqlite3_column_bytes(by_id_, 2) + (sqlite3_column_double(by_id_, 3) > 0);
+  }
+  sqlite3_reset(by_id_);
+  return bytes;
+}
+
+void SqliteTable::Reindex() { Check(sqlite3_exec(db_, "REINDEX by_title", nullptr, nullptr, nullptr), db_); }
 
 int64_t SqliteTable::WalkByTitle() {
   sqlite3_stmt* walk = Prepare("SELECT id, title, memo, date FROM cheat ORDER BY title COLLATE NOCASE");

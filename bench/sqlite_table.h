@@ -26,6 +26,10 @@ class SqliteTable {
   int64_t FindPrefix(const std::string& prefix);
   // Reads every field of every record in title order; returns the bytes read.
   int64_t WalkByTitle();
+  // Reads every field of the record with this id; returns the bytes read.
+  int64_t ReadById(int64_t id);
+  // Builds the title index again.
+  void Reindex();
 
  private:
   sqlite3_stmt* Prepare(const char* sql);
@@ -33,6 +37,7 @@ class SqliteTable {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* exact_ = nullptr;
   sqlite3_stmt* prefix_ = nullptr;
+  sqlite3_stmt* by_id_ = nullptr;
 };
 
 }  // namespace hintarium::bench

@@ -210,7 +210,7 @@ int64_t TBlobFile::ReadRun(int32_t offset, int64_t blocks) {
 }
 
 std::string TBlobFile::ReadValue(int32_t first, BlockHeader* head) {
-  constexpr int64_t kFirstReadBytes = 4096;  // before the value's length is known
+  constexpr int64_t kFirstReadBytes = 2048;  // before the value's length is known
   const int32_t area = block_size_ - kBlockHeader;
   std::string value;
   int32_t offset = first, prev = -1;

@@ -189,3 +189,31 @@ TEST_F(BlobFileTest, DamagedFilesRaiseTheBlobError) {
 
 }  // namespace
 }  // namespace hintarium
+
+namespace hintarium {
+namespace {
+
+// Values are read in runs of consecutive blocks: a chain that jumps backwards, over another
+// value's blocks and beyond the first run must still read as written.
+TEST_F(BlobFileTest, ScatteredChainsReadBackWhole) {
+  TBlobFile blob;
+  ASSERT_TRUE(blob.Open(path_, true));
+  auto text = [](char c, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += char(c + i % 7);
+    return s;
+  };
+  int32_t a = blob.WriteNew(text('a', 2 * kArea), 1, 0);
+  int32_t b = blob.WriteNew(text('k', 3 * kArea), 2, 0);
+  std::string long_a = text('p', 60 * kArea + 5);  // beyond the first run of blocks
+  blob.Rewrite(a, long_a);
+  blob.Free(b);
+  std::string c = text('A', 4 * kArea);
+  int32_t cp = blob.WriteNew(c, 3, 0);  // reuses b's freed blocks, between a's blocks
+  EXPECT_EQ(blob.ReadValue(a), long_a);
+  EXPECT_EQ(blob.ReadValue(cp), c);
+  for (int32_t offset : blob.ChainBlocks(cp)) EXPECT_GT(offset, 0);
+}
+
+}  // namespace
+}  // namespace hintarium

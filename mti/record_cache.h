@@ -18,6 +18,7 @@ class RecordCache {
   RecordCache() = default;
   // Forgets every image and sizes the slots for records of `record_size` bytes; 0 disables.
   void Reset(int record_size);
+  bool Enabled() const { return !tags_.empty(); }
   // Copies the image of record r to `out`; false when it is not held.
   bool Get(int32_t r, uint8_t* out) const;
   void Put(int32_t r, const uint8_t* image);

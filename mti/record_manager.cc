@@ -52,14 +52,25 @@ bool TmtbRecMgr::ReadRawRun(int32_t first, int32_t count, uint8_t* out) {
 void TmtbRecMgr::ReadRecord(int32_t r, uint8_t* out) {
   if (r < 0 || r >= record_count_) IoError(r);
   uint8_t* slot = pins_->Fetch(r);
-  bool ok = cache_.Get(r, slot);
-  if (!ok) {
-    ok = file_.ReadAt(int64_t(r) * record_size_, slot, record_size_) == record_size_;
-    if (ok && slot[0] != kFreeMark) cache_.Put(r, slot);
-  }
+  bool ok = cache_.Get(r, slot) || ReadAround(r, slot);
+  if (!ok) ok = file_.ReadAt(int64_t(r) * record_size_, slot, record_size_) == record_size_;
   pins_->Release(r);
   if (!ok || slot[0] == kFreeMark) IoError(r);
   std::memcpy(out, slot, size_t(record_size_));
+}
+
+bool TmtbRecMgr::ReadAround(int32_t r, uint8_t* out) {
+  if (!cache_.Enabled()) return false;
+  int32_t first = r & ~(kReadAroundRecords - 1);
+  int32_t count = std::min(kReadAroundRecords, record_count_ - first);
+  around_.resize(size_t(kReadAroundRecords) * size_t(record_size_));
+  if (!ReadRawRun(first, count, around_.data())) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* image = around_.data() + size_t(i) * size_t(record_size_);
+    if (image[0] != kFreeMark) cache_.Put(first + i, image);
+  }
+  std::memcpy(out, around_.data() + size_t(r - first) * size_t(record_size_), size_t(record_size_));
+  return true;
 }
 
 void TmtbRecMgr::WriteRecord(int32_t r, const uint8_t* in) {

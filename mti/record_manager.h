@@ -88,6 +88,11 @@ class TmtbRecMgr {
   [[noreturn]] void IoError(int32_t r) const;
 
  private:
+  static constexpr int32_t kReadAroundRecords = 16;  // a power of two
+  // A writer's cache miss: reads the aligned run of records around r in one transfer, keeps
+  // its live images and copies record r to `out`; false when the cache is off or the read fails.
+  bool ReadAround(int32_t r, uint8_t* out);
+
   RandomFile file_;
   int record_size_ = 0;
   int32_t record_count_ = 0;
@@ -98,6 +103,7 @@ class TmtbRecMgr {
   // Live record images; used by a writer only (a reader may share the file with a design-time
   // opener that writes, so it reads every record from the file).
   RecordCache cache_;
+  std::vector<uint8_t> around_;  // kReadAroundRecords records
 };
 
 }  // namespace hintarium

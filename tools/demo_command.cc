@@ -7,6 +7,9 @@
 #include "data/exception.h"
 #include "mti/mini_table.h"
 #include "mti/table_writer.h"
+#include "platform/settings.h"
+#include "update/edb_demo_base.h"
+#include "update/edb_transfer.h"
 
 namespace hintarium::tool {
 namespace fs = std::filesystem;
@@ -142,8 +145,26 @@ void PrepareDemo(const fs::path& dir, const fs::path& issue_folder) {
   FillBaseTable(base2002 / "walk.mti", 200, walks, rng);
   FillBaseTable(base2002 / "konsole.mti", 1000, kons, rng);
 
+  // The 2004 base: one encrypted "hintarium.edb" under the installed-base password.
+  fs::path base2004 = root / "bases" / "2004";
+  fs::create_directories(base2004);
+  std::vector<EdbBaseRecord> edb_records;
+  auto add = [&](const char* table, const std::vector<IssueTitle>& titles) {
+    for (size_t i = 0; i < titles.size(); ++i) {
+      std::string system = titles[i].system.empty() ? "" : MapSystemName(titles[i].system);
+      if (i % 4 == 0) edb_records.push_back({table, titles[i].title, system, 38700});
+      else if (i % 9 == 0) edb_records.push_back({table, titles[i].title, system, 39400});
+    }
+  };
+  add("cheat", news);
+  add("walk", walks);
+  add("konsole", kons);
+  if (!fs::exists(base2004 / "hintarium.edb")) {
+    CreateEdbBase(base2004.string() + "/", Settings::Load().InstalledBasePassword(), 1000, edb_records);
+  }
+
   WriteFile(root / "registry.reg", "Windows Registry Editor Version 5.00\r\n\r\n" + RegistryKey("Base2001", base2001) +
-                                       RegistryKey("Base20022", base2002));
+                                       RegistryKey("Base20022", base2002) + RegistryKey("Base2004", base2004));
   WriteFile(root / "hintarium.ini", "[General]\nRegistryFile=" + (root / "registry.reg").string() +
                                         "\nIssueFolder=" + fs::absolute(issue_folder).string() + "\n");
 }

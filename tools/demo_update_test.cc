@@ -5,7 +5,9 @@
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
 #include "platform/scratch_folder.h"
+#include "platform/settings.h"
 #include "tools/demo_command.h"
+#include "tools/edb_commands.h"
 #include "tools/mti_commands.h"
 #include "tools/update_command.h"
 
@@ -22,8 +24,8 @@ int Count(const std::string& table_name) {
   return table.RecordCount();
 }
 
-// The demo bases take the sample issue, the update leaves every table consistent, and a second
-// run of the same issue adds nothing.
+// The demo bases (2001, 2002 v2 and an encrypted 2004 .edb) take the sample issue, the update
+// leaves every table consistent, and a second run of the same issue adds nothing.
 TEST(DemoUpdate, DemoBasesReceiveTheIssueOnce) {
   ScratchFolder folder;
   std::string issue = folder.path() + "/issue/";
@@ -44,6 +46,10 @@ TEST(DemoUpdate, DemoBasesReceiveTheIssueOnce) {
   ASSERT_EQ(RunUpdateCommand("", issue, "viewer", out, err), 0) << err.str();
   EXPECT_NE(out.str().find("2002v2 updated"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("2001 updated"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("2004 updated"), std::string::npos) << out.str();
+  std::ostringstream check;
+  EXPECT_TRUE(CheckEdbDatabase(demo + "/bases/2004/hintarium.edb", Settings::Load().InstalledBasePassword(), "", check))
+      << check.str();
   int after = Count(cheats);
   EXPECT_GT(after, before);
   for (const char* table : {"/bases/2001/cheat.mti", "/bases/2001/new.mti", "/bases/2002v2/cheat.mti",

@@ -87,7 +87,7 @@ int RunUpdateCommand(const std::string& registry_file, const std::string& issue_
   ProcProcessControl processes;
   X11WindowFinder windows;
   NoShell shell;
-  FileBaseTables tables(issue_folder.empty() ? settings.IssueFolder() : issue_folder);
+  FileBaseTables tables(issue_folder.empty() ? settings.IssueFolder() : issue_folder, settings.InstalledBasePassword());
   TerminalUi ui(out, err, isatty(STDERR_FILENO) == 1);
   UpdateEntry entry = order == "direct" ? UpdateEntry::kDirectUpdate : UpdateEntry::kUpdateButton;
   try {

@@ -190,7 +190,6 @@ TEST_F(UpdateWindowTest, TheTransfersUseTheViewersTableObjects) {
   EXPECT_EQ(&tables.Issue(IssueTable::kWalks), &viewer_->tabelle4());
   EXPECT_EQ(&tables.Issue(IssueTable::kKons), &viewer_->tabelle5());
   EXPECT_TRUE(viewer_->tabelle4().Active()) << "already named so: left open";
-  EXPECT_THROW(tables.EdbTable(Base() + "hintarium.edb", "update"), Exception);
 
   tables.CloseViewerLists(ViewerLists::kPcCheats);
   EXPECT_FALSE(viewer_->Table1().Active());

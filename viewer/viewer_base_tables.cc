@@ -31,8 +31,8 @@ std::string LowerFileName(const std::string& path) {
 
 }  // namespace
 
-ViewerBaseTables::ViewerBaseTables(TForm1& viewer, std::string issue_folder)
-    : viewer_(viewer), issue_folder_(std::move(issue_folder)), edb_tables_(issue_folder_) {}
+ViewerBaseTables::ViewerBaseTables(TForm1& viewer, std::string issue_folder, const std::string& edb_password)
+    : viewer_(viewer), issue_folder_(std::move(issue_folder)), edb_tables_(issue_folder_, edb_password) {}
 
 Dataset& ViewerBaseTables::Issue(IssueTable table) {
   if (table == IssueTable::kNews) return Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"));

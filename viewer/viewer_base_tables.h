@@ -18,7 +18,8 @@ class TMiniTable;
 class ViewerBaseTables : public BaseTables {
  public:
   // `issue_folder` ends with "/".
-  ViewerBaseTables(TForm1& viewer, std::string issue_folder);
+  // `edb_password` opens installed .edb bases (the setting InstalledBasePassword).
+  ViewerBaseTables(TForm1& viewer, std::string issue_folder, const std::string& edb_password);
 
   Dataset& Issue(IssueTable table) override;
   // Throws for a table that no object of the viewer serves.

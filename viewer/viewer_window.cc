@@ -110,7 +110,8 @@ TForm1::TForm1(const WindowServices& services, const IssueTableOpener& open_tabl
     transfer_tables_[i]->SetTableName(transfer_names[i]);
     transfer_tables_[i]->SetOpenRetryCount(0);
   }
-  update_tables_ = std::make_unique<ViewerBaseTables>(*this, services_.settings.IssueFolder());
+  update_tables_ = std::make_unique<ViewerBaseTables>(*this, services_.settings.IssueFolder(),
+                                                      services_.settings.InstalledBasePassword());
 
   BuildHeader();
   status_ = new PanelStatusBar({100, 140, 300}, this);

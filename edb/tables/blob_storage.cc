@@ -371,6 +371,7 @@ std::string TBlobStorage::FieldName(int32_t ordinal) const {
 std::vector<std::string> TBlobStorage::Check() {
   std::vector<std::string> faults;
   const std::string table = manager_.TableName();
+  if (blob_fields_.empty()) return faults;  // a table without blob fields keeps no blob files
   if (file_header_.RecordCount != manager_.RecordCount()) {
     faults.push_back(table + ": blob record count " + std::to_string(file_header_.RecordCount) +
                      " differs from the record count " + std::to_string(manager_.RecordCount()));

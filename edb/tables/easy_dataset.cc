@@ -1,6 +1,7 @@
 #include "edb/tables/easy_dataset.h"
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
 
 #include "edb/container/database_manager.h"
@@ -53,6 +54,13 @@ class LockedRecord {
 
 int32_t ImageRecordID(const TRecordLayout& layout, const uint8_t* image) {
   return TRecordImage(layout, const_cast<uint8_t*>(image)).RecordID();
+}
+
+// A float as the filter language reads it back exactly: digits and a point, no exponent.
+std::string PlainNumber(double v) {
+  char buf[400];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : Value::Float(v).AsText();
 }
 
 }  // namespace
@@ -445,7 +453,7 @@ void TEasyDataset::BuildList() {
   master_filter_.reset();
   if (MasterLinkActive()) {
     master_text_ = MasterConditionText();
-    master_filter_ = FilterFactory()(*manager_, master_text_, 0, false);
+    master_filter_ = FilterFactory()(*manager_, master_text_, foNoPartialCompare, false);
     std::vector<bool> linked = master_filter_->Evaluate();
     if (use_filter) {
       for (size_t i = 0; i < admitted.size() && i < linked.size(); ++i) admitted[i] = admitted[i] && linked[i];
@@ -734,7 +742,8 @@ std::string TEasyDataset::MasterConditionText() {
       const uint8_t type = manager_->FieldType(field);
       const bool quoted = type == eftString || type == eftWideString || type == eftDate ||
                           type == eftTime || type == eftDateTime;
-      std::string shown = value.AsText();
+      std::string shown = value.kind() == Value::Kind::Float ? PlainNumber(value.AsFloat())
+                                                               : value.AsText();
       if (quoted) {
         std::string escaped;
         for (char c : shown) escaped += c == '\'' ? std::string("''") : std::string(1, c);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/dataset_contract_test_support.h"
 #include "edb/container/tbl_exception.h"
 #include "edb/tables/field_types.h"
@@ -561,6 +563,108 @@ TEST_F(EasyTableSearchTest, MasterDetailAndRanges) {
   EXPECT_EQ(t_->FieldByName("Flag").AsInteger(), 2);
   t_->FindNearest({Value::Text("Bz")});
   EXPECT_EQ(t_->FieldByName("Titel").AsString(), "Cde");
+}
+
+TEST_F(EasyTableSearchTest, MasterValueMatchesDetailsExactly) {
+  Fill(*t_, {{"Ps", "PS", 1}});
+  Create(db_, "system", {{"Name", eftString, 20, false}});
+  auto master = TableOn(db_, "system");
+  master->Open();
+  AppendRow(*master, {{"Name", Value::Text("PS")}});
+  master->First();
+  t_->SetIndexName("BySystem");
+  t_->SetMasterFields("Name");
+  t_->SetMasterSource(master.get());
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"Ps"}));  // not the "PS2" details
+  t_->SetMasterSource(nullptr);
+}
+
+TEST_F(EasyTableTest, FloatMasterValuesLinkWithoutAnExponent) {
+  Create(db_, "prices", {{"Price", eftFloat, 0, false}});
+  Create(db_, "offers", {{"Price", eftFloat, 0, false}, {"Titel", eftString, 20, false}},
+         {{"ByPrice", "Price", "", "", 0}});
+  auto master = TableOn(db_, "prices");
+  master->Open();
+  auto detail = TableOn(db_, "offers");
+  detail->Open();
+  const double values[] = {1e-7, 2e-7, 123456789.5, 123456789.25, 0.1 + 0.2, 0.3, -4.5e-300};
+  for (double v : values) {
+    AppendRow(*master, {{"Price", Value::Float(v)}});
+    AppendRow(*detail, {{"Price", Value::Float(v)}, {"Titel", Value::Text(Value::Float(v).AsText())}});
+  }
+  detail->SetIndexName("ByPrice");
+  detail->SetMasterFields("Price");
+  detail->SetMasterSource(master.get());
+  for (master->First(); !master->Eof(); master->Next()) {
+    const double v = master->FieldByName("Price").AsFloat();
+    SCOPED_TRACE(detail->MasterConditionText());
+    const std::string text = detail->MasterConditionText();
+    EXPECT_EQ(text.find_first_of("eE", text.find('=')), std::string::npos);
+    ASSERT_EQ(detail->RecordCount(), 1);
+    detail->First();
+    EXPECT_EQ(detail->FieldByName("Price").AsFloat(), v);
+  }
+  master->First();
+  EXPECT_EQ(detail->MasterConditionText(), "([Price] = 0.0000001)");
+  detail->SetMasterSource(nullptr);
+}
+
+// Search values beyond a Smallint's or Word's range neither wrap nor match any stored value.
+TEST_F(EasyTableTest, OutOfRangeIntegerSearchValuesDoNotWrap) {
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "scanned");
+    const std::string name = indexed ? "nums_indexed" : "nums";
+    std::vector<TIndexDefinition> indexes;
+    if (indexed) indexes = {{"ByKlein", "Klein", "", "", 0}, {"ByWort", "Wort", "", "", 0}};
+    Create(db_, name,
+           {{"Titel", eftString, 10, false}, {"Klein", eftSmallint, 0, false},
+            {"Wort", eftWord, 0, false}},
+           indexes);
+    auto t = TableOn(db_, name);
+    t->Open();
+    // 70000 wraps to 4464, -40000 to 25536 and -1 to 65535 in 16 bits.
+    const struct {
+      const char* titel;
+      int klein, wort;
+    } rows[] = {{"a", 4464, 4464}, {"b", 25536, 65535}, {"c", -32768, 0}, {"d", 32767, 1}};
+    for (const auto& row : rows) {
+      AppendRow(*t, {{"Titel", Value::Text(row.titel)}, {"Klein", Value::Integer(row.klein)},
+                     {"Wort", Value::Integer(row.wort)}});
+    }
+    AppendRow(*t, {{"Titel", Value::Text("n")}});  // both fields NULL
+    auto shown = [&](const std::string& filter) {
+      t->SetFilter(filter);
+      t->SetFiltered(true);
+      std::string titles;
+      for (t->First(); !t->Eof(); t->Next()) titles += t->FieldByName("Titel").AsString();
+      t->SetFiltered(false);
+      std::sort(titles.begin(), titles.end());
+      return titles;
+    };
+    const struct {
+      const char* filter;
+      const char* titles;
+    } cases[] = {  // NULL sorts below every value, so "n" passes < and <> as ever
+        {"Klein = 70000", ""},      {"Klein = -40000", ""},       {"Wort = 70000", ""},
+        {"Wort = -1", ""},          {"Klein <> 70000", "abcdn"},  {"Wort <> -1", "abcdn"},
+        {"Klein < 70000", "abcdn"}, {"Klein <= 70000", "abcdn"},  {"Klein > 70000", ""},
+        {"Klein >= 70000", ""},     {"Klein > -40000", "abcd"},   {"Klein >= -40000", "abcd"},
+        {"Klein < -40000", "n"},    {"Klein <= -40000", "n"},     {"Wort < 70000", "abcdn"},
+        {"Wort > 70000", ""},       {"Wort > -1", "abcd"},        {"Wort <= -1", "n"},
+        {"Klein = 32767", "d"},     {"Wort = 65535", "b"},        {"Klein < 32767", "abcn"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(c.filter), c.titles) << c.filter;
+    for (const auto& [field, value] : std::vector<std::pair<std::string, int>>{
+             {"Klein", 70000}, {"Klein", -40000}, {"Wort", 70000}, {"Wort", -1}}) {
+      EXPECT_FALSE(t->Locate(field, {Value::Integer(value)}, 0)) << field << " " << value;
+      EXPECT_TRUE(t->Lookup(field, {Value::Integer(value)}, "Titel").IsNull());
+    }
+    EXPECT_TRUE(t->Locate("Klein", {Value::Integer(4464)}, 0));
+    EXPECT_EQ(t->FieldByName("Titel").AsString(), "a");
+    EXPECT_TRUE(t->Locate("Klein;Wort", {Value::Integer(25536), Value::Integer(65535)}, 0));
+    EXPECT_FALSE(t->Locate("Titel;Wort", {Value::Text("b"), Value::Integer(-1)}, 0));
+    t->Close();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "data/exception.h"
 #include "data/value.h"
@@ -18,8 +19,26 @@ namespace {
 
 bool IsStringType(uint8_t type) { return type == eftString || type == eftWideString; }
 
+// The value of an integer field's search text held within the type's range: a value outside
+// it is replaced by the nearest bound and `out_of_range` tells on which side it lay.
+Value IntegerSearchValue(uint8_t type, const std::string& text, int32_t& out_of_range) {
+  int64_t low = std::numeric_limits<int32_t>::min();
+  int64_t high = std::numeric_limits<int32_t>::max();
+  if (type == eftSmallint) {
+    low = std::numeric_limits<int16_t>::min();
+    high = std::numeric_limits<int16_t>::max();
+  } else if (type == eftWord) {
+    low = 0;
+    high = std::numeric_limits<uint16_t>::max();
+  }
+  const int64_t v = Value::Text(text).AsInteger();
+  out_of_range = v < low ? -1 : (v > high ? 1 : 0);
+  return Value::Integer(std::clamp(v, low, high));
+}
+
 // The value of `text` for a field of `type`, as the search conversions read it.
-Value SearchValue(uint8_t type, const std::string& text) {
+Value SearchValue(uint8_t type, const std::string& text, int32_t& out_of_range) {
+  out_of_range = 0;
   switch (type) {
     case eftString:
     case eftWideString:
@@ -27,7 +46,7 @@ Value SearchValue(uint8_t type, const std::string& text) {
     case eftSmallint:
     case eftInteger:
     case eftWord:
-      return Value::Integer(static_cast<int32_t>(Value::Text(text).AsInteger()));
+      return IntegerSearchValue(type, text, out_of_range);
     case eftLargeint:
       return Value::Integer(Value::Text(text).AsInteger());
     case eftBoolean: {
@@ -57,12 +76,14 @@ class ConditionKey {
         key_(header_, table.Fields(), table.Layout()),
         search_(key_.Extract(op.Value.data())),
         record_(key_.PackedSize()),
-        partial_(op.Partial) {}
+        partial_(op.Partial),
+        out_of_range_(op.OutOfRange) {}
 
   // Negative, 0 or positive: the record's value against the search value.
   int CompareRecord(const uint8_t* image) {
     key_.Extract(image, record_.data());
-    return key_.Compare(record_.data(), search_.data(), -1, partial_);
+    const int c = key_.Compare(record_.data(), search_.data(), -1, partial_);
+    return c == 0 ? -out_of_range_ : c;
   }
 
  private:
@@ -80,6 +101,7 @@ class ConditionKey {
   std::vector<uint8_t> search_;
   std::vector<uint8_t> record_;
   bool partial_;
+  int32_t out_of_range_;
 };
 
 bool Satisfies(int32_t op, int c) {
@@ -204,6 +226,7 @@ void PrepareValueBuffer(TEasyDataManager& table, TSearchOperation& op, const std
         "string field!");
   }
   op.Pattern = text;
+  op.OutOfRange = 0;
   op.IsNullValue = text.empty() && (op.Operator == soEqual || op.Operator == soNotEqual);
   const size_t null_size = static_cast<size_t>(layout.NullBitmapSize());
   std::memset(op.Value.data() + layout.NullBitmapOffset(), op.IsNullValue ? 0xFF : 0, null_size);
@@ -212,7 +235,7 @@ void PrepareValueBuffer(TEasyDataManager& table, TSearchOperation& op, const std
     image.SetRecordID(static_cast<int32_t>(Value::Text(text).AsInteger()));
     return;
   }
-  Value value = SearchValue(type, text);
+  Value value = SearchValue(type, text, op.OutOfRange);
   const TFieldHeader& header = table.Fields()[static_cast<size_t>(op.FieldNo)];
   SetFieldValue(layout, header, op.FieldNo, op.Value.data(), value);
 }
@@ -260,8 +283,11 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   const std::vector<int32_t>& array = list.Array(index);
   std::vector<uint8_t> search = list.Key(index).Extract(operation.Value.data());
   const int32_t n = static_cast<int32_t>(array.size());
-  const int32_t lo = Bound(list, index, array, search, operation.Partial, false);
-  const int32_t hi = Bound(list, index, array, search, operation.Partial, true);
+  int32_t lo = Bound(list, index, array, search, operation.Partial, false);
+  int32_t hi = Bound(list, index, array, search, operation.Partial, true);
+  // Records equal to the bound an out-of-range value was held to lie on the bound's side.
+  if (operation.OutOfRange > 0) lo = hi;
+  if (operation.OutOfRange < 0) hi = lo;
   auto take = [&](int32_t from, int32_t to) {
     for (int32_t i = from; i < to; ++i) matched.push_back(array[static_cast<size_t>(i)]);
   };

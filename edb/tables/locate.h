@@ -38,6 +38,9 @@ struct TSearchOperation {
   std::vector<uint8_t> Value;
   // The pattern of like / not like, as given.
   std::string Pattern;
+  // -1 / 1: the search value lies below / above every value of the field's type; Value then
+  // holds the nearest value the field can take, and records equal to it count as above / below.
+  int32_t OutOfRange = 0;
 };
 
 // What an index is chosen for.
