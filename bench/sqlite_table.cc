@@ -31,6 +31,7 @@ SqliteTable::~SqliteTable() {
   sqlite3_finalize(exact_);
   sqlite3_finalize(prefix_);
   sqlite3_finalize(by_id_);
+  sqlite3_finalize(title_and_id_);
   sqlite3_close(db_);
 }
 
@@ -96,6 +97,50 @@ int64_t SqliteTable::WalkByTitle() {
   }
   sqlite3_finalize(walk);
   return bytes;
+}
+
+int64_t SqliteTable::FindTitleAndId(const std::string& title, int64_t id) {
+  if (title_and_id_ == nullptr)
+    title_and_id_ =
+        Prepare("SELECT id FROM cheat WHERE title = ?1 COLLATE NOCASE AND title = ?1 AND +id = ?2 LIMIT 1");
+  sqlite3_bind_text(title_and_id_, 1, title.data(), static_cast<int>(title.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(title_and_id_, 2, id);
+  int64_t found = sqlite3_step(title_and_id_) == SQLITE_ROW ? sqlite3_column_int64(title_and_id_, 0) : 0;
+  sqlite3_reset(title_and_id_);
+  return found;
+}
+
+int SqliteTable::MergeIssue(const std::vector<BenchRecord>& issue) {
+  Check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_);
+  sqlite3_stmt* find = Prepare("SELECT id, date FROM cheat WHERE title = ?1 COLLATE NOCASE AND title = ?1 LIMIT 1");
+  sqlite3_stmt* update = Prepare("UPDATE cheat SET memo = ?2, date = ?3 WHERE id = ?1");
+  sqlite3_stmt* insert = Prepare("INSERT INTO cheat(title, memo, date) VALUES(?1, ?2, ?3)");
+  int written = 0;
+  for (const BenchRecord& r : issue) {
+    sqlite3_bind_text(find, 1, r.title.data(), static_cast<int>(r.title.size()), SQLITE_STATIC);
+    bool known = sqlite3_step(find) == SQLITE_ROW;
+    int64_t id = known ? sqlite3_column_int64(find, 0) : 0;
+    double date = known ? sqlite3_column_double(find, 1) : 0;
+    sqlite3_reset(find);
+    if (known && !(r.date > date)) continue;
+    // Both statements take the title (or id) as ?1, the memo as ?2 and the date as ?3.
+    sqlite3_stmt* write = known ? update : insert;
+    if (known) {
+      sqlite3_bind_int64(update, 1, id);
+    } else {
+      sqlite3_bind_text(insert, 1, r.title.data(), static_cast<int>(r.title.size()), SQLITE_STATIC);
+    }
+    sqlite3_bind_text(write, 2, r.memo.data(), static_cast<int>(r.memo.size()), SQLITE_STATIC);
+    sqlite3_bind_double(write, 3, r.date);
+    Check(sqlite3_step(write), db_);
+    sqlite3_reset(write);
+    ++written;
+  }
+  sqlite3_finalize(find);
+  sqlite3_finalize(update);
+  sqlite3_finalize(insert);
+  Check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_);
+  return written;
 }
 
 }  // namespace hintarium::bench

@@ -30,6 +30,11 @@ class SqliteTable {
   int64_t ReadById(int64_t id);
   // Builds the title index again.
   void Reindex();
+  // Exact title and id match (the title through the index); returns the id or 0.
+  int64_t FindTitleAndId(const std::string& title, int64_t id);
+  // Merges an issue in one transaction: a known title (exact) gets the issue's memo and date when
+  // the issue's date is later, an unknown one is inserted with a new id. Returns the rows written.
+  int MergeIssue(const std::vector<BenchRecord>& issue);
 
  private:
   sqlite3_stmt* Prepare(const char* sql);
@@ -38,6 +43,7 @@ class SqliteTable {
   sqlite3_stmt* exact_ = nullptr;
   sqlite3_stmt* prefix_ = nullptr;
   sqlite3_stmt* by_id_ = nullptr;
+  sqlite3_stmt* title_and_id_ = nullptr;
 };
 
 }  // namespace hintarium::bench

@@ -45,6 +45,9 @@ function(hintarium_library)
   endif()
 endfunction()
 
+# GCC 12 at -O3 reports -Wrestrict on plain std::string concatenations inside libstdc++ (a
+# false positive), which would stop every release build.
 function(hintarium_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
