@@ -16,6 +16,7 @@
 
 #if __has_include("edb/tables/filter_dataset_hook.h")
 #include "edb/tables/filter_dataset_hook.h"
+#include "edb/tables/locked_record.h"
 #define HINTARIUM_HAVE_FILTER_HOOK 1
 #endif
 
@@ -35,22 +36,6 @@ bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-
-// Holds a record's cached image for the scope.
-class LockedRecord {
- public:
-  LockedRecord(TEasyDataManager& table, int32_t record)
-      : table_(table), record_(record), image_(table.LockRecord(record)) {}
-  ~LockedRecord() { table_.UnlockRecord(record_); }
-  LockedRecord(const LockedRecord&) = delete;
-  LockedRecord& operator=(const LockedRecord&) = delete;
-  const uint8_t* image() const { return image_; }
-
- private:
-  TEasyDataManager& table_;
-  int32_t record_;
-  const uint8_t* image_;
-};
 
 int32_t ImageRecordID(const TRecordLayout& layout, const uint8_t* image) {
   return TRecordImage(layout, const_cast<uint8_t*>(image)).RecordID();

@@ -10,6 +10,7 @@
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/record_layout.h"
+#include "edb/tables/locked_record.h"
 
 namespace hintarium {
 
@@ -38,22 +39,6 @@ std::u16string StoredWide(const uint8_t* p, int32_t size) {
   }
   return text;
 }
-
-// Keeps a record's cached image for the scope.
-class LockedRecord {
- public:
-  LockedRecord(TEasyDataManager& table, int32_t record)
-      : table_(table), record_(record), image_(table.LockRecord(record)) {}
-  ~LockedRecord() { table_.UnlockRecord(record_); }
-  LockedRecord(const LockedRecord&) = delete;
-  LockedRecord& operator=(const LockedRecord&) = delete;
-  const uint8_t* image() const { return image_; }
-
- private:
-  TEasyDataManager& table_;
-  int32_t record_;
-  const uint8_t* image_;
-};
 
 }  // namespace
 

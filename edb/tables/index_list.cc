@@ -10,6 +10,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_sort.h"
 #include "edb/tables/system_info.h"
+#include "edb/tables/locked_record.h"
 
 namespace hintarium {
 
@@ -46,20 +47,6 @@ std::vector<std::string> LowerList(const std::string& list) {
   for (std::string& name : names) name = AnsiLowerCase(name);
   return names;
 }
-
-// Holds a record's cached image for the length of a comparison.
-class LockedRecord {
- public:
-  LockedRecord(TEasyDataManager& manager, int32_t record)
-      : manager_(manager), record_(record), image_(manager.LockRecord(record)) {}
-  ~LockedRecord() { manager_.UnlockRecord(record_); }
-  const uint8_t* image() const { return image_; }
-
- private:
-  TEasyDataManager& manager_;
-  int32_t record_;
-  const uint8_t* image_;
-};
 
 }  // namespace
 

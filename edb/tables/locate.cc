@@ -13,6 +13,7 @@
 #include "edb/tables/index_key.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/record_fields.h"
+#include "edb/tables/locked_record.h"
 
 namespace hintarium {
 namespace {
@@ -124,22 +125,6 @@ bool Satisfies(int32_t op, int c) {
           "TEasyDataSet.IsRecordMatches");
   }
 }
-
-// Holds a record's cached image for the scope.
-class LockedRecord {
- public:
-  LockedRecord(TEasyDataManager& table, int32_t record)
-      : table_(table), record_(record), image_(table.LockRecord(record)) {}
-  ~LockedRecord() { table_.UnlockRecord(record_); }
-  LockedRecord(const LockedRecord&) = delete;
-  LockedRecord& operator=(const LockedRecord&) = delete;
-  const uint8_t* image() const { return image_; }
-
- private:
-  TEasyDataManager& table_;
-  int32_t record_;
-  const uint8_t* image_;
-};
 
 // First position in `array` whose record compares at least (upper: above) the search key.
 int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array,
