@@ -10,7 +10,10 @@
 #include "tools/bases_command.h"
 #include "tools/demo_command.h"
 #include "tools/edb_commands.h"
+#include "tools/edb_rebuild_command.h"
+#include "tools/export_commands.h"
 #include "tools/mti_commands.h"
+#include "tools/mti_rebuild_command.h"
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
@@ -45,8 +48,11 @@ std::string IssueFolderOption() {
   return folder;
 }
 
-// Runs a subcommand's body; an engine error prints its message and makes the exit code 1.
-void Run(const std::function<void()>& body) {
+void Run(const std::function<void()>& body) { RunCommand(body); }
+
+}  // namespace
+
+void RunCommand(const std::function<void()>& body) {
   try {
     body();
   } catch (const std::exception& e) {
@@ -54,8 +60,6 @@ void Run(const std::function<void()>& body) {
     exit_code = 1;
   }
 }
-
-}  // namespace
 
 void AddCommands(CLI::App& app) {
   auto* bases = app.add_subcommand("bases", "List the installed bases, in the viewer's probe order");
@@ -101,6 +105,8 @@ void AddCommands(CLI::App& app) {
     nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
     CreateMtiTable(options.table, ReadJsonFile(options.schema), records);
   }); });
+
+  AddMtiRebuildCommand(*mti);
 
   auto* edb = app.add_subcommand("edb", "Inspect .edb databases");
   edb->require_subcommand(1);
@@ -156,6 +162,9 @@ void AddCommands(CLI::App& app) {
     nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
     CreateEdbDatabase(options.database, ReadJsonFile(options.schema), records, options.password);
   }); });
+
+  AddEdbRebuildCommand(*edb);
+  AddExportCommands(app);
 
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required();
