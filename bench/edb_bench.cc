@@ -8,19 +8,15 @@
 #include <random>
 
 #include "bench/bench_records.h"
+#include "bench/encrypted_edb_table.h"
 #include "bench/sqlite_table.h"
-#include "edb/container/easy_database.h"
-#include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
-#include "edb/tables/table_access.h"
 #include "platform/scratch_folder.h"
 
 namespace hintarium::bench {
 namespace {
 
 constexpr int kRecordCount = 100000;
-constexpr char kTable[] = "cheat";
-constexpr char kPassword[] = "bench-table";
 
 const std::vector<BenchRecord>& Records() {
   static const std::vector<BenchRecord> records = MakeRecords(kRecordCount);
@@ -32,45 +28,7 @@ ScratchFolder& Dir() {
   return dir;
 }
 
-// An encrypted container database holding the benchmark file, open while the object lives.
-struct Database {
-  explicit Database(const std::string& file) : database("EdbBench") {
-    database.SetDatabaseName("EdbBench");
-    database.SetDatabaseFileName(file);
-    database.SetPassword("bench-db");
-    database.Open();
-  }
-  ~Database() { database.Close(); }
-  TEasyDatabaseManager& Manager() { return *database.Handle(); }
-  TEasyDatabase database;
-};
-
-TTableClientSettings Client() {
-  TTableClientSettings settings;
-  settings.Encrypted = true;
-  settings.Password = kPassword;
-  settings.BLOBCompression = 1;
-  return settings;
-}
-
-void AppendAll(const std::string& file) {
-  std::filesystem::remove(file);
-  Database db(file);
-  TTableSchema schema;
-  schema.Name = kTable;
-  schema.Encrypted = true;
-  schema.Password = kPassword;
-  schema.BLOBCompression = 1;
-  schema.Fields = {{"Titel", eftString, 80, false}, {"Text", eftMemo, 0, false}, {"Datum", eftDateTime, 0, false},
-                   {"Nr", eftInteger, 0, false}};
-  schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
-  CreateTables(db.Manager(), {schema});
-  TTableAccess table(db.Manager(), kTable, Client());
-  for (const BenchRecord& r : Records()) {
-    table.Append({{"Titel", Value::Text(r.title)}, {"Text", Value::Text(r.memo)}, {"Datum", Value::DateTime(r.date)},
-                  {"Nr", Value::Integer(r.id)}});
-  }
-}
+void AppendAll(const std::string& file) { WriteEdbBenchTable(file, Records()); }
 
 // The table the read benchmarks share, written once.
 const std::string& ReadTable() {
@@ -116,8 +74,8 @@ void BM_AppendSqlite(benchmark::State& state) {
 }
 
 void BM_ReadRandomEdb(benchmark::State& state) {
-  Database db(ReadTable());
-  TTableAccess table(db.Manager(), kTable, Client());
+  EdbBenchDatabase db(ReadTable());
+  TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
   std::vector<int32_t> numbers = RandomNumbers();
   for (auto _ : state) {
     for (int32_t n : numbers) benchmark::DoNotOptimize(table.ReadValues(n));
@@ -135,8 +93,8 @@ void BM_ReadRandomSqlite(benchmark::State& state) {
 void BM_ReopenEdb(benchmark::State& state) {
   ReadTable();
   for (auto _ : state) {
-    Database db(ReadTable());
-    TTableAccess table(db.Manager(), kTable, Client());
+    EdbBenchDatabase db(ReadTable());
+    TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
     benchmark::DoNotOptimize(table.RecordCount());
   }
 }
@@ -150,8 +108,8 @@ void BM_ReopenSqlite(benchmark::State& state) {
 }
 
 void BM_RebuildIndexEdb(benchmark::State& state) {
-  Database db(ReadTable());
-  TTableAccess table(db.Manager(), kTable, Client());
+  EdbBenchDatabase db(ReadTable());
+  TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
   for (auto _ : state) IndexListOf(table.Manager()).RebuildAll();
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+
+// The encrypted .edb benchmark table: "cheat" with a title, a compressed memo, a date and a
+// number, and a title index, in a container database with a password.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_records.h"
+#include "edb/container/easy_database.h"
+#include "edb/tables/field_types.h"
+#include "edb/tables/table_access.h"
+
+namespace hintarium::bench {
+
+inline constexpr char kEdbTable[] = "cheat";
+inline constexpr char kEdbTablePassword[] = "bench-table";
+inline constexpr char kEdbDatabasePassword[] = "bench-db";
+
+// An encrypted container database holding the benchmark file, open while the object lives.
+struct EdbBenchDatabase {
+  explicit EdbBenchDatabase(const std::string& file) : database("EdbBench") {
+    database.SetDatabaseName("EdbBench");
+    database.SetDatabaseFileName(file);
+    database.SetPassword(kEdbDatabasePassword);
+    database.Open();
+  }
+  ~EdbBenchDatabase() { database.Close(); }
+  TEasyDatabaseManager& Manager() { return *database.Handle(); }
+  TEasyDatabase database;
+};
+
+// How the benchmarks open the table: encrypted, memos compressed at level 1.
+inline TTableClientSettings EdbBenchClient() {
+  TTableClientSettings settings;
+  settings.Encrypted = true;
+  settings.Password = kEdbTablePassword;
+  settings.BLOBCompression = 1;
+  return settings;
+}
+
+// Writes the records into a new database file (an old one is removed first).
+inline void WriteEdbBenchTable(const std::string& file, const std::vector<BenchRecord>& records) {
+  std::filesystem::remove(file);
+  EdbBenchDatabase db(file);
+  TTableSchema schema;
+  schema.Name = kEdbTable;
+  schema.Encrypted = true;
+  schema.Password = kEdbTablePassword;
+  schema.BLOBCompression = 1;
+  schema.Fields = {{"Titel", eftString, 80, false}, {"Text", eftMemo, 0, false}, {"Datum", eftDateTime, 0, false},
+                   {"Nr", eftInteger, 0, false}};
+  schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
+  CreateTables(db.Manager(), {schema});
+  TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
+  for (const BenchRecord& r : records) {
+    table.Append({{"Titel", Value::Text(r.title)}, {"Text", Value::Text(r.memo)}, {"Datum", Value::DateTime(r.date)},
+                  {"Nr", Value::Integer(r.id)}});
+  }
+}
+
+}  // namespace hintarium::bench
