@@ -64,7 +64,7 @@ void PrintMtiInfo(const std::string& name, std::ostream& out) {
 void DumpMtiTable(const std::string& name, const MtiDumpOptions& options, std::ostream& out) {
   TMiniTable table;
   if (!options.filter.empty()) {
-    table.SetFilter(options.filter);
+    table.SetFilter(Utf8ToCp1252(options.filter));  // the table holds Windows-1252 text
     table.SetFilterOptions((options.case_insensitive ? unsigned(foCaseInsensitive) : 0u) |
                            (options.no_partial ? unsigned(foNoPartialCompare) : 0u));
     table.SetFiltered(true);
