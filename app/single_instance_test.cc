@@ -52,7 +52,7 @@ TEST(SingleInstanceTest, SecondStartRaisesTheFirstCopyAndExitsWithoutAWindow) {
   QObject::connect(&first, &SingleInstance::activationRequested, &window, [&] { RestoreOrRaise(window); });
   int windows_before = static_cast<int>(QApplication::topLevelWidgets().size());
 
-  EXPECT_EQ(RunHintarium(title), 0);
+  EXPECT_EQ(RunHintarium(StartMode::kWindows, title), 0);
   EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windows_before);
   EXPECT_TRUE(WaitUntil([&] { return !window.isMinimized(); }));
   EXPECT_TRUE(window.isVisible());

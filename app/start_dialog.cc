@@ -14,9 +14,11 @@
 #include "viewer/application_title.h"
 #include "viewer/flat_button.h"
 #include "viewer/guarded.h"
+#include "viewer/issue_tables.h"
 #include "viewer/user_dialogs.h"
 #include "viewer/viewer_window.h"
 #include "viewer/window_look.h"
+#include "viewer/window_pictures.h"
 #include "viewer/window_update_run.h"
 #include "viewer/window_update_run_ui.h"
 
@@ -49,9 +51,8 @@ TForm4::TForm4(const WindowServices& services, TForm1& viewer, QWidget* parent)
   frame_ = new QGroupBox(QStringLiteral("[ %1 ]").arg(home), this);
   frame_->setObjectName(QStringLiteral("GroupBox1"));
   frame_->setGeometry(4, 2, 386, 272);
-  auto* logo = new QLabel(frame_);
+  auto* logo = new PictureLabel(WindowPicture::kLogo, frame_);
   logo->setObjectName(QStringLiteral("Image1"));
-  logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.jpg")));
   logo->setGeometry(12, 18, 361, 112);
 
   CaptionLabel(QStringLiteral("Label4"), QStringLiteral("PC-Cheats"), frame_, QRect(20, 140, 100, 18));
@@ -95,6 +96,9 @@ TForm4::TForm4(const WindowServices& services, TForm1& viewer, QWidget* parent)
   new_version_->setObjectName(QStringLiteral("NewVersionButton"));
   new_version_->setGeometry(8, 238, 370, 24);
 
+  ChainFocus({enter_, about_, direct_update_, new_version_});
+  enter_->setFocus();
+
   connect(enter_, &QToolButton::clicked, this, &TForm4::SpeedButton1Click);
   connect(about_, &QToolButton::clicked, this, &TForm4::AboutClick);
   connect(direct_update_, &QToolButton::clicked, this, &TForm4::SpeedButton2Click);
@@ -130,13 +134,18 @@ void TForm4::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+std::array<int, 3> TForm4::IssueCounts() {
+  OpenIssueList(viewer_.tabelle4());
+  OpenIssueList(viewer_.tabelle5());
+  return {viewer_.Table1().RecordCount(), viewer_.tabelle4().RecordCount(), viewer_.tabelle5().RecordCount()};
+}
+
 void TForm4::FormShow() {
   Guarded(services_.dialogs, this, [this] {
-    if (!viewer_.tabelle4().Active()) viewer_.tabelle4().Open();
-    if (!viewer_.tabelle5().Active()) viewer_.tabelle5().Open();
-    label5_->setText(QString::number(viewer_.Table1().RecordCount()));
-    label6_->setText(QString::number(viewer_.tabelle4().RecordCount()));
-    label7_->setText(QString::number(viewer_.tabelle5().RecordCount()));
+    std::array<int, 3> counts = IssueCounts();
+    label5_->setText(QString::number(counts[0]));
+    label6_->setText(QString::number(counts[1]));
+    label7_->setText(QString::number(counts[2]));
   });
 }
 

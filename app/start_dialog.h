@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 
 class QGroupBox;
 class QLabel;
@@ -37,6 +38,9 @@ class TForm4 : public QDialog {
   void FormCreate();
   // Opens the walkthrough and console lists if needed and shows the three counts.
   void FormShow();
+  // What FormShow shows: the record counts of "News.mti", "walks.mti" and "kons.mti", after
+  // opening the walkthrough and console lists if needed. Throws the table's error.
+  std::array<int, 3> IssueCounts();
   // Enter: hides this dialog, runs the viewer modally, then closes.
   void SpeedButton1Click();
   void AboutClick();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTest>
 
 #include "update/base_version.h"
 #include "update/transfer_test_support.h"
@@ -92,6 +93,27 @@ TEST_F(StartDialogTest, EnterRunsTheViewerThenEndsTheDialog) {
   EXPECT_TRUE(start_hidden_meanwhile);
   EXPECT_TRUE(finished);
   EXPECT_EQ(fake_.dialogs.modal_titles, std::vector<QString>{QStringLiteral(" Hintarium 09.2006")});
+}
+
+TEST_F(StartDialogTest, TabAndEnterWorkTheButtons) {
+  Install(BaseVersion::k2004);
+  auto start = Start();
+  start->show();
+  start->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(start.get()));
+  EXPECT_EQ(QApplication::focusWidget(), start->SpeedButton1());
+  std::vector<QWidget*> visited;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(visited, (std::vector<QWidget*>{start->AboutButton(), start->SpeedButton2(), start->NewVersionButton(),
+                                            start->SpeedButton1()}));
+  QTest::keyClick(start->AboutButton(), Qt::Key_Return);
+  EXPECT_EQ(fake_.dialogs.modal_titles, std::vector<QString>{QStringLiteral("Hintarium")});
+  // Escape does not end the program.
+  QTest::keyClick(start.get(), Qt::Key_Escape);
+  EXPECT_TRUE(start->isVisible());
 }
 
 TEST_F(StartDialogTest, AboutAndNewVersionDoTheirJobs) {

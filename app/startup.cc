@@ -1,7 +1,11 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <array>
+#include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/single_instance.h"
 #include "app/start_dialog.h"
@@ -19,10 +23,37 @@
 
 namespace hintarium {
 
-int RunHintarium(const QString& title) {
-  SingleInstance instance(title);
-  if (instance.ActivateRunningCopy()) return 0;
-  instance.Listen();
+namespace {
+
+// The start dialog's counts, one line per issue table by its file stem.
+int PrintIssueCounts(TForm4& start) {
+  try {
+    std::array<int, 3> counts = start.IssueCounts();
+    const char* const stems[] = {"News", "walks", "kons"};
+    for (size_t i = 0; i < counts.size(); ++i) std::cout << stems[i] << ": " << counts[i] << "\n";
+    std::cout.flush();
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+StartMode StartModeOf(const QStringList& arguments) {
+  return arguments.contains(QStringLiteral("--print-counts")) ? StartMode::kPrintCounts : StartMode::kWindows;
+}
+
+int RunHintarium(StartMode mode, const QString& title) {
+  const bool print_counts = mode == StartMode::kPrintCounts;
+  // Printing the counts neither wakes another copy nor keeps later copies out.
+  std::optional<SingleInstance> instance;
+  if (!print_counts) {
+    instance.emplace(title);
+    if (instance->ActivateRunningCopy()) return 0;
+    instance->Listen();
+  }
 
   QApplication::setApplicationName(title);
   ApplyWindowLook();
@@ -41,12 +72,17 @@ int RunHintarium(const QString& title) {
   try {
     viewer = std::make_unique<TForm1>(services, OpenIssueTables(settings.IssueFolder()));
   } catch (const std::exception& error) {
-    dialogs.ShowError(nullptr, QString::fromStdString(error.what()));
+    if (print_counts) {
+      std::cerr << error.what() << "\n";
+    } else {
+      dialogs.ShowError(nullptr, QString::fromStdString(error.what()));
+    }
     return 1;
   }
   TForm4 start(services, *viewer);
+  if (print_counts) return PrintIssueCounts(start);
   QObject::connect(&start, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  QObject::connect(&instance, &SingleInstance::activationRequested, &start, [&] {
+  QObject::connect(&*instance, &SingleInstance::activationRequested, &start, [&] {
     RestoreOrRaise(viewer->isVisible() ? static_cast<QWidget&>(*viewer) : static_cast<QWidget&>(start));
   });
   start.show();

@@ -7,7 +7,9 @@
 #include "update/edb_transfer.h"
 #include "update/installed_base.h"
 #include "update/mti_transfer.h"
+#include "update/repair_hint.h"
 #include "update/running_copy_guard.h"
+#include "update/tables_in_use.h"
 
 namespace hintarium {
 namespace {
@@ -33,20 +35,24 @@ void Transfer(BaseTables& tables, const InstalledBase& base, ProgressBar& progre
   }
 }
 
-std::string TransferErrorText(const std::string& error, const std::string& backup) {
-  if (backup.empty()) return error;
-  return error + "\r\n\r\nThe base as it was before this update is saved in " + backup;
+// The error, the commands that rebuild a damaged table of the base, and where the copy of
+// the base from before the run lies.
+std::string TransferErrorText(const std::string& error, const TablesInUse& tables, const std::string& backup) {
+  std::string text = IsDamageMessage(error) ? WithRepairHint(error, tables.RepairCommands(error)) : error;
+  if (backup.empty()) return text;
+  return text + "\r\n\r\nThe base as it was before this update is saved in " + backup;
 }
 
 // The transfer into one base that passed its test, with the copy made before it.
 void UpdateBase(const UpdateRunServices& services, UpdateRunUi& ui, const UpdateRunOptions& options,
                 const InstalledBase& base) {
   std::string backup;
+  TablesInUse tables(services.tables);
   try {
     if (options.backup_before_update) backup = BackupBase(base.version, base.folder, NowDayNumber());
-    Transfer(services.tables, base, ui.RunProgressBar());
+    Transfer(tables, base, ui.RunProgressBar());
   } catch (const std::exception& error) {
-    throw UpdateTransferError(TransferErrorText(error.what(), backup), backup);
+    throw UpdateTransferError(TransferErrorText(error.what(), tables, backup), backup);
   }
   ui.BaseTransferred(base.version, base.folder, backup);
 }

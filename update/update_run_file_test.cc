@@ -8,6 +8,7 @@
 #include "platform/fake_window_finder.h"
 #include "update/fake_update_run_ui.h"
 #include "update/transfer_test_support.h"
+#include "update/repair_hint.h"
 #include "update/update_run.h"
 
 namespace hintarium {
@@ -62,6 +63,54 @@ TEST(UpdateRunFileTest, UpdatesAnMtiBaseKeepsItsBackupAndPassesTheEdbBaseBy) {
   EXPECT_EQ(RunUpdate(UpdateEntry::kDirectUpdate, {registry, processes, windows, shell, files.Tables()}, ui, {false}),
             UpdateRunEnd::kCompleted);
   EXPECT_EQ(files.Read(base + "cheat.mti"), cheat);
+}
+
+// A 2002 v2 base on files whose "cheat.mti" cannot be opened, for the reason each case gives.
+class UpdateRunErrorTest : public ::testing::Test {
+ protected:
+  UpdateRunErrorTest() {
+    files_.Create(files_.IssueFolder() + "news.mti", IssueCheatColumns(),
+                  {{{"Titel", T("Alpha")}, {"Text", T("Alpha issue")}, {"Date", D(kIssueDate)}}});
+    files_.Create(files_.IssueFolder() + "walks.mti", IssueCheatColumns(), {});
+    files_.Create(files_.IssueFolder() + "kons.mti", IssueConsoleColumns(), {});
+    files_.Create(cheat_, Cheat2002v2Columns(), {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}}});
+    files_.Create(files_.BaseFolder() + "walk.mti", Walk2002v2Columns(), {});
+    files_.Create(files_.BaseFolder() + "konsole.mti", Konsole2002v2Columns(), {});
+    registry_.SetString(RegistryKeyOf(BaseVersion::k2002v2), "Cheat", files_.BaseFolder());
+    registry_.SetInteger(RegistryKeyOf(BaseVersion::k2002v2), "Zahl", 7);
+  }
+
+  // The message of the error that stops the run.
+  std::string RunError() {
+    FakeProcessControl processes;
+    FakeWindowFinder windows;
+    FakeShell shell;
+    FakeUpdateRunUi ui;
+    try {
+      RunUpdate(UpdateEntry::kUpdateButton, {registry_, processes, windows, shell, files_.Tables()}, ui, {false});
+    } catch (const UpdateTransferError& error) {
+      return error.what();
+    }
+    return "no error";
+  }
+
+  MtiFileBackend files_;
+  std::string cheat_ = files_.BaseFolder() + "cheat.mti";
+  FakeRegistry registry_;
+};
+
+TEST_F(UpdateRunErrorTest, DamagedBaseTableNamesTheCommandThatRebuildsIt) {
+  std::filesystem::remove(files_.BaseFolder() + "cheat.ma1");
+  std::string message = cheat_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild";
+  EXPECT_EQ(RunError(), message + "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" +
+                            MtiRebuildCommand(cheat_));
+}
+
+TEST_F(UpdateRunErrorTest, TableHeldByAnotherProgramGetsNoRepairHint) {
+  TMiniTable holder;
+  holder.SetTableName(cheat_);
+  holder.Open();
+  EXPECT_EQ(RunError(), cheat_ + " cannot be opened for exclusive use.");
 }
 
 }  // namespace

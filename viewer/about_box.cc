@@ -45,6 +45,9 @@ TForm2::TForm2(const AboutTexts& texts, QWidget* parent) : QDialog(parent) {
   auto* close = new FlatButton(QStringLiteral("Close"), QStringLiteral(" Close"), this);
   close->setGeometry(108, 254, 80, 24);
   connect(close, &QToolButton::clicked, this, &QDialog::accept);
+  text->setTabChangesFocus(true);
+  ChainFocus({close, text});
+  close->setFocus();
 }
 
 }  // namespace hintarium

@@ -79,6 +79,10 @@ ContentPage::ContentPage(Dataset& dataset, ContentPageSetup setup, PanelStatusBa
   });
 }
 
+QList<QWidget*> ContentPage::FocusOrder() const {
+  return {search_, reset_, grid_, save_, print_, send_, credits_, view_};
+}
+
 ContentPage::~ContentPage() {
   // The controls hold the model and the data source; they go first.
   delete grid_;
@@ -88,7 +92,7 @@ ContentPage::~ContentPage() {
 Dataset& ContentPage::dataset() const { return source_->dataset(); }
 
 void ContentPage::SearchChange() {
-  Guarded(dialogs_, this, [this] {
+  GuardedTable(dialogs_, this, dataset(), [this] {
     if (!source_->Browsing()) return;
     std::string text = Utf8ToCp1252(search_->text().toStdString());
     dataset().Locate("TITEL", {Value::Text(text)}, kLocateCaseInsensitive | kLocatePartialKey);
@@ -96,14 +100,14 @@ void ContentPage::SearchChange() {
 }
 
 void ContentPage::ResetClick() {
-  Guarded(dialogs_, this, [this] {
+  GuardedTable(dialogs_, this, dataset(), [this] {
     if (source_->Browsing()) dataset().First();
     search_->clear();
   });
 }
 
 void ContentPage::GridFeedback(bool with_system) {
-  Guarded(dialogs_, this, [&] {
+  GuardedTable(dialogs_, this, dataset(), [&] {
     if (!dataset().Active()) return;
     Field* selected = dataset().FindField(grid_->SelectedField());
     status_.SetPanelText(2, selected ? FromStored(selected->AsString()) : QString());
@@ -123,7 +127,7 @@ void ContentPage::FillBuffer() {
 }
 
 void ContentPage::SaveClick() {
-  Guarded(dialogs_, this, [this] {
+  GuardedTable(dialogs_, this, dataset(), [this] {
     QString proposed;
     if (dataset().Active() && dataset().RecNo() > 0) proposed = PlainFileName(dataset().FieldByName("TITEL").AsString());
     std::optional<QString> path = dialogs_.AskSaveFileName(window(), proposed);
@@ -135,7 +139,7 @@ void ContentPage::SaveClick() {
 }
 
 void ContentPage::PrintClick() {
-  Guarded(dialogs_, this, [this] {
+  GuardedTable(dialogs_, this, dataset(), [this] {
     QPrinter printer(QPrinter::HighResolution);
     if (!dialogs_.AskPrinter(window(), printer)) return;
     FillBuffer();

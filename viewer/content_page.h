@@ -46,6 +46,9 @@ class ContentPage : public QWidget {
  public:
   ContentPage(Dataset& dataset, ContentPageSetup setup, PanelStatusBar& status, UserDialogs& dialogs,
               std::string home_page, ContentPageHooks hooks, QWidget* parent = nullptr);
+
+  // The widgets Tab visits on this page, in order.
+  QList<QWidget*> FocusOrder() const;
   ~ContentPage() override;
 
   Dataset& dataset() const;

@@ -28,6 +28,9 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   auto* close = new FlatButton(QStringLiteral("-[ close ]-"), QString(), this);
   close->setGeometry(88, 166, 90, 24);
   connect(close, &QToolButton::clicked, this, &QDialog::accept);
+  text->setTabChangesFocus(true);
+  ChainFocus({close, text});
+  close->setFocus();
 }
 
 }  // namespace hintarium

@@ -60,6 +60,8 @@ InfoPage::InfoPage(const Settings& settings, Shell& shell, QWidget* parent)
   connect(forum_, &QToolButton::clicked, this, [this] { shell_.Open(settings_.ForumPageUrl()); });
 }
 
+QList<QWidget*> InfoPage::FocusOrder() const { return {combo_, submit_, subscribe_, forum_}; }
+
 void InfoPage::SubmitClick() {
   std::string item = combo_->currentIndex() >= 0 ? Utf8ToCp1252(combo_->currentText().toStdString()) : "";
   shell_.Open("mailto:" + settings_.SubmissionAddress() + "?subject=" + item);

@@ -17,6 +17,9 @@ class InfoPage : public QWidget {
  public:
   InfoPage(const Settings& settings, Shell& shell, QWidget* parent = nullptr);
 
+  // The widgets Tab visits on this page, in order.
+  QList<QWidget*> FocusOrder() const;
+
   QComboBox* ComboBox1() const { return combo_; }
   FlatButton* SubmitButton() const { return submit_; }
   FlatButton* SubscribeButton() const { return subscribe_; }

@@ -60,4 +60,6 @@ LinksPage::LinksPage(const Settings& settings, Shell& shell, QWidget* parent) : 
       "mailto:" + settings.SubmissionAddress() + "?subject=Submit a link..", QRect(14, 42, 360, 26));
 }
 
+QList<QWidget*> LinksPage::FocusOrder() const { return {buttons_.begin(), buttons_.end()}; }
+
 }  // namespace hintarium

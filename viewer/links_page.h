@@ -17,6 +17,9 @@ class LinksPage : public QWidget {
  public:
   LinksPage(const Settings& settings, Shell& shell, QWidget* parent = nullptr);
 
+  // The widgets Tab visits on this page, in order.
+  QList<QWidget*> FocusOrder() const;
+
   // Every button of the page, top to bottom, left to right.
   const std::vector<FlatButton*>& Buttons() const { return buttons_; }
 

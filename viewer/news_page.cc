@@ -6,12 +6,12 @@
 #include "platform/settings.h"
 #include "platform/shell.h"
 #include "viewer/flat_button.h"
+#include "viewer/window_pictures.h"
 
 namespace hintarium {
 
 NewsPage::NewsPage(const Settings& settings, Shell& shell, QWidget* parent) : QWidget(parent) {
-  auto* logo = new QLabel(this);
-  logo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.jpg")));
+  auto* logo = new PictureLabel(WindowPicture::kLogo, this);
   logo->setGeometry(18, 14, 361, 112);
   auto* about = new QGroupBox(QStringLiteral("[ Hintarium-Database 2006 ]"), this);
   about->setGeometry(6, 136, 390, 314);
@@ -37,5 +37,7 @@ NewsPage::NewsPage(const Settings& settings, Shell& shell, QWidget* parent) : QW
   download_->setGeometry(60, 54, 270, 26);
   connect(download_, &QToolButton::clicked, this, [&settings, &shell] { shell.Open(settings.DownloadPageUrl()); });
 }
+
+QList<QWidget*> NewsPage::FocusOrder() const { return {download_}; }
 
 }  // namespace hintarium

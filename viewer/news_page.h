@@ -15,6 +15,9 @@ class NewsPage : public QWidget {
  public:
   NewsPage(const Settings& settings, Shell& shell, QWidget* parent = nullptr);
 
+  // The widgets Tab visits on this page, in order.
+  QList<QWidget*> FocusOrder() const;
+
   FlatButton* DownloadButton() const { return download_; }
 
  private:

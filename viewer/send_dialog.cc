@@ -87,6 +87,9 @@ Tsend::Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString program_fo
   rich_edit1_->setGeometry(0, 0, kAttachmentEditorWidth, 100);
   rich_edit1_->hide();
 
+  ChainFocus({edit1_, edit2_, send_, close_, edit3_});
+  edit1_->setFocus();
+
   connect(send_, &QToolButton::clicked, this, &Tsend::SpeedButton2Click);
   connect(close_, &QToolButton::clicked, this, &Tsend::SpeedButton10Click);
 }

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace hintarium {
 
@@ -51,6 +52,24 @@ void TitleGrid::keyReleaseEvent(QKeyEvent* event) {
 void TitleGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (!following_ && current.isValid()) model_.MoveToRow(current.row());
+}
+
+void TitleGrid::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(viewport());
+  painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine));
+  painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+}
+
+void TitleGrid::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  viewport()->update();
+}
+
+void TitleGrid::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  viewport()->update();
 }
 
 void TitleGrid::FollowDataset(int row) {

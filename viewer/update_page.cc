@@ -9,6 +9,7 @@
 #include "platform/shell.h"
 #include "update/base_version.h"
 #include "viewer/flat_button.h"
+#include "viewer/window_pictures.h"
 
 namespace hintarium {
 namespace {
@@ -75,7 +76,6 @@ UpdatePage::UpdatePage(const Settings& settings, Shell& shell, QWidget* parent) 
   QGroupBox* installed = installed_;
   installed->setObjectName(QStringLiteral("InstalledList"));
   installed->setGeometry(402, 4, 389, 446);
-  QPixmap check(QStringLiteral(":/pictures/check.gif"));
   for (int row = 0; row < kRows; ++row) {
     int y = 34 + row * 44;
     std::string_view name = DisplayNameOf(static_cast<BaseVersion>(row));
@@ -84,8 +84,7 @@ UpdatePage::UpdatePage(const Settings& settings, Shell& shell, QWidget* parent) 
     states_[row] = new QLabel(QStringLiteral("Yes"), installed);
     states_[row]->setObjectName(QString::fromLatin1(kStateLabelNames[row]));
     states_[row]->setGeometry(270, y, 50, 20);
-    checks_[row] = new QLabel(installed);
-    checks_[row]->setPixmap(check);
+    checks_[row] = new PictureLabel(WindowPicture::kCheck, installed);
     checks_[row]->setGeometry(336, y + 2, 16, 16);
     checks_[row]->hide();
   }
@@ -94,5 +93,7 @@ UpdatePage::UpdatePage(const Settings& settings, Shell& shell, QWidget* parent) 
   successful_->setStyleSheet(QStringLiteral("color: #006000; font-weight: bold;"));
   successful_->hide();
 }
+
+QList<QWidget*> UpdatePage::FocusOrder() const { return {server1_, server2_, update_}; }
 
 }  // namespace hintarium

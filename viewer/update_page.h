@@ -25,6 +25,9 @@ class UpdatePage : public QWidget {
 
   UpdatePage(const Settings& settings, Shell& shell, QWidget* parent = nullptr);
 
+  // The widgets Tab visits on this page, in order.
+  QList<QWidget*> FocusOrder() const;
+
   // One row per base version, in the order of BaseVersion (2001 first, 2006 last).
   QLabel* NameLabel(int row) const { return names_.at(row); }
   QLabel* StateLabel(int row) const { return states_.at(row); }

@@ -25,6 +25,8 @@ bool UserDialogs::AskPrinter(QWidget* parent, QPrinter& printer) {
 
 void UserDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+  // A repair command in an error can be copied from the box.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "data/exception.h"
 #include "mti/mini_table.h"
 #include "update/base_file_name.h"
+#include "update/issue_table_access.h"
 #include "viewer/viewer_window.h"
 
 namespace hintarium {
@@ -35,9 +36,12 @@ ViewerBaseTables::ViewerBaseTables(TForm1& viewer, std::string issue_folder, con
     : viewer_(viewer), issue_folder_(std::move(issue_folder)), edb_tables_(issue_folder_, edb_password) {}
 
 Dataset& ViewerBaseTables::Issue(IssueTable table) {
-  if (table == IssueTable::kNews) return Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"));
-  if (table == IssueTable::kWalks) return Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"));
-  return Repoint(viewer_.tabelle5(), BaseFileName(issue_folder_, "kons.mti"));
+  Dataset& issue = table == IssueTable::kNews    ? Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"))
+                   : table == IssueTable::kWalks ? Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"))
+                                                 : Repoint(viewer_.tabelle5(), BaseFileName(issue_folder_, "kons.mti"));
+  auto* mini = dynamic_cast<TMiniTable*>(&issue);
+  if (mini != nullptr && !issue.Active()) ChooseIssueTableAccess(*mini);
+  return issue;
 }
 
 TMiniTable* ViewerBaseTables::BaseTableObject(const std::string& file_name) const {

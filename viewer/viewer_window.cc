@@ -24,6 +24,7 @@
 #include "viewer/user_dialogs.h"
 #include "viewer/viewer_base_tables.h"
 #include "viewer/window_look.h"
+#include "viewer/window_pictures.h"
 #include "viewer/window_update_run.h"
 #include "viewer/window_update_run_ui.h"
 
@@ -140,6 +141,7 @@ TForm1::TForm1(const WindowServices& services, const IssueTableOpener& open_tabl
   }
   BuildPageButtons();
   pages_->setCurrentIndex(kPcCheats);
+  ChainPageFocus();
   FormCreate();
 }
 
@@ -149,8 +151,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildHeader() {
-  auto* picture = new QLabel(this);
-  picture->setPixmap(QPixmap(QStringLiteral(":/pictures/header.jpg")));
+  auto* picture = new PictureLabel(WindowPicture::kHeader, this);
   picture->setGeometry(0, 0, 797, kHeaderHeight);
   auto* label16 = HeaderLabel(QStringLiteral("Hintarium 09/2006"), this, QRect(14, 6, 300, 30),
                               QStringLiteral("color: #ffffff; font-size: 22px; font-weight: bold;"));
@@ -187,6 +188,18 @@ void TForm1::BuildPageButtons() {
     page_buttons_.push_back(button);
     ++n;
   }
+}
+
+void TForm1::ChainPageFocus() {
+  QList<QWidget*> order(page_buttons_.begin(), page_buttons_.end());
+  for (const QList<QWidget*>& page : {pc_->FocusOrder(), walk_->FocusOrder(), console_->FocusOrder(),
+                                      update_->FocusOrder(), info_->FocusOrder(), news_->FocusOrder(),
+                                      links_->FocusOrder()}) {
+    order += page;
+  }
+  ChainFocus(order);
+  // Typing searches the PC-cheat list at once.
+  pc_->SearchField()->setFocus();
 }
 
 void TForm1::FormCreate() {

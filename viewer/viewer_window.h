@@ -104,6 +104,8 @@ class TForm1 : public QDialog {
  private:
   void BuildHeader();
   void BuildPageButtons();
+  // Tab runs through the page buttons, then through the controls of the page shown.
+  void ChainPageFocus();
 
   const WindowServices& services_;
   std::unique_ptr<Dataset> table1_;

@@ -9,12 +9,9 @@
 #include <QStyleFactory>
 #include <QWidget>
 
-static void InitPictures() { Q_INIT_RESOURCE(pictures); }
-
 namespace hintarium {
 
 void ApplyWindowLook() {
-  InitPictures();
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
   QFont::insertSubstitutions(QStringLiteral("Courier New"),
@@ -42,6 +39,10 @@ void MakeFixedDialog(QWidget& window, int width, int height, bool close_box) {
   window.setWindowFlags(flags);
   window.setFixedSize(width, height);
   CenterOnScreen(window);
+}
+
+void ChainFocus(const QList<QWidget*>& widgets) {
+  for (qsizetype i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
 void CenterOnScreen(QWidget& window) {

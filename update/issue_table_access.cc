@@ -1,0 +1,52 @@
+#include "update/issue_table_access.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "mti/mini_table.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace hintarium {
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return text;
+}
+
+}  // namespace
+
+bool CanWriteFile(const std::string& path) {
+#ifdef _WIN32
+  return _access(path.c_str(), 2) == 0;
+#else
+  return ::access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+bool TableFilesWritable(const std::string& definition_path, const WritableCheck& can_write) {
+  if (!can_write(definition_path)) return false;
+  namespace fs = std::filesystem;
+  fs::path definition(definition_path);
+  fs::path folder = definition.has_parent_path() ? definition.parent_path() : fs::path(".");
+  std::string stem = LowerCase(definition.stem().string());
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (LowerCase(it->path().stem().string()) != stem) continue;
+    if (!can_write(it->path().string())) return false;
+  }
+  return true;
+}
+
+void ChooseIssueTableAccess(TMiniTable& table, const WritableCheck& can_write) {
+  table.SetReadOnly(!TableFilesWritable(table.TableName(), can_write));
+}
+
+}  // namespace hintarium

@@ -1,0 +1,72 @@
+#include "viewer/issue_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/memory_dataset.h"
+#include "mti/mini_table.h"
+#include "mti/table_writer.h"
+#include "platform/scratch_folder.h"
+#include "update/repair_hint.h"
+
+namespace hintarium {
+namespace {
+
+// The three issue tables, empty, in a folder of their own.
+class IssueTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TableSchemaField title;
+    title.name = "Titel";
+    title.size = 81;
+    TableSchema schema;
+    schema.fields = {title};
+    schema.indexes = {{"Primary", {"Titel"}, kIndexPrimary}};
+    for (const char* name : {"News.mti", "walks.mti", "kons.mti"}) CreateTable(folder_ / name, schema);
+  }
+
+  std::string Folder() const { return folder_.path() + "/"; }
+
+  ScratchFolder folder_;
+};
+
+TEST_F(IssueTablesTest, OpenerFallsBackOnReadOnlyWhereTheFilesCannotBeWritten) {
+  auto read_only = OpenIssueTables(Folder(), [](const std::string&) { return false; })("walks.mti");
+  EXPECT_TRUE(read_only->Active());
+  EXPECT_TRUE(static_cast<TMiniTable&>(*read_only).ReadOnly());
+  // Readers share the table; a writable open of the program's own would fail here.
+  auto second = OpenIssueTables(Folder(), [](const std::string&) { return false; })("walks.mti");
+  EXPECT_TRUE(second->Active());
+
+  auto writable = OpenIssueTables(Folder(), [](const std::string&) { return true; })("kons.mti");
+  EXPECT_FALSE(static_cast<TMiniTable&>(*writable).ReadOnly());
+}
+
+TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
+  std::filesystem::remove(folder_ / "News.ma1");
+  std::string path = Folder() + "News.mti";
+  try {
+    OpenIssueTables(Folder())("News.mti");
+    FAIL() << "a damaged table opened";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()),
+              path + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
+                  "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + MtiRebuildCommand(path));
+  }
+  // A table held by another program is no damage: its message stays alone.
+  auto holder = OpenIssueTables(Folder())("walks.mti");
+  try {
+    OpenIssueTables(Folder())("walks.mti");
+    FAIL() << "a second writer opened the table";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()), Folder() + "walks.mti cannot be opened for exclusive use.");
+  }
+  // Tables that are no .mti tables have no rebuild command.
+  MemoryDataset memory({{"Titel", FieldKind::String, 81}});
+  EXPECT_EQ(IssueTableErrorText("Index structure may be corrupted. Suggest rebuild", memory),
+            "Index structure may be corrupted. Suggest rebuild");
+}
+
+}  // namespace
+}  // namespace hintarium
