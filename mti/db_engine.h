@@ -47,6 +47,8 @@ class TmtbDBEng : public TmtbRecMgr {
   bool IsOpen() const { return open_; }
   const TableDefinition& Definition() const { return def_; }
   const TableHeaderRecord& Header() const { return header_; }
+  // The auto-increment value the next insert gives (a rebuild keeps the stored numbers).
+  void SetNextAutoInc(int32_t value) { header_.next_auto_inc = value; }
   // The text of the last engine error.
   const std::string& LastError() const { return last_error_; }
 
