@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_records.h"
+#include "bench/encrypted_edb_table.h"
 #include "bench/sqlite_table.h"
 #include "data/dataset.h"
 #include "edb/container/easy_database.h"
@@ -24,9 +25,6 @@ namespace {
 constexpr int kRecordCount = 100000;
 constexpr int kAppendCount = 10000;
 constexpr int kLocateCount = 10000;
-constexpr char kDatabase[] = "EdbDatasetBench";
-constexpr char kTable[] = "cheat";
-constexpr char kPassword[] = "bench-table";
 
 // The table's records followed by the ones the append benchmarks add.
 const std::vector<BenchRecord>& Records() {
@@ -41,45 +39,11 @@ ScratchFolder& Dir() {
   return dir;
 }
 
-// The encrypted container database holding one benchmark file, open while the object lives.
-struct Database {
-  explicit Database(const std::string& file) : database(kDatabase) {
-    database.SetDatabaseName(kDatabase);
-    database.SetDatabaseFileName(file);
-    database.SetPassword("bench-db");
-    database.Open();
-  }
-  ~Database() { database.Close(); }
-  TEasyDatabase database;
-};
-
-TTableClientSettings Client() {
-  TTableClientSettings settings;
-  settings.Encrypted = true;
-  settings.Password = kPassword;
-  settings.BLOBCompression = 1;
-  return settings;
-}
-
 // The table of 100,000 records with a title index and a case-insensitive title index.
 const std::string& EdbFile() {
   static const std::string file = [] {
     std::string f = Dir() / "dataset.edb";
-    Database db(f);
-    TTableSchema schema;
-    schema.Name = kTable;
-    schema.Encrypted = true;
-    schema.Password = kPassword;
-    schema.BLOBCompression = 1;
-    schema.Fields = {{"Titel", eftString, 80, false}, {"Text", eftMemo, 0, false}, {"Datum", eftDateTime, 0, false},
-                     {"Nr", eftInteger, 0, false}};
-    schema.Indexes = {{"ByTitle", "Titel", "", "", 0}, {"ByTitleNoCase", "Titel", "", "Titel", 0}};
-    CreateTables(*db.database.Handle(), {schema});
-    TTableAccess table(*db.database.Handle(), kTable, Client());
-    for (const BenchRecord& r : TableRecords()) {
-      table.Append({{"Titel", Value::Text(r.title)}, {"Text", Value::Text(r.memo)}, {"Datum", Value::DateTime(r.date)},
-                    {"Nr", Value::Integer(r.id)}});
-    }
+    WriteEdbBenchTable(f, TableRecords(), true);
     return f;
   }();
   return file;
@@ -96,9 +60,9 @@ const std::string& SqliteFile() {
 
 // A dataset on the benchmark table of an open database.
 void Configure(TEasyTable& table) {
-  table.SetDatabaseName(kDatabase);
-  table.SetTableName(kTable);
-  table.SetPassword(kPassword);
+  table.SetDatabaseName(kEdbDatabaseName);
+  table.SetTableName(kEdbTable);
+  table.SetPassword(kEdbTablePassword);
 }
 
 // Every tenth record, 10,000 in all.
@@ -118,7 +82,7 @@ std::string PrefixOf(const std::string& title) {
 enum class Search { kExact, kTwoFields, kPrefix };
 
 void BM_LocateEdb(benchmark::State& state, Search search) {
-  Database db(EdbFile());
+  EdbBenchDatabase db(EdbFile());
   TEasyTable table;
   Configure(table);
   table.Open();
@@ -173,7 +137,7 @@ void BM_LocateSqlite(benchmark::State& state, Search search) {
 }
 
 void BM_OpenEdb(benchmark::State& state) {
-  Database db(EdbFile());
+  EdbBenchDatabase db(EdbFile());
   for (auto _ : state) {
     TEasyTable table;
     Configure(table);
@@ -195,7 +159,7 @@ void BM_OpenSqlite(benchmark::State& state) {
 void BM_AppendEdb(benchmark::State& state) {
   std::string file = Dir() / "append.edb";
   std::filesystem::copy_file(EdbFile(), file, std::filesystem::copy_options::overwrite_existing);
-  Database db(file);
+  EdbBenchDatabase db(file);
   TEasyTable table;
   Configure(table);
   table.Open();

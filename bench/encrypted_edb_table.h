@@ -17,10 +17,13 @@ inline constexpr char kEdbTable[] = "cheat";
 inline constexpr char kEdbTablePassword[] = "bench-table";
 inline constexpr char kEdbDatabasePassword[] = "bench-db";
 
-// An encrypted container database holding the benchmark file, open while the object lives.
+inline constexpr char kEdbDatabaseName[] = "EdbBench";
+
+// An encrypted container database holding the benchmark file, open while the object lives
+// under the name kEdbDatabaseName.
 struct EdbBenchDatabase {
-  explicit EdbBenchDatabase(const std::string& file) : database("EdbBench") {
-    database.SetDatabaseName("EdbBench");
+  explicit EdbBenchDatabase(const std::string& file) : database(kEdbDatabaseName) {
+    database.SetDatabaseName(kEdbDatabaseName);
     database.SetDatabaseFileName(file);
     database.SetPassword(kEdbDatabasePassword);
     database.Open();
@@ -39,8 +42,10 @@ inline TTableClientSettings EdbBenchClient() {
   return settings;
 }
 
-// Writes the records into a new database file (an old one is removed first).
-inline void WriteEdbBenchTable(const std::string& file, const std::vector<BenchRecord>& records) {
+// Writes the records into a new database file (an old one is removed first), with a title
+// index and, when asked, a case-insensitive title index.
+inline void WriteEdbBenchTable(const std::string& file, const std::vector<BenchRecord>& records,
+                               bool case_insensitive_index = false) {
   std::filesystem::remove(file);
   EdbBenchDatabase db(file);
   TTableSchema schema;
@@ -51,6 +56,7 @@ inline void WriteEdbBenchTable(const std::string& file, const std::vector<BenchR
   schema.Fields = {{"Titel", eftString, 80, false}, {"Text", eftMemo, 0, false}, {"Datum", eftDateTime, 0, false},
                    {"Nr", eftInteger, 0, false}};
   schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
+  if (case_insensitive_index) schema.Indexes.push_back({"ByTitleNoCase", "Titel", "", "Titel", 0});
   CreateTables(db.Manager(), {schema});
   TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
   for (const BenchRecord& r : records) {
