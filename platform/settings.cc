@@ -98,7 +98,7 @@ std::string Settings::RegistryFile() const {
 
 std::string Settings::IssueFolder() const {
   std::string folder = Raw("IssueFolder");
-  return folder.empty() ? ProgramFolder() : WithTrailingSlash(ExpandHome(folder));
+  return folder.empty() ? IssueFolderBeside(ProgramFolder()) : WithTrailingSlash(ExpandHome(folder));
 }
 
 bool Settings::BackupBeforeUpdate() const {
@@ -110,6 +110,18 @@ std::string ProgramFolder() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string("./") : WithTrailingSlash(program.parent_path().string());
+}
+
+std::string IssueFolderBeside(const std::string& program_folder) {
+  namespace fs = std::filesystem;
+  for (const char* relative : {"", "../share/hintarium/", "../app/"}) {
+    fs::path folder = fs::path(program_folder) / relative;
+    std::error_code error;
+    if (fs::is_regular_file(folder / "News.mti", error)) {
+      return WithTrailingSlash(folder.lexically_normal().string());
+    }
+  }
+  return program_folder;
 }
 
 }  // namespace hintarium

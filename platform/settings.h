@@ -45,7 +45,8 @@ class Settings {
   // The registry file: the setting ("~/" standing for the home folder), else registry.reg in
   // the user's configuration folder.
   std::string RegistryFile() const;
-  // The folder of the issue tables, ending with "/": the setting, else the running program's.
+  // The folder of the issue tables, ending with "/": the setting, else
+  // IssueFolderBeside(ProgramFolder()).
   std::string IssueFolder() const;
   // Whether an update copies a base's files before writing into it: on unless the value is
   // "0", "false", "no" or "off" (any letter case).
@@ -61,5 +62,10 @@ class Settings {
 
 // The folder of the running program, ending with "/".
 std::string ProgramFolder();
+
+// Where the issue tables lie for a program in `program_folder` (ending with "/"): that folder
+// when it holds News.mti, else the installed share/hintarium/ beside bin/, else the build
+// tree's app/ beside tools/; the program's folder when none holds them.
+std::string IssueFolderBeside(const std::string& program_folder);
 
 }  // namespace hintarium

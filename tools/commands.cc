@@ -1,6 +1,5 @@
 #include "tools/commands.h"
 
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -37,15 +36,9 @@ struct Options {
   std::string order = "viewer";
 } options;
 
-// The issue folder: --issue, else the setting, else the program's folder in the build tree.
+// The issue folder: --issue, else the setting (which finds the tables from the tool's folder).
 std::string IssueFolderOption() {
-  if (!options.issue.empty()) return options.issue;
-  std::string folder = Settings::Load().IssueFolder();
-  std::filesystem::path beside = std::filesystem::path(folder) / ".." / "app";
-  if (!std::filesystem::exists(std::filesystem::path(folder) / "News.mti") && std::filesystem::exists(beside / "News.mti")) {
-    return beside.lexically_normal().string() + "/";
-  }
-  return folder;
+  return options.issue.empty() ? Settings::Load().IssueFolder() : options.issue;
 }
 
 void Run(const std::function<void()>& body) { RunCommand(body); }

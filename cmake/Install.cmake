@@ -1,0 +1,42 @@
+# The install layout: the two programs in bin/, the issue tables and the settings defaults in
+# share/hintarium/ (where the programs look for them, from their own folder), and with the
+# desktop program its menu entry, icons and AppStream data; the tool's manual page.
+include(GNUInstallDirs)
+
+set(HINTARIUM_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/hintarium)
+
+install(TARGETS hintarium-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET hintarium)
+  install(TARGETS hintarium RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# Every file of the three issue table families, as `mti create` made them beside the program.
+install(CODE "set(HINTARIUM_ISSUE_BUILD_DIR \"${PROJECT_BINARY_DIR}/app\")
+              set(HINTARIUM_ISSUE_DEST \"${HINTARIUM_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallIssueTables.cmake)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/hintarium.ini DESTINATION ${HINTARIUM_INSTALL_DATADIR})
+
+# The manual page goes out compressed as Debian wants it (gzip -9n: no name, no time stamp);
+# an edit of the page reconfigures.
+set(man_page ${PROJECT_SOURCE_DIR}/docs/hintarium-tool.1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${man_page})
+find_program(GZIP gzip)
+if(GZIP)
+  execute_process(COMMAND ${GZIP} -9nc ${man_page} OUTPUT_FILE ${PROJECT_BINARY_DIR}/hintarium-tool.1.gz
+                  COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/hintarium-tool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+if(TARGET hintarium)
+  set(desktop ${PROJECT_SOURCE_DIR}/resources/desktop)
+  install(FILES ${desktop}/hintarium.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${desktop}/org.example.Hintarium.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  set(icons ${PROJECT_SOURCE_DIR}/resources/icons)
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES ${icons}/hintarium-${size}.png RENAME hintarium.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  install(FILES ${icons}/hintarium.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
