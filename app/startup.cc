@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QStringList>
 #include <array>
 #include <iostream>
@@ -22,8 +25,16 @@
 #include "viewer/window_look.h"
 
 namespace hintarium {
-
 namespace {
+
+// The user's own cache folder for the program ("~/.cache/hintarium"), made when missing and
+// readable by this user only: the mail attachment lives there while it is sent.
+QString AttachmentFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/hintarium";
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return folder;
+}
 
 // The start dialog's counts, one line per issue table by its file stem.
 int PrintIssueCounts(TForm4& start) {
@@ -65,7 +76,7 @@ int RunHintarium(StartMode mode, const QString& title) {
   XdgMail mail;
   UserDialogs dialogs;
   WindowServices services{settings, registry, processes, windows, shell, mail, dialogs,
-                          QString::fromStdString(ProgramFolder())};
+                          AttachmentFolder()};
 
   // A viewer whose tables do not open cannot be made: the error box, and the program ends.
   std::unique_ptr<TForm1> viewer;

@@ -38,13 +38,13 @@ std::string FieldText(Dataset& list, const std::string& name) {
 
 }  // namespace
 
-Tsend::Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString program_folder, std::string home_page,
+Tsend::Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString attachment_folder, std::string home_page,
              QWidget* parent)
     : QDialog(parent),
       list_(list),
       mail_(mail),
       dialogs_(dialogs),
-      program_folder_(std::move(program_folder)),
+      attachment_folder_(std::move(attachment_folder)),
       home_page_(std::move(home_page)) {
   setWindowTitle(QStringLiteral(" Send Cheat to a friend"));
   MakeFixedDialog(*this, 377, 236);
@@ -107,7 +107,7 @@ void Tsend::FormShow() {
 }
 
 QString Tsend::AttachmentPath() const {
-  return QDir(program_folder_).filePath(AttachmentFileName(Utf8ToCp1252(edit3_->text().toStdString())));
+  return QDir(attachment_folder_).filePath(AttachmentFileName(Utf8ToCp1252(edit3_->text().toStdString())));
 }
 
 void Tsend::SpeedButton2Click() {

@@ -22,8 +22,8 @@ class Tsend : public QDialog {
 
  public:
   // `list` is the list chosen by the viewer's SendListIndex; the attachment is written into
-  // `program_folder`; `home_page` is Windows-1252.
-  Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString program_folder, std::string home_page,
+  // `attachment_folder`; `home_page` is Windows-1252.
+  Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString attachment_folder, std::string home_page,
         QWidget* parent = nullptr);
 
   QLineEdit* Edit1() const { return edit1_; }
@@ -46,7 +46,7 @@ class Tsend : public QDialog {
   Dataset& list_;
   Mail& mail_;
   UserDialogs& dialogs_;
-  QString program_folder_;
+  QString attachment_folder_;
   std::string home_page_;
   QLineEdit* edit1_ = nullptr;
   QLineEdit* edit2_ = nullptr;

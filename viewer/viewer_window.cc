@@ -223,7 +223,7 @@ void TForm1::ExitClick() { done(QDialog::Accepted); }
 void TForm1::Send2friendClick(int list) {
   SendListIndex = list;
   Dataset* lists[] = {table1_.get(), tabelle4_.get(), tabelle5_.get()};
-  Tsend send(*lists[SendListIndex - 1], services_.mail, services_.dialogs, services_.program_folder,
+  Tsend send(*lists[SendListIndex - 1], services_.mail, services_.dialogs, services_.attachment_folder,
              services_.settings.HomePageUrl(), this);
   services_.dialogs.RunModal(send);
 }

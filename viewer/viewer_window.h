@@ -42,8 +42,9 @@ struct WindowServices {
   Shell& shell;
   Mail& mail;
   UserDialogs& dialogs;
-  // Where the mail attachment is written: the folder of the running program.
-  QString program_folder;
+  // Where the mail attachment is written for the moment of sending: a folder only this user
+  // can write (the program's own folder is read-only once installed).
+  QString attachment_folder;
 };
 
 // The issue viewer: header, page buttons, seven pages with hidden tabs and a status bar. It
