@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
@@ -67,6 +68,9 @@ int RunHintarium(StartMode mode, const QString& title) {
   }
 
   QApplication::setApplicationName(title);
+  // The desktop links the windows to the installed menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("hintarium"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hintarium")));
   ApplyWindowLook();
   Settings settings = Settings::Load();
   FileRegistry registry = FileRegistry::Load(settings.RegistryFile());
