@@ -62,7 +62,7 @@ TEST_F(SettingsTest, DefaultsComeFromTheResourceFile) {
   EXPECT_EQ(settings.InstalledBasePassword(), "864208642");
   EXPECT_EQ(settings.SubmissionAddress(), "submit@hintarium.example");
   EXPECT_EQ(settings.RegistryFile(), home_.path() + "/.config/hintarium/registry.reg");
-  EXPECT_EQ(settings.IssueFolder(), std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/");
+  EXPECT_EQ(settings.IssueFolder(), IssueFolderBeside(ProgramFolder()));
   EXPECT_FALSE(settings.WebServiceLine().empty());
   EXPECT_TRUE(settings.BackupBeforeUpdate());
   std::vector<std::string> addresses = {settings.HomePageUrl(), settings.ForumPageUrl(),
@@ -108,6 +108,36 @@ TEST_F(SettingsTest, TheEnvironmentNamesTheFiles) {
   EXPECT_EQ(Settings::UserSettingsFile(), home_.path() + "/xdg/hintarium/hintarium.ini");
   EXPECT_EQ(Settings::Load().RegistryFile(), home_.path() + "/xdg/hintarium/registry.reg");
   EXPECT_EQ(Settings::Load().InstalledBasePassword(), "864208642") << "no file there";
+}
+
+TEST(IssueFolderTest, FoundFromTheProgramsFolder) {
+  struct Case {
+    std::vector<std::string> tables;  // the News.mti files of the layout
+    std::string program;              // the program's folder
+    std::string found;                // the issue folder found for it
+  };
+  const Case cases[] = {
+      {{"build/app/News.mti"}, "build/app/", "build/app/"},
+      {{"usr/share/hintarium/News.mti"}, "usr/bin/", "usr/share/hintarium/"},
+      {{"build/app/News.mti"}, "build/tools/", "build/app/"},
+      {{"usr/bin/News.mti", "usr/share/hintarium/News.mti"}, "usr/bin/", "usr/bin/"},
+      {{"usr/share/hintarium/News.mti", "usr/app/News.mti"}, "usr/bin/", "usr/share/hintarium/"},
+      {{"usr/share/hintarium/news.json"}, "usr/bin/", "usr/bin/"},
+      {{"usr/share/hintarium/News.mti/"}, "usr/bin/", "usr/bin/"},
+      {{}, "usr/bin/", "usr/bin/"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder root;
+    for (const std::string& table : c.tables) {
+      if (table.ends_with("/")) {
+        std::filesystem::create_directories(root / table);
+      } else {
+        root.Write(table, "");
+      }
+    }
+    std::filesystem::create_directories(root / c.program);
+    EXPECT_EQ(IssueFolderBeside(root / c.program), root / c.found) << c.program << " " << c.tables.size();
+  }
 }
 
 TEST_F(SettingsTest, SetReplacesOneValue) {
