@@ -1,10 +1,12 @@
 #include "edb/container/container_salvage.h"
 
 #include <algorithm>
-#include <exception>
+#include <climits>
 
 #include "edb/container/dir_search.h"
 #include "edb/container/page_file_manager.h"
+#include "edb/container/salvage_directory.h"
+#include "edb/container/salvage_page_map.h"
 #include "edb/container/single_file_system.h"
 
 namespace hintarium {
@@ -12,6 +14,19 @@ namespace hintarium {
 namespace {
 
 constexpr uint16_t kOpenReadOnly = fmOpenRead | fmShareDenyNone;
+
+// What the container answers for a name it can't open as a file.
+const char kCannotOpen[] = "the file can't be opened (error -1)";
+
+// How many entries from `at` on are pages that follow each other (page n, n + 1, ...).
+size_t RunLength(const std::vector<int32_t>& pages, size_t at) {
+  size_t run = 1;
+  while (at + run < pages.size() && pages[at] != kLostPage &&
+         int64_t{pages[at + run]} == int64_t{pages[at]} + int64_t(run)) {
+    ++run;
+  }
+  return run;
+}
 
 }  // namespace
 
@@ -42,75 +57,79 @@ std::string TSalvagedFile::Damage() const {
 }
 
 TContainerSalvage::TContainerSalvage(const std::string& file_name, const std::string& password)
-    : sfs_(std::make_unique<TESingleFileSystem>(file_name, -1, kNormalPagesPerExtent,
-                                                kNormalPageSize, "", "", password, false,
-                                                kOpenReadOnly)) {}
+    : pages_(std::make_unique<TPageFileManager>(file_name, -1, kNormalPagesPerExtent,
+                                                kNormalPageSize, false, "", "", password,
+                                                kOpenReadOnly)),
+      directory_(ReadDirectoryTolerantly(*pages_, directory_faults_)) {}
 
 TContainerSalvage::~TContainerSalvage() = default;
 
-int32_t TContainerSalvage::PageSize() const { return sfs_->PageManager().PageSize(); }
+int32_t TContainerSalvage::PageSize() const { return pages_->PageSize(); }
 
-std::vector<std::string> TContainerSalvage::FileNames() {
+std::vector<std::string> TContainerSalvage::FileNames() const {
   std::vector<std::string> names;
-  TESFSSearchRec rec;
-  for (int found = sfs_->FindFirst("*", faAnyFile, rec); found == 0; found = sfs_->FindNext(rec)) {
-    if (!(rec.Attr & faDirectory)) names.push_back(rec.Name);
+  for (int32_t slot : directory_.Children(-1)) {
+    const TDIREntry& entry = directory_.ReadItem(slot);
+    if (!entry.IsDirectory && !(entry.Attributes & faDirectory)) names.push_back(entry.Name);
   }
-  sfs_->FindClose(rec);
   return names;
 }
 
-bool TContainerSalvage::FileExists(const std::string& name) { return sfs_->FileExists(name); }
+int32_t TContainerSalvage::FindFile(const std::string& name) const {
+  const int32_t slot = directory_.Find(-1, name.substr(0, kMaxEntryNameLength));
+  if (slot < 0) return -1;
+  const TDIREntry& entry = directory_.ReadItem(slot);
+  return entry.IsDirectory || (entry.Attributes & faDirectory) ? -1 : slot;
+}
+
+bool TContainerSalvage::FileExists(const std::string& name) const {
+  return directory_.Find(-1, name.substr(0, kMaxEntryNameLength)) >= 0;
+}
 
 TSalvagedFile TContainerSalvage::Read(const std::string& name) {
   TSalvagedFile file;
   file.Name = name;
-  file.PageDataSize = sfs_->PageManager().DataSize();
-  int32_t handle = -1;
-  try {
-    handle = sfs_->FileOpen(name, kOpenReadOnly);
-  } catch (const std::exception& e) {
-    file.Fault = e.what();
+  file.PageDataSize = pages_->DataSize();
+  const int32_t slot = FindFile(name);
+  // A file with a password of its own asks for it, and a salvage has none to give.
+  if (slot < 0 || directory_.ReadItem(slot).HasPassword) {
+    file.Fault = kCannotOpen;
     return file;
   }
-  if (handle < 0) {
-    file.Fault = "the file can't be opened (error " + std::to_string(handle) + ")";
-    return file;
-  }
-  const int64_t size = sfs_->FileSize(handle);
-  const int64_t capacity = int64_t{sfs_->PageManager().PageCount()} * file.PageDataSize;
+  const TDIREntry& entry = directory_.ReadItem(slot);
+  const int64_t capacity = int64_t{pages_->PageCount()} * file.PageDataSize;
   // The engine's files use 32-bit positions; a larger size is a damaged directory entry.
-  if (size < 0 || size > capacity || size > INT32_MAX) {
-    file.Fault = "its size " + std::to_string(size) + " does not fit the container";
-    sfs_->FileClose(handle);
+  if (entry.Size < 0 || entry.Size > capacity || entry.Size > INT32_MAX) {
+    file.Fault = "its size " + std::to_string(entry.Size) + " does not fit the container";
     return file;
   }
-  file.Bytes.assign(static_cast<size_t>(size), '\0');
-  std::string first_error;
-  const int64_t page_count = (size + file.PageDataSize - 1) / file.PageDataSize;
-  for (int64_t page = 0; page < page_count; ++page) {
-    const int64_t position = page * file.PageDataSize;
-    const int32_t want = static_cast<int32_t>(std::min<int64_t>(file.PageDataSize, size - position));
-    char* target = file.Bytes.data() + position;
-    int32_t got = 0;
-    try {
-      sfs_->FileSeek(handle, 0, position);
-      got = sfs_->FileRead(handle, target, want);
-    } catch (const std::exception& e) {
-      if (first_error.empty()) first_error = e.what();
-    }
-    if (got != want) {
-      std::fill(target, target + want, '\0');
-      file.BadPages.push_back(page);
-    }
-  }
-  sfs_->FileClose(handle);
-  if (page_count > 0 && static_cast<int64_t>(file.BadPages.size()) == page_count &&
-      !first_error.empty()) {
-    file.Fault = first_error;  // the page map itself is damaged
-    file.BadPages.clear();
-  }
+  file.Bytes.assign(static_cast<size_t>(entry.Size), '\0');
+  ReadPages(ReadPageMapTolerantly(*pages_, entry), file);
   return file;
+}
+
+void TContainerSalvage::ReadPages(const std::vector<int32_t>& pages, TSalvagedFile& file) {
+  const int64_t size = static_cast<int64_t>(file.Bytes.size());
+  size_t at = 0;
+  while (at < pages.size()) {
+    const size_t run = RunLength(pages, at);
+    int64_t good = 0;
+    if (pages[at] != kLostPage) {
+      const int64_t position = int64_t(at) * file.PageDataSize;
+      const int64_t bytes = std::min<int64_t>(int64_t(run) * file.PageDataSize, size - position);
+      good = pages_->ReadPages(pages[at], static_cast<int32_t>(run), 0, bytes,
+                               reinterpret_cast<uint8_t*>(file.Bytes.data() + position));
+    }
+    at += static_cast<size_t>(good);
+    if (good < int64_t(run)) {
+      // The page that failed reads as zeros; the next one starts a new run.
+      const int64_t position = int64_t(at) * file.PageDataSize;
+      std::fill_n(file.Bytes.begin() + position,
+                  std::min<int64_t>(file.PageDataSize, size - position), '\0');
+      file.BadPages.push_back(static_cast<int64_t>(at));
+      ++at;
+    }
+  }
 }
 
 }  // namespace hintarium

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "edb/container/dir_array.h"
+
 namespace hintarium {
 
-class TESingleFileSystem;
+class TPageFileManager;
 
 // What could be read of one file inside a container. Pages that failed to read (checksum,
-// decryption, short file) read as zeros and are listed; the rest of the file is as stored.
+// decryption, short file, or a page map page that names them failed) read as zeros and are
+// listed; the rest of the file is as stored.
 struct TSalvagedFile {
   std::string Name;
   std::string Bytes;
@@ -27,24 +30,36 @@ struct TSalvagedFile {
 };
 
 // A container opened read-only whose files are read page by page, so that a damaged page
-// costs only its own bytes. Nothing is ever written to the container.
+// costs only its own bytes. Only the header (and the password block) must read: the
+// free-space maps are not consulted, a directory page that fails costs the entries in it, and
+// a map page that fails costs the data pages it names. Nothing is ever written to the
+// container.
 class TContainerSalvage {
  public:
-  // Raises the container's message when it can't be opened (header, directory, password).
+  // Raises the container's message when its header can't be read or the password is wrong.
   TContainerSalvage(const std::string& file_name, const std::string& password);
   ~TContainerSalvage();
   TContainerSalvage(const TContainerSalvage&) = delete;
   TContainerSalvage& operator=(const TContainerSalvage&) = delete;
 
-  // Names of the files in the container's root, in directory order.
-  std::vector<std::string> FileNames();
-  bool FileExists(const std::string& name);
-  // Never throws for damage: what failed is recorded in the result.
+  // Names of the files in the container's root whose entries read, in directory order.
+  std::vector<std::string> FileNames() const;
+  bool FileExists(const std::string& name) const;
+  // A file of the root. Never throws for damage: what failed is recorded in the result.
   TSalvagedFile Read(const std::string& name);
   int32_t PageSize() const;
+  // What of the directory could not be read ("directory page 12 can't be read (error -11):
+  // entries 7 to 13 are lost"); empty when every entry read.
+  const std::vector<std::string>& DirectoryFaults() const { return directory_faults_; }
 
  private:
-  std::unique_ptr<TESingleFileSystem> sfs_;
+  // The directory slot of a file of the root, or -1.
+  int32_t FindFile(const std::string& name) const;
+  void ReadPages(const std::vector<int32_t>& pages, TSalvagedFile& file);
+
+  std::unique_ptr<TPageFileManager> pages_;
+  std::vector<std::string> directory_faults_;
+  TDIRArray directory_;
 };
 
 }  // namespace hintarium

@@ -115,6 +115,7 @@ void WriteFile(TEasyDatabaseManager& database, const TSalvagedFile& file) {
 void CopyIntactFiles(const TRebuildRequest& request, Destination& destination,
                      TRebuildReport& report) {
   TContainerSalvage source(request.Container, request.Password);
+  for (const std::string& fault : source.DirectoryFaults()) report.Notes.push_back(fault);
   std::map<std::string, std::vector<std::string>> groups;
   for (const std::string& file : source.FileNames()) {
     const std::string table = TableOf(file);

@@ -131,9 +131,21 @@ void Truncate(const std::string& container, const std::string& file, int64_t siz
   });
 }
 
+// Spoils the checksum of a container page.
+void SpoilContainerPage(const std::string& container, int32_t page) {
+  const int64_t at = 280 + int64_t{page} * kNormalPageSize + 32 + 100;
+  std::fstream raw(container, std::ios::in | std::ios::out | std::ios::binary);
+  raw.seekg(at);
+  char byte = 0;
+  raw.read(&byte, 1);
+  byte = static_cast<char>(byte ^ 0x01);
+  raw.seekp(at);
+  raw.write(&byte, 1);
+}
+
 // Spoils the checksum of the container page holding page `index` of an inner file.
 void SpoilPage(const std::string& container, const std::string& file, int32_t index) {
-  int64_t at = 0;
+  int32_t page = 0;
   {
     TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
                            kDbPassword, false, fmOpenRead | fmShareDenyNone);
@@ -142,15 +154,40 @@ void SpoilPage(const std::string& container, const std::string& file, int32_t in
     sfs.PageMapManager().GetFilePages(entry, false, pages, 1,
                                       int64_t{index} * (kNormalPageSize - 32));
     ASSERT_EQ(pages.size(), 1u);
-    at = 280 + int64_t{pages[0]} * kNormalPageSize + 32 + 100;
+    page = pages[0];
   }
-  std::fstream raw(container, std::ios::in | std::ios::out | std::ios::binary);
-  raw.seekg(at);
-  char byte = 0;
-  raw.read(&byte, 1);
-  byte = static_cast<char>(byte ^ 0x01);
-  raw.seekp(at);
-  raw.write(&byte, 1);
+  SpoilContainerPage(container, page);
+}
+
+// Spoils the first page of an inner file's page map.
+void SpoilMapPage(const std::string& container, const std::string& file) {
+  std::vector<int32_t> maps, data;
+  {
+    TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
+                           kDbPassword, false, fmOpenRead | fmShareDenyNone);
+    sfs.PageMapManager().GetMaps(sfs.DirManager().ReadItem(sfs.DirManager().FindItem(file)), maps,
+                                 data);
+  }
+  SpoilContainerPage(container, maps.at(0));
+}
+
+// Adds plain files "x0" ... "x7" to the container and spoils the directory page that holds
+// all but "x0".
+void SpoilDirectoryPage(const std::string& container) {
+  int32_t page = 0;
+  {
+    TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
+                           kDbPassword, false, kReadWrite);
+    for (int i = 0; i < 8; ++i) {
+      const int32_t handle = sfs.FileOpen("x" + std::to_string(i), fmCreate);
+      ASSERT_EQ(sfs.FileWrite(handle, "salvage", 7), 7);
+      sfs.FileClose(handle);
+    }
+    const TDIRManager& dir = sfs.DirManager();
+    ASSERT_EQ(dir.FindItem("x0"), dir.EntriesPerPage() - 1);
+    page = dir.Pages().at(1);
+  }
+  SpoilContainerPage(container, page);
 }
 
 // A container with an encrypted table "cheat" (memos at level 1, a user index) and a small
@@ -216,7 +253,26 @@ struct DamageCase {
   bool index_definitions_kept;
   // Damages the base; returns the physical records and the records whose memos are lost.
   std::function<std::pair<std::set<int32_t>, std::set<int32_t>>(RebuildTest&, const Contents&)> damage;
+  std::vector<std::string> files_lost = {};  // with their directory entries
 };
+
+// The records that have a memo.
+std::set<int32_t> RecordsWithMemos(const Contents& original) {
+  std::set<int32_t> memos;
+  for (int32_t r = 0; r < kRecords; ++r) {
+    if (!original.rows.at(original.ids[r]).memo.empty()) memos.insert(r);
+  }
+  EXPECT_FALSE(memos.empty());
+  return memos;
+}
+
+// Damage to the container's own pages that costs no record.
+DamageCase ContainerPage(const char* what, int32_t page) {
+  return {what, true, true, [page](RebuildTest& t, const Contents&) {
+            SpoilContainerPage(t.base, page);
+            return std::make_pair(std::set<int32_t>{}, std::set<int32_t>{});
+          }};
+}
 
 TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks) {
   const std::vector<DamageCase> cases = {
@@ -233,12 +289,7 @@ TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks)
       {".bif that does not decompress", false, true,
        [](RebuildTest& t, const Contents& original) {
          WriteAt(t.base, "cheat.bif", 4, std::string(16, '\xAA'));
-         std::set<int32_t> memos;
-         for (int32_t r = 0; r < kRecords; ++r) {
-           if (!original.rows.at(original.ids[r]).memo.empty()) memos.insert(r);
-         }
-         EXPECT_FALSE(memos.empty());
-         return std::make_pair(std::set<int32_t>{}, memos);
+         return std::make_pair(std::set<int32_t>{}, RecordsWithMemos(original));
        }},
       {"run list past .bdf", false, true,
        [](RebuildTest& t, const Contents&) {
@@ -276,6 +327,20 @@ TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks)
          for (int32_t r = 150; r < kRecords; ++r) lost.insert(r);
          return std::make_pair(lost, std::set<int32_t>{});
        }},
+      ContainerPage("bad PFS page", 1),
+      ContainerPage("bad GAM page", 2),
+      ContainerPage("bad SGAM page", 3),
+      {"bad page-map page of cheat.bdf", true, true,
+       [](RebuildTest& t, const Contents& original) {
+         SpoilMapPage(t.base, "cheat.bdf");
+         return std::make_pair(std::set<int32_t>{}, RecordsWithMemos(original));
+       }},
+      {"bad directory page", true, true,
+       [](RebuildTest& t, const Contents&) {
+         SpoilDirectoryPage(t.base);
+         return std::make_pair(std::set<int32_t>{}, std::set<int32_t>{});
+       },
+       {"x1", "x2", "x3", "x4", "x5", "x6", "x7"}},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,6 +349,7 @@ TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks)
     SetUp();
     const Contents original = Original();
     const auto [lost, lost_memos] = c.damage(*this, original);
+    const std::string damaged = scratch.Read("base.edb");
     EXPECT_EQ(CheckContainer(base, kDbPassword).empty(), !c.container_damaged);
 
     const TRebuildReport report = RebuildEdbTable(Request());
@@ -325,6 +391,18 @@ TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks)
     if (c.container_damaged) {
       EXPECT_EQ(ReadContents(db.Manager(), "other", false).rows.size(), 12u);
     }
+    for (const std::string& file : c.files_lost) {
+      EXPECT_FALSE(db.Manager().FileExists(file, kTableStoreNormal)) << file;
+    }
+    if (!c.files_lost.empty()) {
+      EXPECT_TRUE(db.Manager().FileExists("x0", kTableStoreNormal));
+      const std::vector<std::string> faults = TContainerSalvage(base, kDbPassword).DirectoryFaults();
+      ASSERT_EQ(faults.size(), 1u);
+      for (const std::string& file : c.files_lost) {
+        EXPECT_NE(faults[0].find(file), std::string::npos) << faults[0];
+      }
+    }
+    EXPECT_TRUE(scratch.Read("base.edb") == damaged);
   }
 }
 
