@@ -776,7 +776,7 @@ int32_t TEasyDataset::KeyBound(const std::vector<uint8_t>& image, int32_t parts,
   int32_t lo = 0, hi = static_cast<int32_t>(array.size());
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int c = key.Compare(list.RecordKey(current_index_, array[static_cast<size_t>(mid)]).data(),
+    const int c = key.Compare(list.SearchKey(current_index_, array[static_cast<size_t>(mid)]),
                               search.data(), parts, false);
     if (upper ? c <= 0 : c < 0) {
       lo = mid + 1;
@@ -1081,7 +1081,7 @@ void TEasyDataset::CheckUnique(const char* operation) {
     int32_t lo = 0, hi = static_cast<int32_t>(array.size());
     while (lo < hi) {
       int32_t mid = lo + (hi - lo) / 2;
-      if (key.Compare(list.RecordKey(i, array[static_cast<size_t>(mid)]).data(), search.data()) < 0) {
+      if (key.Compare(list.SearchKey(i, array[static_cast<size_t>(mid)]), search.data()) < 0) {
         lo = mid + 1;
       } else {
         hi = mid;
@@ -1089,7 +1089,7 @@ void TEasyDataset::CheckUnique(const char* operation) {
     }
     for (int32_t j = lo; j < static_cast<int32_t>(array.size()); ++j) {
       const int32_t phys = array[static_cast<size_t>(j)];
-      if (key.Compare(list.RecordKey(i, phys).data(), search.data()) != 0) break;
+      if (key.Compare(list.SearchKey(i, phys), search.data()) != 0) break;
       if (autoinc_index && inserting_) {
         image.SetRecordID(manager_->Header().LastAutoInc + 1);
         break;

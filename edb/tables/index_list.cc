@@ -213,6 +213,7 @@ void TIndexList::CreateForNewTable(const std::vector<TIndexDefinition>& definiti
 }
 
 void TIndexList::ConvertFromVersion(double old_version) {
+  ForgetAllKeys();  // the records were rewritten in the current layout
   if (old_version < 2.099) {
     for (const TFieldHeader& field : manager_.Fields()) {
       if (field.DataType == eftString || field.DataType == eftWideString) {
@@ -252,6 +253,7 @@ void TIndexList::BuildIndex(int32_t number) {
 }
 
 void TIndexList::SortIndex(Index& index, bool report) {
+  if (index.probes) index.probes->ForgetAll();
   const int32_t n = manager_.RecordCount();
   if (report) Report(0, true, false);
   index.array.resize(static_cast<size_t>(n));
@@ -307,13 +309,25 @@ void TIndexList::RebuildAll() {
 // ---- positions ----
 
 std::vector<uint8_t> TIndexList::RecordKey(int32_t number, int32_t record) {
+  Index& index = At(number);
+  const uint8_t* key = ProbeKey(index, record);
+  return std::vector<uint8_t>(key, key + index.key->PackedSize());
+}
+
+const uint8_t* TIndexList::SearchKey(int32_t number, int32_t record) {
+  return ProbeKey(At(number), record);
+}
+
+std::vector<uint8_t> TIndexList::ReadKey(const Index& index, int32_t record) {
   LockedRecord locked(manager_, record);
-  return At(number).key->Extract(locked.image());
+  return index.key->Extract(locked.image());
 }
 
 const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record) {
+  TDataManagerLock guard(manager_);
   if (!index.probes) index.probes = std::make_unique<TIndexProbeCache>(index.key->PackedSize());
   if (const uint8_t* cached = index.probes->Find(record)) return cached;
+  index.probes->Reserve(manager_.RecordCount());
   uint8_t* key = index.probes->Claim(record);
   try {
     LockedRecord locked(manager_, record);
@@ -328,6 +342,12 @@ const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record) {
 void TIndexList::ForgetKeys(int32_t record) {
   for (Index& index : indexes_) {
     if (index.probes) index.probes->Forget(record);
+  }
+}
+
+void TIndexList::ForgetAllKeys() {
+  for (Index& index : indexes_) {
+    if (index.probes) index.probes->ForgetAll();
   }
 }
 
@@ -355,11 +375,8 @@ int32_t TIndexList::InsertionPoint(int32_t number, const uint8_t* packed_key) {
 }
 
 int32_t TIndexList::FindPositionIn(Index& index, int32_t record) {
-  std::vector<uint8_t> key;
-  {
-    LockedRecord locked(manager_, record);
-    key = index.key->Extract(locked.image());
-  }
+  const uint8_t* probed = ProbeKey(index, record);
+  const std::vector<uint8_t> key(probed, probed + index.key->PackedSize());
   const int64_t n = static_cast<int64_t>(index.array.size());
   const int64_t start = LowerBound(index, key.data());
   for (int64_t step = 0; start - step >= 0 || start + step < n; ++step) {
@@ -406,6 +423,7 @@ void TIndexList::BuildUnbuiltIfLarge(std::vector<bool>& fresh) {
 }
 
 int32_t TIndexList::RecordAppended(int32_t record, int32_t current_index) {
+  ForgetKeys(record);
   MarkIndexFileStale();
   const bool all = MaintainAll();
   std::vector<bool> fresh;
@@ -542,7 +560,7 @@ std::vector<std::string> TIndexList::Check() {
     if (!permutation) continue;
     std::vector<uint8_t> previous;
     for (int32_t k = 0; k < n; ++k) {
-      std::vector<uint8_t> key = RecordKey(i, index.array[static_cast<size_t>(k)]);
+      std::vector<uint8_t> key = ReadKey(index, index.array[static_cast<size_t>(k)]);
       if (k > 0 && index.key->Compare(previous.data(), key.data()) > 0) {
         faults.push_back(what + " is out of key order at position " + std::to_string(k));
         break;

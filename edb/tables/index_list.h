@@ -69,8 +69,10 @@ class TIndexList : public TTableIndexes {
   int32_t FindPosition(int32_t index, int32_t record);
   // Position at which a record with the packed key would be inserted (before equal keys).
   int32_t InsertionPoint(int32_t index, const uint8_t* packed_key);
-  // Packed key of a physical record for index `index`.
+  // Packed key of a physical record for index `index` (through the key cache).
   std::vector<uint8_t> RecordKey(int32_t index, int32_t record);
+  // The same without a copy: valid until the next key read or change of this list.
+  const uint8_t* SearchKey(int32_t index, int32_t record);
 
   // Writes .idx (nothing for a read-only table).
   void SaveIndexFile();
@@ -101,8 +103,12 @@ class TIndexList : public TTableIndexes {
   int32_t LowerBound(Index& index, const uint8_t* key);
   // The packed key of a record through the index's probe cache.
   const uint8_t* ProbeKey(Index& index, int32_t record);
+  // The packed key read from the record itself (for checks that must not trust the cache).
+  std::vector<uint8_t> ReadKey(const Index& index, int32_t record);
   // Drops cached keys of records whose image changes.
   void ForgetKeys(int32_t record);
+  // Drops every cached key (the records may have changed in ways not told one by one).
+  void ForgetAllKeys();
   int32_t FindPositionIn(Index& index, int32_t record);
   void WriteIndexFile(double version);
   void MarkIndexFileStale();

@@ -133,8 +133,8 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
   int32_t lo = 0, hi = static_cast<int32_t>(array.size());
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    std::vector<uint8_t> record_key = list.RecordKey(index, array[static_cast<size_t>(mid)]);
-    int c = key.Compare(record_key.data(), search.data(), 1, partial);
+    int c = key.Compare(list.SearchKey(index, array[static_cast<size_t>(mid)]), search.data(), 1,
+                        partial);
     if (upper ? c <= 0 : c < 0) {
       lo = mid + 1;
     } else {
