@@ -30,7 +30,8 @@ struct FilterTable {
       schema.Indexes = {{"ByTitel", "Titel", "", "", 0},
                         {"ByTitelCi", "Titel", "", "", kEdbIndexCaseInsensitive},
                         {"ByFlag", "Flag;Titel", "", "", 0},
-                        {"ByDatum", "Datum", "", "", 0}};
+                        {"ByDatum", "Datum", "", "", 0},
+                       {"ByWide", "Wide", "", "", 0}};
     }
     CreateTables(db.Manager(), {schema});
     access = std::make_unique<TTableAccess>(db.Manager(), "cheat", Client());
@@ -109,6 +110,10 @@ TEST(FilterExpressionTest, AdmitsTheMatchingRecords) {
       {"Wide like 'x%'", ci, "13"},
       {"Wide not like 'x%'", 0, "0345"},
       {"Wide = 'ab'", ci, "04"},
+      {"Wide = 'A'", 0, "0"},
+      {"Wide = 'x'", 0, "1"},
+      {"Wide < 'b'", 0, "024"},
+      {"Wide = 'abc'", exact, "4"},
       {"RecordID = 2 or RecordID > 5", 0, "15"},
   };
   for (bool indexed : {false, true}) {
@@ -130,6 +135,29 @@ TEST(FilterExpressionTest, AdmitsTheMatchingRecords) {
         EXPECT_EQ(filter->Matches(image.data()), bits[static_cast<size_t>(record)])
             << c.text << " record " << record;
       }
+    }
+  }
+}
+
+// A partial condition on a wide string admits every record with that prefix, with or without an
+// index on the field, although the collation puts other texts between them.
+TEST(FilterExpressionTest, WidePrefixesAreFoundAcrossTheCollationOrder) {
+  for (bool indexed : {false, true}) {
+    ScratchDatabase db;
+    TTableSchema schema = table_test::Schema("w", {Field("Wide", eftWideString, 24)});
+    if (indexed) schema.Indexes = {{"ByWide", "Wide", "", "", 0}};
+    CreateTables(db.Manager(), {schema});
+    TTableAccess access(db.Manager(), "w", Client());
+    for (const char* text : {"Abc", "a%b", "A_c", "ab", "Zz"}) access.Append({{"Wide", Value::Text(text)}});
+    const struct {
+      const char* text;
+      unsigned options;
+      const char* admitted;
+    } cases[] = {{"Wide = 'A'", 0, "02"}, {"Wide = 'a'", 0, "13"}, {"Wide = 'A'", foCaseInsensitive, "0123"},
+                 {"Wide <> 'A'", 0, "134"}};
+    for (const auto& c : cases) {
+      std::unique_ptr<TDatasetFilter> filter = MakeDatasetFilter(access.Manager(), c.text, c.options, false);
+      EXPECT_EQ(Admitted(filter->Evaluate()), c.admitted) << c.text << " indexed=" << indexed;
     }
   }
 }

@@ -255,6 +255,10 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   std::vector<int32_t> matched;
   int32_t index = FindIndexForFields(table, {operation.FieldNo}, operation.CaseInsensitive,
                                      TIndexChoice::Search);
+  // Wide strings sort by the locale's collation, which weighs letter case and punctuation over
+  // the whole text: the records whose prefix matches need not lie together in the index
+  // ("A_c" < "a%b" < "Abc"), so a partial condition on one is judged record by record.
+  if (operation.Partial && table.FieldType(operation.FieldNo) == eftWideString) index = -1;
   if (index < 0) {
     for (int32_t record = 0; record < table.RecordCount(); ++record) {
       LockedRecord locked(table, record);
