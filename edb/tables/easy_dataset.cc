@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <mutex>
 
 #include "edb/container/database_manager.h"
@@ -542,64 +543,62 @@ void TEasyDataset::CheckBrowseMode() {
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) Post();
 }
 
-void TEasyDataset::First() {
+void TEasyDataset::Scroll(const std::function<void()>& move) {
+  if (BeforeScroll) BeforeScroll(*this);
+  move();
+  if (AfterScroll) AfterScroll(*this);
+  NotifyScrolled();
+}
+
+void TEasyDataset::Navigate(const std::function<void()>& move) {
   SessionLock session;
   CheckBrowseMode();
   SyncList();
-  if (BeforeScroll) BeforeScroll(*this);
-  if (!MoveTo(0, 1)) {
-    position_ = -1;
-    ReadCurrent();
-  }
-  bof_ = true;
-  eof_ = !has_current_;
-  if (AfterScroll) AfterScroll(*this);
-  NotifyScrolled();
+  Scroll(move);
+}
+
+void TEasyDataset::First() {
+  Navigate([this] {
+    if (!MoveTo(0, 1)) {
+      position_ = -1;
+      ReadCurrent();
+    }
+    bof_ = true;
+    eof_ = !has_current_;
+  });
 }
 
 void TEasyDataset::Last() {
-  SessionLock session;
-  CheckBrowseMode();
-  SyncList();
-  if (BeforeScroll) BeforeScroll(*this);
-  if (!MoveTo(static_cast<int32_t>(list_.size()) - 1, -1)) {
-    position_ = -1;
-    ReadCurrent();
-  }
-  eof_ = true;
-  bof_ = !has_current_;
-  if (AfterScroll) AfterScroll(*this);
-  NotifyScrolled();
+  Navigate([this] {
+    if (!MoveTo(static_cast<int32_t>(list_.size()) - 1, -1)) {
+      position_ = -1;
+      ReadCurrent();
+    }
+    eof_ = true;
+    bof_ = !has_current_;
+  });
 }
 
 void TEasyDataset::Next() {
-  SessionLock session;
-  CheckBrowseMode();
-  SyncList();
-  if (BeforeScroll) BeforeScroll(*this);
-  if (MoveTo(position_ + 1, 1)) {
-    eof_ = false;
-    bof_ = false;
-  } else {
-    eof_ = true;
-  }
-  if (AfterScroll) AfterScroll(*this);
-  NotifyScrolled();
+  Navigate([this] {
+    if (MoveTo(position_ + 1, 1)) {
+      eof_ = false;
+      bof_ = false;
+    } else {
+      eof_ = true;
+    }
+  });
 }
 
 void TEasyDataset::Prior() {
-  SessionLock session;
-  CheckBrowseMode();
-  SyncList();
-  if (BeforeScroll) BeforeScroll(*this);
-  if (position_ > 0 && MoveTo(position_ - 1, -1)) {
-    bof_ = false;
-    eof_ = false;
-  } else {
-    bof_ = true;
-  }
-  if (AfterScroll) AfterScroll(*this);
-  NotifyScrolled();
+  Navigate([this] {
+    if (position_ > 0 && MoveTo(position_ - 1, -1)) {
+      bof_ = false;
+      eof_ = false;
+    } else {
+      bof_ = true;
+    }
+  });
 }
 
 int TEasyDataset::RecordCount() {
@@ -624,17 +623,16 @@ void TEasyDataset::SetRecNo(int rec_no) {
   SyncList();
   const int count = static_cast<int>(list_.size());
   if (count == 0 || rec_no < 1 || rec_no > count || rec_no == RecNo()) return;
-  if (BeforeScroll) BeforeScroll(*this);
-  position_ = rec_no - 1;
-  ReadCurrent();
-  if (filtered_ && OnFilterRecord && !OnFilterRecord(*this)) {
-    MoveTo(0, 1);
-    for (int i = 1; i < rec_no && MoveTo(position_ + 1, 1); ++i) {
+  Scroll([&] {
+    position_ = rec_no - 1;
+    ReadCurrent();
+    if (filtered_ && OnFilterRecord && !OnFilterRecord(*this)) {
+      MoveTo(0, 1);
+      for (int i = 1; i < rec_no && MoveTo(position_ + 1, 1); ++i) {
+      }
     }
-  }
-  eof_ = bof_ = false;
-  if (AfterScroll) AfterScroll(*this);
-  NotifyScrolled();
+    eof_ = bof_ = false;
+  });
 }
 
 Field& TEasyDataset::FieldAt(int index) {
@@ -651,12 +649,11 @@ void TEasyDataset::ScrollTo(int32_t phys) {
                             std::to_string(phys) + ", result = " + std::to_string(pos) +
                             ", recCount = " + std::to_string(list_.size()));
   }
-  if (BeforeScroll) BeforeScroll(*this);
-  position_ = pos;
-  ReadCurrent();
-  eof_ = bof_ = false;
-  if (AfterScroll) AfterScroll(*this);
-  NotifyScrolled();
+  Scroll([&] {
+    position_ = pos;
+    ReadCurrent();
+    eof_ = bof_ = false;
+  });
 }
 
 void TEasyDataset::IndexesChanged(const std::string& current_name) {

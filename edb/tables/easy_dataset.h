@@ -279,6 +279,10 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   void PostInsert();
   void PostEdit();
   void ScrollTo(int32_t phys);
+  // Runs `move` between BeforeScroll and AfterScroll and tells the observers.
+  void Scroll(const std::function<void()>& move);
+  // First/Last/Next/Prior: in browse mode, on the current list, as one scroll.
+  void Navigate(const std::function<void()>& move);
   int32_t RecordIdOf(int32_t phys);
   // In the visible list and admitted by OnFilterRecord.
   bool VisibleRecord(int32_t phys);
