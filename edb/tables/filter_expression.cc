@@ -1,44 +1,20 @@
 #include "edb/tables/filter_expression.h"
 
-#include <unicode/ustring.h>
-
 #include <cstring>
 #include <utility>
 
-#include "data/text_codec.h"
 #include "edb/container/collation.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/record_layout.h"
 #include "edb/tables/locked_record.h"
+#include "edb/tables/wide_text.h"
 
 namespace hintarium {
 
 namespace {
 
 bool IsLike(int32_t op) { return op == soLike || op == soNotLike; }
-
-std::u16string ToWide(const std::string& text) {
-  const std::string utf8 = Cp1252ToUtf8(text);
-  std::u16string units(utf8.size() + 1, u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
-                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return std::u16string();
-  units.resize(static_cast<size_t>(length));
-  return units;
-}
-
-std::u16string StoredWide(const uint8_t* p, int32_t size) {
-  std::u16string text;
-  for (int32_t i = 0; i + 1 < size; i += 2) {
-    const char16_t unit = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -51,7 +27,7 @@ TFilterExpression::TFilterExpression(TEasyDataManager& table, const TSearchParse
                                               parser.Partial()));
     const TSearchOperation& op = operations_.back();
     const bool wide = IsLike(op.Operator) && table_.FieldType(op.FieldNo) == eftWideString;
-    wide_patterns_.push_back(wide ? ToWide(op.Pattern) : std::u16string());
+    wide_patterns_.push_back(wide ? TextToWide(op.Pattern) : std::u16string());
   }
 }
 

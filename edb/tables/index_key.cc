@@ -8,6 +8,7 @@
 #include "edb/container/collation.h"
 #include "edb/container/little_endian.h"
 #include "edb/tables/field_types.h"
+#include "edb/tables/wide_text.h"
 
 namespace hintarium {
 
@@ -30,16 +31,6 @@ std::string_view Text(const uint8_t* p, int32_t size) {
   return std::string_view(s, strnlen(s, static_cast<size_t>(size)));
 }
 
-std::u16string WideText(const uint8_t* p, int32_t size) {
-  std::u16string text;
-  for (int32_t i = 0; i + 1 < size; i += 2) {
-    char16_t unit = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
-}
-
 int CompareStrings(const uint8_t* a, const uint8_t* b, int32_t size, bool ci, bool partial) {
   std::string_view ta = Text(a, size);
   std::string_view tb = Text(b, size);
@@ -48,8 +39,8 @@ int CompareStrings(const uint8_t* a, const uint8_t* b, int32_t size, bool ci, bo
 }
 
 int CompareWideStrings(const uint8_t* a, const uint8_t* b, int32_t size, bool ci, bool partial) {
-  std::u16string ta = WideText(a, size);
-  std::u16string tb = WideText(b, size);
+  std::u16string ta = StoredWide(a, size);
+  std::u16string tb = StoredWide(b, size);
   if (partial && ta.size() > tb.size()) ta.resize(tb.size());
   return CompareWide(ta, tb, ci);
 }

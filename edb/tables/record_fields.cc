@@ -1,14 +1,12 @@
 #include "edb/tables/record_fields.h"
 
-#include <unicode/ustring.h>
-
 #include <cmath>
 #include <cstring>
 
 #include "data/exception.h"
-#include "data/text_codec.h"
 #include "edb/container/little_endian.h"
 #include "edb/tables/field_types.h"
+#include "edb/tables/wide_text.h"
 
 namespace hintarium {
 
@@ -25,36 +23,6 @@ void StoreDouble(uint8_t* p, double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   StoreU64(p, bits);
-}
-
-// UTF-16 units (little-endian bytes, up to the terminator or `size`) to Windows-1252.
-std::string WideToText(const uint8_t* data, int32_t size) {
-  std::u16string units;
-  for (int32_t i = 0; i + 1 < size; i += 2) {
-    char16_t unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
-    if (unit == 0) break;
-    units.push_back(unit);
-  }
-  std::string utf8(units.size() * 3 + 1, '\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(utf8.data(), static_cast<int32_t>(utf8.size()), &length, units.data(),
-                     static_cast<int32_t>(units.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return std::string();
-  utf8.resize(static_cast<size_t>(length));
-  return Utf8ToCp1252(utf8);
-}
-
-std::u16string TextToWide(const std::string& text) {
-  std::string utf8 = Cp1252ToUtf8(text);
-  std::u16string units(utf8.size() + 1, u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
-                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return std::u16string();
-  units.resize(static_cast<size_t>(length));
-  return units;
 }
 
 // Host day number -> stored day (1 = 1 January of year 1) and milliseconds of the day.
@@ -84,7 +52,7 @@ Value GetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int
       return Value::Text(std::string(reinterpret_cast<const char*>(p), length));
     }
     case eftWideString:
-      return Value::Text(WideToText(p, header.Size));
+      return Value::Text(WideToText(StoredWide(p, header.Size)));
     case eftSmallint:
       return Value::Integer(static_cast<int16_t>(p[0] | p[1] << 8));
     case eftWord:
