@@ -56,8 +56,12 @@ CLI::Option* AddFile(CLI::App& command, const std::string& name, std::string& va
   return command.add_option(name, value, help)->required()->type_name("FILE");
 }
 
-// The password of the database of --password and its kin.
-std::string Password() { return DatabasePassword(options.passwords, options.database); }
+// The password of the database of --password and its kin, proven against the database.
+std::string Password() {
+  std::string password = DatabasePassword(options.passwords, options.database);
+  RequireEdbDatabase(options.database, password);
+  return password;
+}
 
 void AddMtiCommands(CLI::App& app) {
   auto* mti = app.add_subcommand("mti", "Inspect, check, create and rebuild .mti tables");
@@ -112,7 +116,6 @@ void AddEdbCommands(CLI::App& app) {
   AddPasswordOptions(*check, options.passwords, true);
   check->callback([] { Run([] {
     const std::string password = Password();
-    RequireEdbDatabase(options.database, password);
     if (!CheckEdbDatabase(options.database, password, TablePassword(options.passwords), std::cout)) {
       SetExitCode(kExitFailed);
     }
@@ -139,7 +142,8 @@ void AddEdbCommands(CLI::App& app) {
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
   AddPasswordOptions(*create, options.passwords, false);
   create->callback([] { Run([] {
-    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), Password());
+    std::string password = DatabasePassword(options.passwords, options.database);
+    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password);
   }); });
   AddEdbRebuildCommand(*edb);
 }

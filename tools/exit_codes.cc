@@ -39,7 +39,8 @@ void RequireEdbDatabase(const std::string& container, const std::string& passwor
   }
   if (TESingleFileSystem::IsContainerEncrypted(container) &&
       !TESingleFileSystem::CheckContainerPassword(container, password)) {
-    throw CannotOpen("Invalid password for " + container);
+    throw CannotOpen(password.empty() ? container + " is encrypted: give its password (see --help)"
+                                      : "Invalid password for " + container);
   }
 }
 

@@ -84,7 +84,9 @@ void AddOpenOptions(CLI::App& command, exporting::EdbOpenOptions& open, bool fil
 std::string TablesWithPasswords(exporting::EdbOpenOptions& open) {
   std::string tables = JoinedTableArgument(values.tables);
   auto edb = exporting::SplitEdbTable(tables);
-  open.password = DatabasePassword(values.passwords, edb ? edb->first : tables);
+  const std::string database = edb ? edb->first : tables;
+  open.password = DatabasePassword(values.passwords, database);
+  if (exporting::IsEdbName(database)) RequireEdbDatabase(database, open.password);
   open.table_password = TablePassword(values.passwords);
   return tables;
 }
