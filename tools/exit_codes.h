@@ -12,7 +12,7 @@ enum ExitStatus : int {
   kExitOk = 0,          // done
   kExitFailed = 1,      // the operation failed: damage found, a transfer failed, no hit
   kExitUsage = 2,       // the command line is wrong
-  kExitCannotOpen = 3,  // a file or database could not be opened: missing, locked, wrong password
+  kExitCannotOpen = 3,  // a file, database or table could not be opened: missing, locked, wrong password
 };
 
 // The tool could not look at a file or database at all (exit code 3).

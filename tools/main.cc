@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "hintarium-tool " HINTARIUM_VERSION, "Print the version and exit");
   app.require_subcommand(1);
   app.footer("Exit codes: 0 done; 1 the operation failed (damage found, a transfer failed); 2 usage error; "
-             "3 a file or database could not be opened (missing, locked, wrong password).");
+             "3 a file, database or table could not be opened (missing, locked, wrong password).");
   hintarium::tool::AddCommands(app);
   try {
     app.parse(argc, argv);
