@@ -100,12 +100,15 @@ class CommandLine : public ::testing::Test {
   }
 
   // Runs the tool on a terminal of its own, answering its password prompt with `answer`;
-  // everything the terminal showed.
+  // everything the terminal showed. Exit code kNoTerminal when the machine has no
+  // pseudo-terminals.
+  static constexpr int kNoTerminal = -2;
   ToolRun RunOnTerminal(std::vector<std::string> args, const std::string& answer) {
     args.insert(args.begin(), HINTARIUM_TOOL);
     std::vector<std::string> env = Environment({});
     int terminal = -1;
     pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) return {kNoTerminal, "", ""};
     if (pid == 0) {
       execve(args[0].c_str(), Pointers(args).data(), Pointers(env).data());
       _exit(127);
@@ -234,6 +237,7 @@ TEST_F(CommandLine, PasswordSources) {
 // On a terminal the tool asks for a missing database password without echoing what is typed.
 TEST_F(CommandLine, PromptsWithoutEchoOnATerminal) {
   ToolRun run = RunOnTerminal({"edb", "ls", edb_}, kPassword);
+  if (run.exit_code == kNoTerminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
   EXPECT_EQ(run.exit_code, kExitOk) << run.out;
   EXPECT_NE(run.out.find("Password of " + edb_ + ": "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("cheat.dat\t"), std::string::npos) << run.out;

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,19 +34,31 @@ std::optional<std::string> GivenPassword(const std::string& value, const std::st
   return std::nullopt;
 }
 
+// The terminal's settings while echo is off, put back should the prompt be interrupted.
+termios saved_terminal{};
+
+void RestoreTerminalAndStop(int signal_number) {
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
 // Asks on the terminal with echo off; the typed line without its end.
 std::string Prompt(const std::string& question) {
-  termios saved{};
-  const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+  const bool terminal = tcgetattr(STDIN_FILENO, &saved_terminal) == 0;
   if (terminal) {
-    termios quiet = saved;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, RestoreTerminalAndStop);
+    termios quiet = saved_terminal;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   }
   std::cerr << question << std::flush;
   std::string line;
   std::getline(std::cin, line);
-  if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, SIG_DFL);
+  }
   std::cerr << "\n";
   return line;
 }
