@@ -80,9 +80,12 @@ bool IsRecordMatches(TEasyDataManager& table, const TSearchOperation& operation,
 
 // Physical numbers of the records that match, in index order when an index answers the
 // condition, else in physical order. `count_only` with no index stops at the first match.
+// `index_used` and `first_at`, when given, get the index that answered (-1: none) and the
+// position in its array of the first record of an equality's run.
 std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
                                             const TSearchOperation& operation,
-                                            bool count_only);
+                                            bool count_only, int32_t* index_used = nullptr,
+                                            int32_t* first_at = nullptr);
 
 // The first index whose key fields begin with `fields` and fits the search; -1 for none.
 int32_t FindIndexForFields(TEasyDataManager& table, const std::vector<int32_t>& fields,
