@@ -384,6 +384,7 @@ void TEasyDataManager::FreeOpenState() {
   cache_.reset();
   indexes_->Clear();
   blobs_->Clear();
+  locate_indexes_.Clear();
   fields_.clear();
   CloseFiles();
   open_ = false;

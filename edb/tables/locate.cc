@@ -13,6 +13,7 @@
 #include "edb/tables/index_key.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/record_fields.h"
+#include "edb/tables/locate_index.h"
 #include "edb/tables/locked_record.h"
 
 namespace hintarium {
@@ -73,7 +74,7 @@ class ConditionKey {
   ConditionKey(const ConditionKey&) = delete;
   ConditionKey& operator=(const ConditionKey&) = delete;
   ConditionKey(TEasyDataManager& table, const TSearchOperation& op)
-      : header_(MakeHeader(op)),
+      : header_(OneFieldHeader(op.FieldNo, op.CaseInsensitive)),
         key_(header_, table.Fields(), table.Layout()),
         search_(key_.Extract(op.Value.data())),
         record_(key_.PackedSize()),
@@ -88,15 +89,6 @@ class ConditionKey {
   }
 
  private:
-  static TIndexHeader MakeHeader(const TSearchOperation& op) {
-    TIndexHeader header;
-    header.Resize(1);
-    header.FieldNumbers[0] = op.FieldNo;
-    TIndexHeader::SetBit(header.AscendingBits, 0, true);
-    TIndexHeader::SetBit(header.CaseInsBits, 0, op.CaseInsensitive);
-    return header;
-  }
-
   TIndexHeader header_;
   TIndexKey key_;
   std::vector<uint8_t> search_;
@@ -182,6 +174,15 @@ bool LocateText(const Value& value, std::string& text) {
 }
 
 }  // namespace
+
+TIndexHeader OneFieldHeader(int32_t field, bool case_insensitive) {
+  TIndexHeader header;
+  header.Resize(1);
+  header.FieldNumbers[0] = field;
+  TIndexHeader::SetBit(header.AscendingBits, 0, true);
+  TIndexHeader::SetBit(header.CaseInsBits, 0, case_insensitive);
+  return header;
+}
 
 class TConditionMatcher::Key : public ConditionKey {
  public:
@@ -278,6 +279,9 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   // ("A_c" < "a%b" < "Abc"), so a partial condition on one is judged record by record.
   if (operation.Partial && table.FieldType(operation.FieldNo) == eftWideString) index = -1;
   if (index_used != nullptr) *index_used = index;
+  if (index < 0 && !count_only && TLocateIndexes::Answers(table, operation)) {
+    return table.LocateIndexes().Matching(table, operation);
+  }
   if (index < 0) {
     for (int32_t record = 0; record < table.RecordCount(); ++record) {
       LockedRecord locked(table, record);
@@ -367,8 +371,25 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
   }
   SyncList();
   if (list_.empty()) return -1;
-  if (conditions.size() == 1 &&
-      FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0) {
+  const bool unindexed = conditions.size() == 1 &&
+                         FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0;
+  if (unindexed && TLocateIndexes::Answers(*manager_, conditions[0])) {
+    // The first match in list order that the filter admits.
+    std::vector<int32_t> positions;
+    for (int32_t phys : manager_->LocateIndexes().Matching(*manager_, conditions[0])) {
+      const int32_t pos = ListPosition(phys);
+      if (pos >= 0) positions.push_back(pos);
+    }
+    std::sort(positions.begin(), positions.end());
+    for (int32_t pos : positions) {
+      if (Accepted(pos)) {
+        position = pos;
+        return list_[static_cast<size_t>(pos)];
+      }
+    }
+    return -1;
+  }
+  if (unindexed) {
     TConditionMatcher matcher(*manager_, conditions[0]);
     for (size_t pos = 0; pos < list_.size(); ++pos) {
       const int32_t phys = list_[pos];

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "edb/tables/index_header.h"
+
 namespace hintarium {
 
 class TEasyDataManager;
@@ -42,6 +44,9 @@ struct TSearchOperation {
   // holds the nearest value the field can take, and records equal to it count as above / below.
   int32_t OutOfRange = 0;
 };
+
+// The header of a one-field ascending key with the given letter-case rule.
+TIndexHeader OneFieldHeader(int32_t field, bool case_insensitive);
 
 // What an index is chosen for.
 enum class TIndexChoice { Search, IndexFieldNames };
