@@ -39,6 +39,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int fd_ = -1;
   int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;
+  bool written_ = false;  // since the last flush: a flush with nothing written syncs nothing
 };
 
 }  // namespace hintarium
