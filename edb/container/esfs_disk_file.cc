@@ -117,6 +117,18 @@ int32_t TESFSDiskFile::Read(void* buffer, int32_t count) {
   return done;
 }
 
+// One system call for the whole list; a short or interrupted transfer ends it there.
+int64_t TESFSDiskFile::ReadScattered(const iovec* buffers, int count) {
+  if (fd_ < 0 || count <= 0) return 0;
+  ssize_t n;
+  do {
+    n = ::preadv(fd_, buffers, count, position_);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return 0;
+  position_ += n;
+  return n;
+}
+
 int64_t TESFSDiskFile::GetSize() {
   struct stat info {};
   if (fd_ < 0 || fstat(fd_, &info) != 0) return 0;
