@@ -30,6 +30,8 @@ class TESFSHugeFile {
   void Close();
   // Raises "TESFSHugeFile.Read - Stream read error." when the position is beyond the end.
   int32_t Read(void* buffer, int32_t count);
+  // Consecutive bytes into the buffers in turn, in one transfer when they lie in one part.
+  int64_t ReadScattered(const iovec* buffers, int count);
   void ReadBuffer(void* buffer, int32_t count);
   int32_t Write(const void* buffer, int32_t count);
   void WriteBuffer(const void* buffer, int32_t count);
