@@ -1,9 +1,11 @@
-# The install layout: the two programs in bin/, the issue tables and the settings defaults in
-# share/hintarium/ (where the programs look for them, from their own folder), and with the
-# desktop program its menu entry, icons and AppStream data; the tool's manual page.
+# The install layout: the two programs in bin/, the issue tables in share/hintarium/ (where the
+# programs look for them, from their own folder), and with the desktop program its menu entry,
+# icons and AppStream data; the manual pages, the licence and the settings example.
 include(GNUInstallDirs)
 
 set(HINTARIUM_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/hintarium)
+# Debian finds the copyright and the changelog under the package name.
+set(HINTARIUM_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/hintarium)
 
 install(TARGETS hintarium-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET hintarium)
@@ -11,10 +13,12 @@ if(TARGET hintarium)
 endif()
 
 # Every file of the three issue table families, as `mti create` made them beside the program.
-install(CODE "set(HINTARIUM_ISSUE_BUILD_DIR \"${PROJECT_BINARY_DIR}/app\")
+install(CODE "set(HINTARIUM_ISSUE_BUILD_DIR \"${PROJECT_BINARY_DIR}/share/hintarium\")
               set(HINTARIUM_ISSUE_DEST \"${HINTARIUM_INSTALL_DATADIR}\")")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallIssueTables.cmake)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/hintarium.ini DESTINATION ${HINTARIUM_INSTALL_DATADIR})
+# The defaults are compiled in; the file goes out as the example of every key, for a system-wide
+# /etc/xdg/hintarium/hintarium.ini or the user's own file.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/hintarium.ini DESTINATION ${HINTARIUM_INSTALL_DOCDIR}/examples)
 
 # The manual page goes out compressed as Debian wants it (gzip -9n: no name, no time stamp);
 # an edit of the page reconfigures.

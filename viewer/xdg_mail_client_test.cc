@@ -70,7 +70,7 @@ TEST_F(MailClientTest, ReturnsBeforeXdgEmailEnds) {
   // back while it still runs.
   folder_.Write("code", "0\n");
   std::string gate = folder_ / "gate";
-  std::string script = folder_.Write("bin/xdg-email", "#!/bin/sh\nwhile [ ! -e \"" + gate + "\" ]; do sleep 0.01; done\n");
+  std::string script = folder_.Write("bin/xdg-email", "#!/bin/sh\nwhile [ ! -e \"" + gate + "\" ]; do command -p sleep 0.01; done\nexit 0\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   std::optional<MailResult> result;
   QEventLoop loop;
