@@ -73,8 +73,9 @@ int RunHintarium(StartMode mode, const QString& title) {
   }
 
   QApplication::setApplicationName(title);
-  // The desktop links the windows to the installed menu entry and its icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("hintarium"));
+  // The desktop links the windows to the installed menu entry (named after the AppStream id)
+  // and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Hintarium"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hintarium")));
   ApplyWindowLook();
   Settings settings = Settings::Load();

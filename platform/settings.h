@@ -76,8 +76,8 @@ class Settings {
 std::string ProgramFolder();
 
 // Where the issue tables lie for a program in `program_folder` (ending with "/"): that folder
-// when it holds News.mti, else share/hintarium/ beside the program's folder (bin/ when
-// installed; the build tree has the same layout); the program's folder when none holds them.
+// when it holds News.mti, else share/hintarium/ beside the program's folder (games/ or bin/
+// when installed; the build tree has the same layout); the program's folder when none holds them.
 std::string IssueFolderBeside(const std::string& program_folder);
 
 }  // namespace hintarium
