@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "data/text_codec.h"
 #include "mti/blob_slot.h"
@@ -110,7 +111,11 @@ void TMiniTable::Open() {
     iface_->SetCurrentIndex(index);
     if (filtered_) PrepareFilter();
   } catch (...) {
-    iface_->Close();
+    try {
+      iface_->Close();
+    } catch (const std::exception&) {
+      // The error that stopped the open is the one to report.
+    }
     fields_.clear();
     expr_.Deactivate();
     parsed_filter_ = nullptr;
@@ -129,7 +134,12 @@ void TMiniTable::Open() {
 void TMiniTable::Close() {
   if (!Active()) return;
   state_ = DatasetState::Browse;  // an edit that was not posted is dropped
-  iface_->Close();
+  std::exception_ptr failure;
+  try {
+    iface_->Close();
+  } catch (...) {
+    failure = std::current_exception();  // raised once the dataset is closed
+  }
   expr_.Deactivate();  // its fields go with the table
   parsed_filter_ = nullptr;
   fields_.clear();
@@ -140,6 +150,7 @@ void TMiniTable::Close() {
   state_ = DatasetState::Inactive;
   NotifyStateChanged();
   NotifyChanged();
+  if (failure) std::rethrow_exception(failure);
 }
 
 Field& TMiniTable::FieldAt(int index) {

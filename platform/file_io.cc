@@ -1,0 +1,84 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace hintarium {
+
+int FileIo::Open(const std::string& path, int flags, mode_t mode) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is cleared again once
+  // the file is known to be a regular one.
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+ssize_t FileIo::PRead(int fd, void* buffer, size_t count, off_t offset) {
+  return ::pread(fd, buffer, count, offset);
+}
+
+ssize_t FileIo::PWrite(int fd, const void* buffer, size_t count, off_t offset) {
+  return ::pwrite(fd, buffer, count, offset);
+}
+
+int FileIo::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int FileIo::Sync(int fd) { return ::fsync(fd); }
+
+int FileIo::Close(int fd) { return ::close(fd); }
+
+int64_t FileIo::ReadFully(int fd, void* buffer, int64_t count, int64_t offset) {
+  int64_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = PRead(fd, out + done, size_t(count - done), off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t FileIo::WriteFully(int fd, const void* buffer, int64_t count, int64_t offset) {
+  int64_t done = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = PWrite(fd, in + done, size_t(count - done), off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+FileIo& SystemFileIo() {
+  static FileIo io;
+  return io;
+}
+
+std::string OpenFailureText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ENXIO:
+      return "not a regular file";
+    case ENOENT:
+      return "no such file";
+    default:
+      return std::strerror(error);
+  }
+}
+
+}  // namespace hintarium
