@@ -20,11 +20,6 @@ namespace {
 constexpr size_t kMaxPasswordLength = 255;
 constexpr size_t kMaxNameLength = 253;
 
-std::function<void(const std::string&)>& CloseMessageHandler() {
-  static std::function<void(const std::string&)> handler;
-  return handler;
-}
-
 // Two decimals with "." whatever the locale.
 std::string TwoDecimals(double value) {
   char text[64];
@@ -77,10 +72,6 @@ std::string OpenResultMessage(int code, const std::string& table_name) {
   }
 }
 
-void TEasyDataManager::SetCloseMessageHandler(std::function<void(const std::string&)> handler) {
-  CloseMessageHandler() = std::move(handler);
-}
-
 TEasyDataManager::TEasyDataManager(const std::string& table_name,
                                    TEasyDatabaseManager* database_manager)
     : table_name_(table_name),
@@ -94,8 +85,8 @@ TEasyDataManager::~TEasyDataManager() {
   if (open_) {
     try {
       CloseTable();
-    } catch (const std::exception& e) {
-      ReportCloseFailure(e.what());
+    } catch (const std::exception&) {
+      // Released through ReleaseIfUnused, the close has already run and raised.
       FreeOpenState();
     }
   }
@@ -519,10 +510,6 @@ void TEasyDataManager::SetFlushAllowed(bool allowed) {
   if (allowed && open_) CheckFlush();
 }
 
-void TEasyDataManager::ReportCloseFailure(const std::string& message) {
-  if (CloseMessageHandler()) CloseMessageHandler()(message);
-}
-
 void TEasyDataManager::CloseTable() {
   TDataManagerLock guard(*this);
   if (!open_) return;
@@ -535,10 +522,13 @@ void TEasyDataManager::CloseTable() {
       FlushBuffers();
       indexes_->SaveIfChanged();
       SetExactDatSize();
-    } catch (const std::exception&) {
-      ReportCloseFailure(
+    } catch (const std::exception& e) {
+      // The table is closed all the same; the caller learns that its last changes are not
+      // all in the files.
+      FreeOpenState();
+      throw Exception(
           "TEasyDataManager.CloseTable - Cannot flush changes. Probably the table is opened by "
-          "other application.");
+          "other application. (table \"" + table_name_ + "\": " + e.what() + ")");
     }
   }
   FreeOpenState();

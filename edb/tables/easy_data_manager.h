@@ -55,7 +55,8 @@ class TEasyDataManager {
   // location), made when there is none. Raises for a null database manager.
   static TEasyDataManager* aaGetDataManager(const std::string& table_name,
                                             TEasyDatabaseManager* database_manager);
-  // Destroys a manager no dataset is attached to (closing the table if open).
+  // Destroys a manager no dataset is attached to, closing the table if open; a close that
+  // could not write everything raises once the manager is gone.
   static void ReleaseIfUnused(TEasyDataManager* manager);
   // Managers alive in the process.
   static size_t ManagerCount();
@@ -73,6 +74,8 @@ class TEasyDataManager {
 
   // ---- table life ----
   int OpenTable();
+  // Flushes and closes; raises "Cannot flush changes…" (the table closed all the same) when
+  // the last writes fail.
   void CloseTable();
   void CreateTable(const TEasyTableClient& creator, const std::vector<TFieldDefinition>& fields,
                    const std::vector<TIndexDefinition>& indexes, int32_t cache_size,
@@ -89,8 +92,6 @@ class TEasyDataManager {
   // Where the files of a closed table are created, deleted or renamed (open: from the
   // datasets).
   void SetStoreMode(uint8_t store_mode) { store_mode_ = store_mode; }
-  // Told the message when closing could not flush (a message box in the program).
-  static void SetCloseMessageHandler(std::function<void(const std::string&)> handler);
 
   // ---- fields ----
   // Case-insensitive; the AutoInc field gives -1; unknown: -2, or raises when asked.
@@ -182,7 +183,6 @@ class TEasyDataManager {
                        const std::vector<TIndexDefinition>& indexes) const;
   std::string NewAutoIncName(const std::vector<TFieldDefinition>& fields) const;
   void RewriteInCurrentLayout(double old_version);
-  void ReportCloseFailure(const std::string& message);
   void FreeOpenState();
   std::string FileName(const std::string& extension) const { return table_name_ + extension; }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "edb/container/disk_file_system.h"
+#include "edb/container/pfs_manager.h"
+#include "platform/file_io.h"
+
 #include "edb/tables/record_fields.h"
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
@@ -444,6 +450,46 @@ TEST(DataManager, RenameAndDeleteHandleEveryFile) {
   TEasyDataManager::ReleaseIfUnused(manager);
   EXPECT_EQ(MessageOf([] { TEasyDataManager::aaGetDataManager("t", nullptr); }),
             "aaGetDataManager - nil pointer to DatabaseManager.");
+}
+
+}  // namespace
+}  // namespace hintarium
+
+namespace hintarium {
+namespace {
+
+using namespace table_test;
+
+// Writes that fail once armed, as on a full disk.
+class FailingWrites : public FileIo {
+ public:
+  bool armed = false;
+  ssize_t PWrite(int fd, const void* buffer, size_t count, off_t offset) override {
+    if (!armed) return FileIo::PWrite(fd, buffer, count, offset);
+    errno = ENOSPC;
+    return -1;
+  }
+};
+
+TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
+  auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
+      TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
+  ASSERT_NE(disk, nullptr);
+  FailingWrites io;
+  disk->SetFileIo(io);
+  {
+    TTableAccess table(db.Manager(), "cheat", Client());
+    table.Append({{"Titel", Value::Text("Doom")}});
+    io.armed = true;
+    std::string message = MessageOf([&] { table.Close(); });
+    EXPECT_EQ(message.rfind("TEasyDataManager.CloseTable - Cannot flush changes.", 0), 0u) << message;
+    EXPECT_NE(message.find("\"cheat\""), std::string::npos) << message;
+  }
+  io.armed = false;
+  disk->SetFileIo(SystemFileIo());
+  EXPECT_EQ(TEasyDataManager::ManagerCount(), 0u);  // the table was let go all the same
 }
 
 }  // namespace
