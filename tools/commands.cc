@@ -34,6 +34,7 @@ struct Options {
   std::string records;
   std::string issue;
   std::string order = "viewer";
+  bool force = false;
 } options;
 
 // The issue folder: --issue, else the setting (which finds the tables from the tool's folder).
@@ -94,9 +95,10 @@ void AddCommands(CLI::App& app) {
   create->add_option("TABLE", options.table, "The new table's .mti definition file")->required();
   create->add_option("--schema", options.schema, "Schema JSON file")->required();
   create->add_option("--records", options.records, "Records JSON file");
+  create->add_flag("--force", options.force, "Replace an existing table, or write through a symbolic link");
   create->callback([] { Run([] {
     nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
-    CreateMtiTable(options.table, ReadJsonFile(options.schema), records);
+    CreateMtiTable(options.table, ReadJsonFile(options.schema), records, options.force);
   }); });
 
   AddMtiRebuildCommand(*mti);
@@ -151,9 +153,10 @@ void AddCommands(CLI::App& app) {
   edb_create->add_option("--schema", options.schema, "Schema JSON file")->required();
   edb_create->add_option("--records", options.records, "Records JSON file");
   edb_create->add_option("--password", options.password, "Database password");
+  edb_create->add_flag("--force", options.force, "Replace tables the database holds, or write through a symbolic link");
   edb_create->callback([] { Run([] {
     nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
-    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), records, options.password);
+    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), records, options.password, options.force);
   }); });
 
   AddEdbRebuildCommand(*edb);
