@@ -18,6 +18,8 @@ namespace hintarium {
 namespace {
 
 constexpr size_t kMaxPasswordLength = 255;
+// Where a new blob header image is written before it replaces the table's ".bif".
+constexpr const char* kBifAside = ".bif.new";
 constexpr size_t kMaxNameLength = 253;
 
 // Two decimals with "." whatever the locale.
@@ -224,9 +226,41 @@ void TEasyDataManager::OpenFiles(bool create) {
   idx_ = OpenOneFile(".idx", create, !create && !read_only_);
   if (!create) ReadTableHeader();
   if (create || has_blobs_) {
+    if (!read_only_) FinishBifSwap();
     bif_ = OpenOneFile(".bif", create, false);
     bdf_ = OpenOneFile(".bdf", create, false);
   }
+}
+
+void TEasyDataManager::FinishBifSwap() {
+  if (!database_manager_->FileExists(FileName(kBifAside), store_mode_)) return;
+  if (database_manager_->FileExists(FileName(".bif"), store_mode_)) {
+    database_manager_->DeleteFile(FileName(kBifAside), store_mode_);
+  } else {
+    database_manager_->RenameFile(FileName(kBifAside), FileName(".bif"), store_mode_);
+  }
+}
+
+void TEasyDataManager::ReplaceBifFile(const std::vector<uint8_t>& bytes) {
+  const std::string aside = FileName(kBifAside);
+  TAbstractFile* next = database_manager_->OpenFile(aside, store_mode_, false, false, true);
+  try {
+    next->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    next->Flush();
+  } catch (...) {
+    database_manager_->CloseFile(next);
+    database_manager_->DeleteFile(aside, store_mode_);
+    throw;
+  }
+  database_manager_->CloseFile(next);
+  database_manager_->CloseFile(bif_);
+  bif_ = nullptr;
+  // From here on an open finds the new image aside when the old one is gone.
+  if (!database_manager_->DeleteFile(FileName(".bif"), store_mode_) ||
+      !database_manager_->RenameFile(aside, FileName(".bif"), store_mode_)) {
+    throw Exception("TEasyDataManager.ReplaceBifFile - " + FileName(".bif") + " cannot be replaced.");
+  }
+  bif_ = OpenOneFile(".bif", false, false);
 }
 
 void TEasyDataManager::CloseFiles() {

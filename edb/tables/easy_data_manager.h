@@ -138,6 +138,9 @@ class TEasyDataManager {
   TAbstractFile* DatFile() const { return dat_; }
   TAbstractFile* IdxFile() const { return idx_; }
   TAbstractFile* BifFile() const { return bif_; }
+  // Replaces the blob header image file by `bytes`: written aside, flushed, then swapped in,
+  // so that the file holds either the old image or the new one, never a torn one.
+  void ReplaceBifFile(const std::vector<uint8_t>& bytes);
   TAbstractFile* BdfFile() const { return bdf_; }
   TaaBufferLogArray* Log() const { return log_.get(); }
   TTableIndexes& Indexes() { return *indexes_; }
@@ -165,6 +168,9 @@ class TEasyDataManager {
   void ResetState();
   void OpenFiles(bool create);
   TAbstractFile* OpenOneFile(const std::string& extension, bool create, bool may_create);
+  // Finishes a swap of the blob header image that was cut short: an image written aside
+  // replaces a missing one; beside the old image it is dropped.
+  void FinishBifSwap();
   void CloseFiles();
   void ReadTableHeader();
   void ComputeLayout();
