@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include "mti/table_test_support.h"
-#include "platform/file_io.h"
+#include "platform/failing_file_io.h"
 #include "mti/little_endian.h"
 #include <map>
 
@@ -391,20 +391,9 @@ TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
   EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
 }
 
-// Writes that fail once armed, as on a full disk.
-class FailingWrites : public FileIo {
- public:
-  bool armed = false;
-  ssize_t PWrite(int fd, const void* buffer, size_t count, off_t offset) override {
-    if (!armed) return FileIo::PWrite(fd, buffer, count, offset);
-    errno = ENOSPC;
-    return -1;
-  }
-};
-
 TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   Build(12, 3);
-  FailingWrites io;
+  FailingFileIo io;
   eng_.SetFileIo(io);
   OpenWritable();
   io.armed = true;

@@ -38,11 +38,15 @@ int FileIo::Sync(int fd) { return ::fsync(fd); }
 
 int FileIo::Close(int fd) { return ::close(fd); }
 
-int64_t FileIo::ReadFully(int fd, void* buffer, int64_t count, int64_t offset) {
+namespace {
+
+// Repeats `call(done)` (bytes moved, or -1) over short and interrupted transfers until `count`
+// bytes have moved, the end of the file is reached or the system fails.
+template <typename Call>
+int64_t Whole(int64_t count, Call call) {
   int64_t done = 0;
-  auto* out = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = PRead(fd, out + done, size_t(count - done), off_t(offset + done));
+    ssize_t n = call(done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -50,16 +54,16 @@ int64_t FileIo::ReadFully(int fd, void* buffer, int64_t count, int64_t offset) {
   return done;
 }
 
+}  // namespace
+
+int64_t FileIo::ReadFully(int fd, void* buffer, int64_t count, int64_t offset) {
+  auto* out = static_cast<char*>(buffer);
+  return Whole(count, [&](int64_t done) { return PRead(fd, out + done, size_t(count - done), off_t(offset + done)); });
+}
+
 int64_t FileIo::WriteFully(int fd, const void* buffer, int64_t count, int64_t offset) {
-  int64_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = PWrite(fd, in + done, size_t(count - done), off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return Whole(count, [&](int64_t done) { return PWrite(fd, in + done, size_t(count - done), off_t(offset + done)); });
 }
 
 FileIo& SystemFileIo() {

@@ -7,7 +7,7 @@
 
 #include "edb/container/disk_file_system.h"
 #include "edb/container/pfs_manager.h"
-#include "platform/file_io.h"
+#include "platform/failing_file_io.h"
 
 #include "edb/tables/record_fields.h"
 #include "edb/tables/system_info.h"
@@ -461,24 +461,13 @@ namespace {
 
 using namespace table_test;
 
-// Writes that fail once armed, as on a full disk.
-class FailingWrites : public FileIo {
- public:
-  bool armed = false;
-  ssize_t PWrite(int fd, const void* buffer, size_t count, off_t offset) override {
-    if (!armed) return FileIo::PWrite(fd, buffer, count, offset);
-    errno = ENOSPC;
-    return -1;
-  }
-};
-
 TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   ScratchDatabase db;
   CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
   auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
       TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
   ASSERT_NE(disk, nullptr);
-  FailingWrites io;
+  FailingFileIo io;
   disk->SetFileIo(io);
   {
     TTableAccess table(db.Manager(), "cheat", Client());
