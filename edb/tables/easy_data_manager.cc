@@ -242,6 +242,14 @@ void TEasyDataManager::FinishBifSwap() {
 }
 
 void TEasyDataManager::ReplaceBifFile(const std::vector<uint8_t>& bytes) {
+  uint8_t mode = store_mode_ == kTableStoreNormal ? database_manager_->StoreMode() : store_mode_;
+  if (mode != kStoreModeDisk && mode != kStoreModeContainer) {
+    // Memory and temporary files go with the process: nothing outlives a write cut short.
+    bif_->SetPosition(0);
+    bif_->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    bif_->SetSize(static_cast<int32_t>(bytes.size()));
+    return;
+  }
   const std::string aside = FileName(kBifAside);
   TAbstractFile* next = database_manager_->OpenFile(aside, store_mode_, false, false, true);
   try {
