@@ -1,6 +1,7 @@
 #include "mti/db_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "mti/definition_file.h"
@@ -77,22 +78,26 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
   }
   files_ = std::make_unique<TableFiles>(definition_name);
   definition_name_ = definition_name;
+  errno = 0;
   if (!OpenDataFile(files_->Data(), def_.record_size, writable_, ShapeOf(def_, definition_name), *io_))
-    return kOpenDataFileMissing;
+    return Refused(files_->Data()) ? kOpenRefused : kOpenDataFileMissing;
   compare_buf_.assign(size_t(def_.record_size + 7), 0);
   walk_buf_.assign(size_t(def_.record_size + 7), 0);
 
   try {
+    errno = 0;
     indexes_.Open(def_, files_->Base(), writable_);
   } catch (const std::exception& e) {
     last_error_ = e.what();
-    return kOpenIndexFailed;
+    return Refused(files_->Base() + " index files") ? kOpenRefused : kOpenIndexFailed;
   }
 
   try {
     if (def_.HasBlobFile()) {
       blob_ = std::make_unique<TBlobFile>();
-      if (!blob_->Open(files_->Blob(), writable_, *io_)) return kOpenBlobOrChainBad;
+      errno = 0;
+      if (!blob_->Open(files_->Blob(), writable_, *io_))
+        return Refused(files_->Blob()) ? kOpenRefused : kOpenBlobOrChainBad;
       for (int f = 0; f < FieldCount(); ++f)
         if (IsBlobType(def_.fields[size_t(f)].type)) slots_.push_back(TBlob{f, -1, TBlob::kNotLoaded, {}});
     }
@@ -700,6 +705,13 @@ TBlob* TmtbDBEng::LoadBlob(int field, int32_t record, const uint8_t* image) {
     return &slot;
   }
   return nullptr;
+}
+
+bool TmtbDBEng::Refused(const std::string& path) {
+  int error = errno;
+  if (error != EACCES && error != EPERM && error != ENXIO) return false;
+  last_error_ = path + ": " + OpenFailureText(error);
+  return true;
 }
 
 void TmtbDBEng::BlobDamaged(const std::string& fault) const {

@@ -27,6 +27,7 @@ enum TableOpenResult {
   kOpenIndexFailed = -4,
   kOpenBlobOrChainBad = -5,
   kOpenPositionFailed = -6,
+  kOpenRefused = -7,  // the system refuses a file of the table (permission, not a regular file)
 };
 
 // Asks whether a record (an image of record size bytes) passes a filter.
@@ -147,6 +148,9 @@ class TmtbDBEng : public TmtbRecMgr {
   int OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries);
   // Closes every file; the first failure of a writer's last writes, or "".
   std::string CloseFiles();
+  // Whether the open of `path` that just failed was refused by the system rather than for
+  // damage; the reason goes into the last error.
+  bool Refused(const std::string& path);
   // The table's damage message for a fault of its blob file.
   [[noreturn]] void BlobDamaged(const std::string& fault) const;
   [[noreturn]] void Fail(const std::string& message);

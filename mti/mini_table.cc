@@ -94,6 +94,7 @@ void TMiniTable::Open() {
                                     : TableOpenMode::kReadWrite;
   int rc = iface_->Open(table_name_, mode, retry_count_);
   if (rc == kOpenDefinitionLocked) throw EDatabaseError(table_name_ + kMsgExclusive);
+  if (rc == kOpenRefused) throw EDatabaseError(table_name_ + " cannot be opened: " + Engine().LastError());
   if (rc < 0) throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted);
   writable_ = mode == TableOpenMode::kReadWrite;
   try {
