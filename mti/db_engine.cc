@@ -27,9 +27,10 @@ RecordShape ShapeOf(const TableDefinition& def, const std::string& table) {
   RecordShape shape;
   shape.table = table;
   for (const FieldDef& f : def.fields) {
-    RecordShape::Kind kind = f.type == 'S'      ? RecordShape::kString
-                             : IsBlobType(f.type) ? RecordShape::kBlob
-                                                  : RecordShape::kOther;
+    // Without a blob file a memo field holds no data, so its reference is not looked at.
+    RecordShape::Kind kind = f.type == 'S'                                  ? RecordShape::kString
+                             : IsBlobType(f.type) && def.HasBlobFile() ? RecordShape::kBlob
+                                                                         : RecordShape::kOther;
     shape.fields.push_back({f.offset, f.Width(), kind, TrimBlanks(f.name)});
   }
   return shape;
