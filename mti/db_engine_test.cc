@@ -385,18 +385,15 @@ TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     EXPECT_LT(eng_.Open(name_, TableOpenMode::kReadOnly, 0), 0) << path;
     EXPECT_FALSE(CheckTable(name_).empty()) << path;
-    if (path != name_) {
-      // Said as what it is, not as damage to rebuild.
-      TMiniTable table;
-      table.SetTableName(name_);
-      try {
-        table.Open();
-        ADD_FAILURE() << path;
-      } catch (const EDatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()), name_ + " cannot be opened: " +
-                                             (path == files.IndexPages(1) ? files.Base() + " index files" : path) +
-                                             ": not a regular file");
-      }
+    // Said as what it is, not as damage to rebuild.
+    TMiniTable table;
+    table.SetTableName(name_);
+    try {
+      table.Open();
+      ADD_FAILURE() << path;
+    } catch (const EDatabaseError& e) {
+      std::string file = path == name_ ? "" : path == files.IndexPages(1) ? files.Base() + " index files: " : path + ": ";
+      EXPECT_EQ(std::string(e.what()), name_ + " cannot be opened: " + file + "not a regular file");
     }
     std::filesystem::remove(path);
     table_test::WriteBytes(path, bytes);

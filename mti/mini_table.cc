@@ -1,5 +1,7 @@
 #include "mti/mini_table.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -88,7 +90,11 @@ std::vector<MiniIndexDef> TMiniTable::IndexDefs() const {
 
 void TMiniTable::Open() {
   if (Active()) return;
-  if (!FileExists(table_name_)) throw EDatabaseError("File not found: " + table_name_);
+  if (!FileExists(table_name_)) {
+    struct stat st {};
+    if (::stat(table_name_.c_str(), &st) == 0) throw EDatabaseError(table_name_ + " cannot be opened: not a regular file");
+    throw EDatabaseError("File not found: " + table_name_);
+  }
   TableOpenMode mode = design_time_ ? TableOpenMode::kDesignTime
                        : read_only_ ? TableOpenMode::kReadOnly
                                     : TableOpenMode::kReadWrite;
