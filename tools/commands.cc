@@ -13,6 +13,7 @@
 #include "tools/export_commands.h"
 #include "tools/mti_commands.h"
 #include "tools/mti_rebuild_command.h"
+#include "tools/search_commands.h"
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
@@ -158,12 +159,15 @@ void AddCommands(CLI::App& app) {
 
   AddEdbRebuildCommand(*edb);
   AddExportCommands(app);
+  AddSearchCommands(app);
 
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required();
   demo->add_option("--issue", options.issue, "Folder of the issue tables (default: beside the program)");
   demo->callback([] { Run([] { PrepareDemo(options.dir, IssueFolderOption()); }); });
 }
+
+void SetExitCode(int code) { exit_code = code; }
 
 int ExitCode() { return exit_code; }
 
