@@ -50,7 +50,8 @@ std::string DefaultIndexPath();
 
 // The full-text index of the bases, an SQLite database of derived data: a table of bases with
 // what they looked like when read, a table of records (base, kind, system, title, date,
-// identity) and, per base, an FTS5 table over title and text whose rowids are the records'.
+// identity) and, per base, an FTS5 table over title, text and kind whose rowids are the
+// records'.
 class BaseIndex {
  public:
   // The index file at `path`, made when missing. A damaged or foreign file is moved aside (to
@@ -68,7 +69,8 @@ class BaseIndex {
   RefreshReport Refresh(const std::vector<IndexedBase>& bases, const std::string& password,
                         const IndexProgress& progress, bool rebuild = false);
 
-  // The best `limit` hits, title hits above text hits. A query FTS5 refuses is searched as its
+  // The best `limit` hits: records with every word in the title first, then the others; each
+  // group by rank (bm25, a title word weighing ten text words). A query FTS5 refuses is searched as its
   // plain words. A damaged index is moved aside (NeedsRefresh() then tells) and nothing found.
   std::vector<Hit> Search(const std::string& query, const SearchFilter& filter, int limit);
   // How many records match.
@@ -89,8 +91,8 @@ class BaseIndex {
   void ReadBase(const IndexedBase& base, class BaseReader& reader, const IndexProgress& progress);
   RefreshReport RefreshOnce(const std::vector<IndexedBase>& bases, const std::string& password,
                             const IndexProgress& progress, bool rebuild);
-  // The hits of `expression` from every base the filter lets through: SQL with ?1 the
-  // expression, ?2 the kind; `ranked` adds the score column.
+  // The rowids ("id") of the records that match ?1 in every base the filter lets through;
+  // `ranked` adds their "score", best lowest.
   std::string HitsSql(const SearchFilter& filter, bool ranked);
   template <typename Run>
   auto WithPlainWordsFallback(const std::string& query, Run run) -> decltype(run(std::string()));

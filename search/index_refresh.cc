@@ -39,10 +39,10 @@ void BaseIndex::DropBase(const std::string& name) {
 void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const IndexProgress& progress) {
   const std::string fts = FtsTable(base.name);
   DropBase(base.name);
-  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, tokenize = 'unicode61 remove_diacritics 2')");
+  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, kind, tokenize = 'unicode61 remove_diacritics 2')");
   SqliteStatement record = db_->Prepare(
       "INSERT INTO records(base, kind, system, title, date, source, record_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  SqliteStatement words = db_->Prepare("INSERT INTO " + fts + "(rowid, title, text) VALUES(?1, ?2, ?3)");
+  SqliteStatement words = db_->Prepare("INSERT INTO " + fts + "(rowid, title, text, kind) VALUES(?1, ?2, ?3, ?4)");
   const int64_t total = reader.RecordCount();
   int64_t done = 0;
   if (progress) progress(base.name, 0, total);
@@ -50,7 +50,7 @@ void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const Inde
     record.Bind(1, base.name).Bind(2, std::string(KindName(r.kind))).Bind(3, r.system).Bind(4, r.title);
     record.Bind(5, r.date).Bind(6, r.table).Bind(7, r.id).Step();
     record.Reset();
-    words.Bind(1, db_->LastInsertRowid()).Bind(2, r.title).Bind(3, r.text).Step();
+    words.Bind(1, db_->LastInsertRowid()).Bind(2, r.title).Bind(3, r.text).Bind(4, std::string(KindName(r.kind))).Step();
     words.Reset();
     if (++done % kProgressStep == 0 && progress) progress(base.name, std::min(done, total), total);
   });
