@@ -69,11 +69,6 @@ int RunBasesWindow() {
 
 }  // namespace
 
-StartMode StartModeOf(const QStringList& arguments) {
-  if (arguments.contains(QStringLiteral("--bases"))) return StartMode::kBases;
-  return arguments.contains(QStringLiteral("--print-counts")) ? StartMode::kPrintCounts : StartMode::kWindows;
-}
-
 int RunHintarium(StartMode mode, const QString& title) {
   if (mode == StartMode::kBases) return RunBasesWindow();
   const bool print_counts = mode == StartMode::kPrintCounts;

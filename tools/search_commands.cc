@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "search/base_index.h"
 #include "tools/commands.h"
+#include "tools/exit_codes.h"
 
 namespace hintarium::tool {
 namespace {
@@ -71,19 +72,19 @@ int RunSearch(const SearchOptions& options, std::ostream& out, std::ostream& err
   search::SearchFilter filter;
   if (!options.base.empty() && !search::IsBaseName(options.base)) {
     err << "Unknown base \"" << options.base << "\" (2001, 2002v1, 2002v2, 2003, 2004, 2005, 2006 or issue)\n";
-    return 2;
+    return kExitUsage;
   }
   filter.base = options.base;
   if (!options.kind.empty()) {
     filter.kind = search::KindFromName(options.kind);
     if (!filter.kind) {
       err << "Unknown kind \"" << options.kind << "\" (cheat, walk or console)\n";
-      return 2;
+      return kExitUsage;
     }
   }
   if (options.limit < 1) {
     err << "--limit must be at least 1\n";
-    return 2;
+    return kExitUsage;
   }
   BaseIndex index(options.index_file);
   Refresh(index, options, nullptr, false, err);
@@ -93,7 +94,7 @@ int RunSearch(const SearchOptions& options, std::ostream& out, std::ostream& err
     hits = index.Search(options.query, filter, options.limit);
   }
   WriteHits(hits, options.json, out);
-  return hits.empty() ? 1 : 0;
+  return hits.empty() ? kExitFailed : kExitOk;
 }
 
 int RunIndex(const SearchOptions& options, bool rebuild, std::ostream& out, std::ostream& terminal) {
@@ -108,7 +109,7 @@ int RunIndex(const SearchOptions& options, bool rebuild, std::ostream& out, std:
   for (const std::string& name : report.read) out << name << "\tread\n";
   for (const std::string& name : report.unchanged) out << name << "\tunchanged\n";
   for (const search::SkippedBase& skipped : report.skipped) out << skipped.name << "\tskipped\n";
-  return 0;
+  return kExitOk;
 }
 
 void AddSearchCommands(CLI::App& app) {
