@@ -31,8 +31,7 @@ ScratchFolder& Dir() {
   return dir;
 }
 
-// The six bases, written once by a child process so that this one's peak memory is the
-// index's alone.
+// The six bases, written once by a child process, so that this one stays small.
 const std::vector<IndexedBase>& Bases() {
   static const std::vector<IndexedBase> bases = [] {
     std::vector<IndexedBase> list;
@@ -85,13 +84,14 @@ void BM_ReadAllBases(benchmark::State& state) {
 
 void BM_BuildIndex(benchmark::State& state) {
   Bases();
+  PeakGrowth peak;
   for (auto _ : state) {
     std::filesystem::remove_all(Dir() / "cache");
     search::BaseIndex index(IndexFile());
     search::RefreshReport report = index.Refresh(Bases(), kPassword, nullptr);
     if (report.read.size() != Bases().size()) state.SkipWithError("a base was not read");
   }
-  state.counters["peak_bytes"] = double(PeakMemoryBytes());
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
 const IndexedBase& ChangedBase() { return Bases()[3]; }  // 2004
