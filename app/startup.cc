@@ -19,6 +19,7 @@
 #include "platform/x11_window_finder.h"
 #include "platform/xdg_shell.h"
 #include "viewer/attachment.h"
+#include "viewer/bases_window.h"
 #include "viewer/guarded.h"
 #include "viewer/issue_tables.h"
 #include "viewer/user_dialogs.h"
@@ -56,9 +57,25 @@ int PrintIssueCounts(TForm4& start) {
   }
 }
 
+// The "All bases" window over the installed bases and the issue, until it is closed.
+int RunBasesWindow() {
+  QGuiApplication::setDesktopFileName(QStringLiteral("hintarium"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hintarium")));
+  ApplyWindowLook();
+  Settings settings = Settings::Load();
+  UserDialogs dialogs;
+  BasesWindowSetup setup{search::BasesToIndex(FileRegistry::Load(settings.RegistryFile()), settings.IssueFolder()),
+                         settings.InstalledBasePassword(), search::DefaultIndexPath(), settings.HomePageUrl()};
+  BasesWindow window(std::move(setup), dialogs);
+  window.show();
+  window.StartIndexing();
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int RunHintarium(StartMode mode, const QString& title) {
+  if (mode == StartMode::kBases) return RunBasesWindow();
   const bool print_counts = mode == StartMode::kPrintCounts;
   // Printing the counts neither wakes another copy nor keeps later copies out.
   std::optional<SingleInstance> instance;

@@ -16,6 +16,7 @@
 #include "tools/mti_rebuild_command.h"
 #include "tools/password_source.h"
 #include "tools/table_argument.h"
+#include "tools/search_commands.h"
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
@@ -194,6 +195,7 @@ void AddCommands(CLI::App& app) {
   });
 
   AddExportCommands(app);
+  AddSearchCommands(app);
 
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required()->type_name("DIR");
