@@ -51,6 +51,9 @@ class Settings {
   // Whether an update copies a base's files before writing into it: on unless the value is
   // "0", "false", "no" or "off" (any letter case).
   bool BackupBeforeUpdate() const;
+  // How many backup folders of a base an update keeps (the newest): the setting, 3 when it is
+  // missing or no number, never below 0.
+  int BackupsKept() const;
 
  private:
   std::string Raw(const std::string& key) const;

@@ -34,6 +34,7 @@ struct Options {
   std::string records;
   std::string issue;
   std::string order = "viewer";
+  bool recover_only = false;
 } options;
 
 // The issue folder: --issue, else the setting (which finds the tables from the tool's folder).
@@ -117,8 +118,13 @@ void AddCommands(CLI::App& app) {
   update->add_option("--registry", options.registry, "Registry file (.reg export or Wine's system.reg)");
   update->add_option("--issue", options.issue, "Folder of the issue tables");
   update->add_option("--order", options.order, "direct (as Direct Update) or viewer (as the Update button)");
+  update->add_flag("--recover-only", options.recover_only,
+                   "Only complete or roll back what an interrupted update left in the bases");
   update->callback([] {
-    Run([] { exit_code = RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr); });
+    Run([] {
+      exit_code = RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr,
+                                   options.recover_only);
+    });
   });
 
   auto* edb_check = edb->add_subcommand("check", "Container and table consistency: \"ok\" or one line per fault");
