@@ -137,6 +137,28 @@ TEST_F(UpdateCommandTest, AnIssueDataFileOfRandomBytesStopsTheRunBeforeAnyBaseIs
   EXPECT_EQ(Tree(demo_ + "/bases"), bases);
 }
 
+TEST_F(UpdateCommandTest, ATruncatedIssueBlobFileStopsTheRunBeforeAnyBaseIsTouched) {
+  fs::path blob = fs::path(issue_) / "News.blb";
+  ASSERT_TRUE(fs::exists(blob));
+  fs::resize_file(blob, fs::file_size(blob) / 2);
+  auto bases = Tree(demo_ + "/bases");
+
+  EXPECT_EQ(Run(), 1);
+  EXPECT_NE(err_.str().find("The issue table news.mti is damaged: "), std::string::npos) << err_.str();
+  EXPECT_EQ(Tree(demo_ + "/bases"), bases);
+}
+
+TEST_F(UpdateCommandTest, NothingInTheIssueFolderIsWritten) {
+  auto issue = Tree(issue_);
+  std::map<std::string, fs::file_time_type> times;
+  for (const auto& entry : fs::directory_iterator(issue_)) times[entry.path().string()] = entry.last_write_time();
+  ASSERT_EQ(Run(), 0) << out_.str() << err_.str();
+  EXPECT_EQ(Tree(issue_), issue);
+  for (const auto& entry : fs::directory_iterator(issue_)) {
+    EXPECT_EQ(entry.last_write_time(), times[entry.path().string()]) << entry.path();
+  }
+}
+
 TEST_F(UpdateCommandTest, ALeftoverWorkingCopyIsRemovedAndSaidSo) {
   fs::create_directories(Base("2001") + "hintarium-update-work");
   std::ofstream(Base("2001") + "hintarium-update-work/cheat.mti") << "half a copy";

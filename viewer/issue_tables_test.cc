@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "data/memory_dataset.h"
 #include "mti/mini_table.h"
@@ -42,6 +45,28 @@ TEST_F(IssueTablesTest, OpenerFallsBackOnReadOnlyWhereTheFilesCannotBeWritten) {
   // Writable files are opened read-only all the same: the issue folder is never written.
   auto writable = OpenIssueTables(Folder(), [](const std::string&) { return true; })("kons.mti");
   EXPECT_TRUE(static_cast<TMiniTable&>(*writable).ReadOnly());
+}
+
+// The viewer's lists open and close the issue without writing a byte into the issue folder.
+TEST_F(IssueTablesTest, OpeningTheIssueWritesNothingIntoItsFolder) {
+  auto bytes = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      files[entry.path().filename().string()] = content.str();
+    }
+    return files;
+  };
+  auto before = bytes();
+  for (int start = 0; start < 2; ++start) {
+    IssueTableOpener open = OpenIssueTables(Folder(), [](const std::string&) { return true; });
+    auto news = open("News.mti");
+    auto walks = open("walks.mti");
+    auto kons = open("kons.mti");
+  }
+  EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
