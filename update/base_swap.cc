@@ -109,10 +109,11 @@ void FinishSwap(const SwapPlan& plan, const SwapStepHook& hook) {
   if (error) throw Exception("Could not remove the working copy " + plan.working + ": " + error.message());
   SyncFolder(plan.folder);
   Step(hook, "remove journal");
+  // Not synced: a journal that comes back after a crash finds every new file in place and only
+  // completes what is complete.
   if (std::remove(JournalPath(plan.folder).c_str()) != 0 && errno != ENOENT) {
     throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " + SystemMessage(errno));
   }
-  SyncFolder(plan.folder);
 }
 
 void CompleteSwap(const SwapPlan& plan) {
@@ -162,7 +163,6 @@ void SwapInWorkingCopy(const SwapPlan& plan, const SwapStepHook& before_step) {
     Rename(plan.working + name, plan.folder + name);
   }
   SyncFolder(plan.folder);
-  SyncFolder(plan.working);
   FinishSwap(plan, before_step);
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <system_error>
 
@@ -197,15 +198,23 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     Fail(tables, in_use, base, working, step, e.what());
   }
 
+  // The .mti tables are checked side by side: each check only reads its own table's files.
+  std::vector<std::future<std::vector<std::string>>> checks;
   for (const std::string& path : in_use.MtiPaths()) {
-    std::vector<std::string> faults;
-    try {
-      faults = in_use.CheckMtiTable(path);
-    } catch (const std::exception& e) {
-      faults.push_back(e.what());
-    }
+    checks.push_back(std::async(std::launch::async, [&in_use, path]() -> std::vector<std::string> {
+      try {
+        return in_use.CheckMtiTable(path);
+      } catch (const std::exception& e) {
+        return {e.what()};
+      }
+    }));
+  }
+  for (size_t i = 0; i < checks.size(); ++i) {
+    std::vector<std::string> faults = checks[i].get();
     if (!faults.empty()) {
-      Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, faults.front(), fs::path(path).filename().string());
+      for (size_t j = i + 1; j < checks.size(); ++j) checks[j].wait();
+      Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, faults.front(),
+           fs::path(in_use.MtiPaths()[i]).filename().string());
     }
   }
   for (const std::string& file : in_use.EdbFiles()) {

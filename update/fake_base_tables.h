@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,11 @@ class FakeBaseTables : public BaseTables {
   Dataset& Issue(IssueTable table) override { return Get(IssueKey(table)); }
   Dataset& MtiTable(const std::string& path) override { return Get(BaseKey(path)); }
   // The files beside the memory tables are no tables: the check finds what a test sets.
+  // Called from several threads at once (the checks run side by side).
   std::vector<std::string> CheckMtiTable(const std::string& path) override {
-    journal.push_back("check " + BaseKey(path).substr(BaseKey(path).find_last_of('/') + 1));
-    return mti_faults[BaseKey(path)];
+    std::lock_guard<std::mutex> lock(check_mutex_);
+    auto found = mti_faults.find(BaseKey(path));
+    return found == mti_faults.end() ? std::vector<std::string>{} : found->second;
   }
   void EmptyTable(Dataset& table) override {
     auto& recording = dynamic_cast<RecordingDataset&>(table);
@@ -104,6 +107,7 @@ class FakeBaseTables : public BaseTables {
  private:
   std::string issue_folder_;
   std::map<std::string, std::unique_ptr<RecordingDataset>> tables_;
+  std::mutex check_mutex_;
 };
 
 }  // namespace hintarium

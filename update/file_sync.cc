@@ -53,7 +53,7 @@ void SyncFolder(const std::string& folder) {
   Sync(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY, "the folder");
 }
 
-void CopyFileSynced(const std::string& from, const std::string& to) {
+void CopyFileContents(const std::string& from, const std::string& to, bool sync) {
   Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (in.get() < 0) Fail("Could not read", from);
   struct stat info {};
@@ -62,6 +62,16 @@ void CopyFileSynced(const std::string& from, const std::string& to) {
   Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
   if (out.get() < 0) Fail("Could not create", to);
   try {
+    // In the kernel first; a file system that can't (or a kernel without it) takes the loop below.
+    off_t copied = 0;
+    for (;;) {
+      ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, size_t(1) << 30, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+      if (n < 0) Fail("Could not copy " + from + " to", to);
+      if (n == 0) break;
+      copied += n;
+    }
     char buffer[1 << 16];
     for (;;) {
       ssize_t n = ::read(in.get(), buffer, sizeof buffer);
@@ -75,7 +85,7 @@ void CopyFileSynced(const std::string& from, const std::string& to) {
         done += w;
       }
     }
-    if (::fsync(out.get()) != 0) Fail("Could not sync the file", to);
+    if (sync && ::fsync(out.get()) != 0) Fail("Could not sync the file", to);
     if (!out.Close()) Fail("Could not write", to);
   } catch (...) {
     ::unlink(to.c_str());

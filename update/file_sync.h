@@ -10,9 +10,10 @@ void SyncFile(const std::string& path);
 // system's message.
 void SyncFolder(const std::string& folder);
 
-// Copies the regular file `from` to the new file `to` (which must not exist) and syncs it.
-// Throws with the system's message; a partly written `to` is removed.
-void CopyFileSynced(const std::string& from, const std::string& to);
+// Copies the regular file `from` to the new file `to` (which must not exist), in the kernel
+// where it can (copy_file_range), with the same permissions; syncs it when `sync`. Throws with
+// the system's message; a partly written `to` is removed.
+void CopyFileContents(const std::string& from, const std::string& to, bool sync);
 
 // The system's message for errno `error`, as "No space left on device".
 std::string SystemMessage(int error);

@@ -31,9 +31,7 @@ std::string MakeWorkingCopy(const std::string& folder, const std::vector<std::st
                     (error ? error.message() : std::string("the name is taken")));
   }
   try {
-    for (const std::string& path : paths) CopyFileSynced(path, working + fs::path(path).filename().string());
-    SyncFolder(working);
-    SyncFolder(folder);
+    for (const std::string& path : paths) CopyFileContents(path, working + fs::path(path).filename().string(), false);
   } catch (...) {
     fs::remove_all(working, error);
     throw;

@@ -12,8 +12,9 @@ inline constexpr const char kWorkingFolderName[] = "hintarium-update-work";
 // The working folder of the base in `folder` (ending with "/"): folder + kWorkingFolderName + "/".
 std::string WorkingFolderOf(const std::string& folder);
 
-// Copies the files `paths` (files of the base in `folder`) into a new, empty working folder,
-// syncs every copy and the folder, and returns the working folder. A working folder left by
+// Copies the files `paths` (files of the base in `folder`) into a new, empty working folder and
+// returns it. The copy is not synced here: nothing of it counts until the update has synced the
+// whole working copy, just before the swap. A working folder left by
 // an earlier run is removed first. Throws with the system's message (a folder that can't be
 // written, a full disk); the working folder is then removed again.
 std::string MakeWorkingCopy(const std::string& folder, const std::vector<std::string>& paths);

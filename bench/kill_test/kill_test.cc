@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,17 @@ int main(int argc, char** argv) {
   }
   long writes = std::atol(Bytes(count_file).c_str());
   Snapshot after = CaptureAll(bases, password);
+  // The time of an update varies with the machine's load: the kills fall within the median
+  // of three runs, so that most of them hit the update while it runs.
+  std::vector<long> times = {run_us};
+  for (int again = 0; again < 2; ++again) {
+    Reset(bases, pristine);
+    long us = 0;
+    Spawn({options.tool, "update"}, {}, -1, &us);
+    times.push_back(us);
+  }
+  std::sort(times.begin(), times.end());
+  run_us = times[1];
   if (writes <= 0) {
     std::cerr << "no writes were counted: is " << options.shim << " loaded?\n";
     return 2;
@@ -272,7 +284,7 @@ int main(int argc, char** argv) {
     std::string moment;
     int killed_code;
     if (options.mode == "time") {
-      long delay = long(random() % uint64_t(run_us + run_us / 5 + 1));
+      long delay = long(random() % uint64_t(run_us + 1));
       moment = "after " + std::to_string(delay) + " us";
       killed_code = Spawn({options.tool, "update"}, {}, delay);
     } else {
