@@ -6,7 +6,9 @@
 // `mti check` / `edb check`, hold nothing of the swap (journal, working copy), and each backup
 // must be byte-identical to the base before. Not part of the timed tests; .ci/run runs 5 rounds.
 //
-//   kill_test [--mode time|write] [--rounds N] [--seed S] [--tool PATH] [--shim PATH] [--keep]
+// --mode swap kills at one of the last 60 writes only, where the last base is swapped in.
+//
+//   kill_test [--mode time|write|swap] [--rounds N] [--seed S] [--tool PATH] [--shim PATH] [--keep]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -136,7 +138,7 @@ Snapshot CaptureAll(const fs::path& bases, const std::string& password) {
 // killed with SIGKILL after that many microseconds. Returns the exit status (128 + signal for
 // a signal), and the microseconds it ran.
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env, long kill_after_us,
-          long* elapsed_us = nullptr, bool quiet = true) {
+          long* elapsed_us = nullptr, const std::string& output = "") {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   for (const std::string& e : extra_env) env.push_back(e);
@@ -148,11 +150,9 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
-    if (quiet) {
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-    }
+    int out = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
@@ -193,7 +193,8 @@ void CountRecords(const std::string& current, const std::string& reference, long
 
 struct Totals {
   long rounds = 0, bases_before = 0, bases_after = 0, neither = 0, checks_failed = 0, backups_differ = 0,
-       leftovers = 0, records_lost = 0, records_doubled = 0, recover_failed = 0, killed = 0;
+       leftovers = 0, records_lost = 0, records_doubled = 0, recover_failed = 0, killed = 0, completed = 0,
+       rolled_back = 0, copies_removed = 0;
 };
 
 }  // namespace
@@ -220,12 +221,12 @@ int main(int argc, char** argv) {
     else if (arg == "--shim") options.shim = value();
     else if (arg == "--keep") options.keep = true;
     else {
-      std::cerr << "usage: kill_test [--mode time|write] [--rounds N] [--seed S] [--tool PATH] [--shim PATH] [--keep]\n";
+      std::cerr << "usage: kill_test [--mode time|write|swap] [--rounds N] [--seed S] [--tool PATH] [--shim PATH] [--keep]\n";
       return 2;
     }
   }
-  if (options.mode != "time" && options.mode != "write") {
-    std::cerr << "--mode must be time or write\n";
+  if (options.mode != "time" && options.mode != "write" && options.mode != "swap") {
+    std::cerr << "--mode must be time, write or swap\n";
     return 2;
   }
 
@@ -288,16 +289,24 @@ int main(int argc, char** argv) {
       moment = "after " + std::to_string(delay) + " us";
       killed_code = Spawn({options.tool, "update"}, {}, delay);
     } else {
-      long n = 1 + long(random() % uint64_t(writes));
+      // swap: one of the last 60 writes, where the last base is checked, synced and swapped in.
+      long span = options.mode == "swap" ? std::min(writes, 60L) : writes;
+      long n = writes - span + 1 + long(random() % uint64_t(span));
       moment = "at write " + std::to_string(n);
       killed_code = Spawn({options.tool, "update"},
                           {"LD_PRELOAD=" + options.shim, "HINTARIUM_KILL_AT_WRITE=" + std::to_string(n)}, -1);
     }
     if (killed_code == 128 + SIGKILL) ++totals.killed;
     std::vector<std::string> problems;
-    if (Spawn({options.tool, "update", "--recover-only"}, {}, -1) != 0) {
+    std::string said = (scratch / "recovery").string();
+    if (Spawn({options.tool, "update", "--recover-only"}, {}, -1, nullptr, said) != 0) {
       ++totals.recover_failed;
       problems.push_back("update --recover-only failed");
+    }
+    for (const std::string& line : Lines(Bytes(said))) {
+      if (line.find("was completed") != std::string::npos) ++totals.completed;
+      if (line.find("was rolled back") != std::string::npos) ++totals.rolled_back;
+      if (line.find("working copy of an interrupted update was removed") != std::string::npos) ++totals.copies_removed;
     }
     for (const char* base : kBases) {
       fs::path folder = bases / base;
@@ -355,7 +364,8 @@ int main(int argc, char** argv) {
   }
   if (!options.keep) fs::remove_all(scratch);
   std::cout << "mode " << options.mode << " seed " << options.seed << ": rounds " << totals.rounds << ", killed "
-            << totals.killed << ", bases before " << totals.bases_before << ", after " << totals.bases_after
+            << totals.killed << " (swaps completed " << totals.completed << ", rolled back " << totals.rolled_back
+            << ", working copies removed " << totals.copies_removed << "), bases before " << totals.bases_before << ", after " << totals.bases_after
             << ", in neither state " << totals.neither << ", checks failed " << totals.checks_failed
             << ", backups differing " << totals.backups_differ << ", journals or working copies left "
             << totals.leftovers << ", recoveries failed " << totals.recover_failed << ", records lost "
