@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +64,13 @@ void CopyFileContents(const std::string& from, const std::string& to, bool sync)
   Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
   if (out.get() < 0) Fail("Could not create", to);
   try {
-    // In the kernel first; a file system that can't (or a kernel without it) takes the loop below.
+    // A reflink where the file system shares blocks (btrfs, XFS): no bytes are copied at all.
+    if (::ioctl(out.get(), FICLONE, in.get()) == 0) {
+      if (sync && ::fsync(out.get()) != 0) Fail("Could not sync the file", to);
+      if (!out.Close()) Fail("Could not write", to);
+      return;
+    }
+    // Else in the kernel; a file system that can't (or a kernel without it) takes the loop below.
     off_t copied = 0;
     for (;;) {
       ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, size_t(1) << 30, 0);
