@@ -14,6 +14,7 @@
 #include "app/single_instance.h"
 #include "app/start_dialog.h"
 #include "platform/file_registry.h"
+#include "update/update_recovery.h"
 #include "platform/proc_process_control.h"
 #include "platform/settings.h"
 #include "platform/x11_window_finder.h"
@@ -100,6 +101,16 @@ int RunHintarium(StartMode mode, const QString& title) {
   UserDialogs dialogs;
   WindowServices services{settings, registry, processes, windows, shell, mail, dialogs,
                           AttachmentFolder()};
+
+  // An update that was interrupted (killed, power lost) is completed or rolled back before any
+  // base is shown or opened, and the user is told.
+  if (!print_counts) {
+    std::string recovered = RecoveryMessage(RecoverInterruptedUpdates(registry));
+    if (!recovered.empty()) {
+      dialogs.ShowMessage(nullptr, title, QString::fromStdString(recovered).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                          QMessageBox::Information);
+    }
+  }
 
   // A viewer whose tables do not open cannot be made: the error box, and the program ends.
   std::unique_ptr<TForm1> viewer;

@@ -39,6 +39,7 @@ struct Options {
   std::string issue;
   std::string order = "viewer";
   bool force = false;
+  bool recover_only = false;
 } options;
 
 // The issue folder: --issue, else the setting (which finds the tables from the tool's folder).
@@ -190,8 +191,13 @@ void AddCommands(CLI::App& app) {
   update->add_option("--order", options.order, "direct (as Direct Update) or viewer (as the Update button, the default)")
       ->type_name("ORDER")
       ->check(CLI::IsMember({"direct", "viewer"}));
+  update->add_flag("--recover-only", options.recover_only,
+                   "Only complete or roll back what an interrupted update left in the bases");
   update->callback([] {
-    Run([] { SetExitCode(RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr)); });
+    Run([] {
+      SetExitCode(RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr,
+                                   options.recover_only));
+    });
   });
 
   AddExportCommands(app);
