@@ -243,8 +243,10 @@ void TEasyDataManager::FinishBifSwap() {
 
 void TEasyDataManager::ReplaceBifFile(const std::vector<uint8_t>& bytes) {
   uint8_t mode = store_mode_ == kTableStoreNormal ? database_manager_->StoreMode() : store_mode_;
-  if (mode != kStoreModeDisk && mode != kStoreModeContainer) {
-    // Memory and temporary files go with the process: nothing outlives a write cut short.
+  if (mode != kStoreModeDisk) {
+    // Memory and temporary files go with the process: nothing outlives a write cut short. A
+    // container is not kept whole write by write anyway (the update works on a copy of it), and
+    // its pages stay where the in-place write puts them.
     bif_->SetPosition(0);
     bif_->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
     bif_->SetSize(static_cast<int32_t>(bytes.size()));
