@@ -69,7 +69,7 @@ TEST(BlobCrash, KilledEditorsLeaveNoBlockNamedTwice) {
   CreateTables(db.Manager(), {schema});
   const CrashSeed seed;
   for (int round = 0; round < 40; ++round) {
-    KillRound kill(seed, round, 5, 1200);
+    KillRound kill(seed, round, 5, 800);
     ASSERT_TRUE(kill.Run([&](WriterProgress& progress) {
       EditForever(db.Manager(), kill.writer_seed(), progress);
     }));

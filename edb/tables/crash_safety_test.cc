@@ -45,7 +45,7 @@ TEST(CrashSafety, KilledWritersLeaveReadableTables) {
   SCOPED_TRACE(seed.Rerun());
   int32_t largest = 0;
   for (int round = 0; round < 100; ++round) {
-    KillRound kill(seed, round, 50, 3000);
+    KillRound kill(seed, round, 50, 600);
     ASSERT_TRUE(kill.Run([&](WriterProgress& progress) {
       WriteForever(db.Manager(), kill.writer_seed(), progress);
     }));
