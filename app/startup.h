@@ -10,10 +10,8 @@ namespace hintarium {
 enum class StartMode {
   kWindows,      // the start dialog and the viewer
   kPrintCounts,  // "--print-counts": the issue counts to standard output, no window
+  kBases,        // "--bases": the "All bases" window alone
 };
-
-// The mode the command-line arguments ask for (Qt's own arguments already removed).
-StartMode StartModeOf(const QStringList& arguments);
 
 // The program: when a copy with the same title already runs for this user, wakes it and
 // returns 0 without creating a window; otherwise creates the start dialog and the viewer and
@@ -21,6 +19,8 @@ StartMode StartModeOf(const QStringList& arguments);
 // kPrintCounts opens the issue tables as the windows do, prints one line per table ("News:
 // 150") and returns 0 without showing a window; a table that fails prints its message to
 // standard error and returns 1. It neither wakes nor waits for another copy.
+// kBases shows the "All bases" window, reading the bases into the index on a thread of its
+// own, and runs until it closes; it is a copy of its own beside the start dialog's.
 int RunHintarium(StartMode mode = StartMode::kWindows,
                  const QString& title = QString::fromLatin1(kApplicationTitle));
 

@@ -76,22 +76,73 @@ double EncodeDayNumber(const CivilDateTime& dt) {
   return date < 0 ? date - time : date + time;
 }
 
-std::string DayNumberToText(double day_number) {
+std::string DayNumberToText(double day_number, DayNumberForm form) {
   CivilDateTime dt = DecodeDayNumber(day_number);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", dt.year, dt.month, dt.day, dt.hour,
-                dt.minute, dt.second, dt.millisecond);
+  switch (form) {
+    case DayNumberForm::kDate:
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt.year, dt.month, dt.day);
+      break;
+    case DayNumberForm::kTime:
+      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", dt.hour, dt.minute, dt.second, dt.millisecond);
+      break;
+    case DayNumberForm::kDateTime:
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", dt.year, dt.month, dt.day, dt.hour,
+                    dt.minute, dt.second, dt.millisecond);
+      break;
+  }
   return buf;
 }
 
-std::optional<double> TextToDayNumber(const std::string& text) {
+namespace {
+
+// Reads `digits` decimal digits at `at` into `value`; false when any is not a digit.
+bool Digits(const std::string& text, size_t at, size_t digits, int& value) {
+  if (at + digits > text.size()) return false;
+  value = 0;
+  for (size_t i = at; i < at + digits; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+// "YYYY-MM-DD" at `at`.
+bool ReadDate(const std::string& text, size_t at, CivilDateTime& dt) {
+  return Digits(text, at, 4, dt.year) && text[at + 4] == '-' && Digits(text, at + 5, 2, dt.month) &&
+         text[at + 7] == '-' && Digits(text, at + 8, 2, dt.day);
+}
+
+// "HH:MM:SS" or "HH:MM:SS.mmm" from `at` to the end of the text.
+bool ReadTime(const std::string& text, size_t at, CivilDateTime& dt) {
+  const size_t length = text.size() - at;
+  if (length != 8 && length != 12) return false;
+  if (!Digits(text, at, 2, dt.hour) || text[at + 2] != ':' || !Digits(text, at + 3, 2, dt.minute) ||
+      text[at + 5] != ':' || !Digits(text, at + 6, 2, dt.second)) {
+    return false;
+  }
+  return length == 8 || (text[at + 8] == '.' && Digits(text, at + 9, 3, dt.millisecond));
+}
+
+}  // namespace
+
+std::optional<double> TextToDayNumber(const std::string& text, DayNumberForm form) {
   CivilDateTime dt;
-  char tail = 0;
-  int n = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c", &dt.year, &dt.month, &dt.day, &dt.hour,
-                      &dt.minute, &dt.second, &dt.millisecond, &tail);
-  bool date_only = n == 3 && text.size() == 10;
-  bool full = n == 7 && text.size() == 23;
-  if (!date_only && !full) return std::nullopt;
+  bool read = false;
+  switch (form) {
+    case DayNumberForm::kDate:
+      read = text.size() == 10 && ReadDate(text, 0, dt);
+      break;
+    case DayNumberForm::kTime:
+      read = ReadTime(text, 0, dt);
+      if (read) return EncodeTime(dt.hour, dt.minute, dt.second, dt.millisecond);
+      break;
+    case DayNumberForm::kDateTime:
+      read = text.size() >= 10 && ReadDate(text, 0, dt) &&
+             (text.size() == 10 || ((text[10] == 'T' || text[10] == ' ') && ReadTime(text, 11, dt)));
+      break;
+  }
+  if (!read) return std::nullopt;
   auto date = EncodeDate(dt.year, dt.month, dt.day);
   auto time = EncodeTime(dt.hour, dt.minute, dt.second, dt.millisecond);
   if (!date || !time) return std::nullopt;

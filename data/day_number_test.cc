@@ -92,8 +92,28 @@ TEST(DayNumber, TextRoundTrip) {
     EXPECT_EQ(DayNumberToText(*day), text);
   }
   EXPECT_EQ(TextToDayNumber("2006-09-01"), 38961);
-  for (const char* bad : {"", "2006-9-1", "2006-02-30", "2006-09-01T25:00:00.000", "2006-09-01 junk", "x"}) {
+  for (const char* bad : {"", "2006-9-1", "2006-02-30", "2006-09-01T25:00:00.000", "2006-09-01 junk", "x",
+                          "2006-09-01T12:00", "2006-09-01T12:00:00.5", "2006-09-01X12:00:00"}) {
     EXPECT_FALSE(TextToDayNumber(bad)) << bad;
+  }
+}
+
+// Each field type has its own form; date-times may leave out the milliseconds or use a blank
+// for the "T", times the milliseconds.
+TEST(DayNumber, FormsByFieldType) {
+  const double moment = *TextToDayNumber("2006-09-01T17:38:53.371");
+  EXPECT_EQ(DayNumberToText(moment, DayNumberForm::kDate), "2006-09-01");
+  EXPECT_EQ(DayNumberToText(*EncodeTime(17, 38, 53, 371), DayNumberForm::kTime), "17:38:53.371");
+  EXPECT_EQ(TextToDayNumber("2006-09-01 17:38:53.371"), moment);
+  EXPECT_EQ(TextToDayNumber("2006-09-01T17:38:53"), *TextToDayNumber("2006-09-01T17:38:53.000"));
+  EXPECT_EQ(TextToDayNumber("17:38:53.371", DayNumberForm::kTime), *EncodeTime(17, 38, 53, 371));
+  EXPECT_EQ(TextToDayNumber("17:38:53", DayNumberForm::kTime), *EncodeTime(17, 38, 53, 0));
+  EXPECT_EQ(TextToDayNumber("2006-09-01", DayNumberForm::kDate), 38961);
+  for (const char* bad : {"2006-09-01T00:00:00.000", "17:38:53.371"}) {
+    EXPECT_FALSE(TextToDayNumber(bad, DayNumberForm::kDate)) << bad;
+  }
+  for (const char* bad : {"2006-09-01", "1899-12-30T17:38:53.371", "24:00:00", "17:38"}) {
+    EXPECT_FALSE(TextToDayNumber(bad, DayNumberForm::kTime)) << bad;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "edb/container/container_check.h"
+#include "edb/container/database_manager.h"
 #include "edb/container/easy_database.h"
 #include "edb/container/single_file_system.h"
 #include "edb/tables/blob_storage.h"
@@ -16,7 +17,9 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/table_access.h"
+#include "tools/exit_codes.h"
 #include "tools/json_values.h"
+#include "tools/replace_guard.h"
 
 namespace hintarium::tool {
 namespace {
@@ -24,8 +27,10 @@ namespace {
 constexpr uint16_t kOpenReadOnly = fmOpenRead | fmShareDenyNone;
 
 std::unique_ptr<TESingleFileSystem> OpenReadOnly(const std::string& container, const std::string& password) {
-  return std::make_unique<TESingleFileSystem>(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
-                                              password, false, kOpenReadOnly);
+  return Opening([&] {
+    return std::make_unique<TESingleFileSystem>(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
+                                                password, false, kOpenReadOnly);
+  });
 }
 
 constexpr char kToolDatabase[] = "HintariumTool";
@@ -116,7 +121,9 @@ void CatContainerFile(const std::string& container, const std::string& name, con
                       std::ostream& out) {
   auto sfs = OpenReadOnly(container, password);
   int32_t handle = sfs->FileOpen(name, kOpenReadOnly);
-  if (handle < 0) throw Exception("Cannot open \"" + name + "\" in " + container + ", error " + std::to_string(handle));
+  if (handle < 0) {
+    throw CannotOpen("Cannot open \"" + name + "\" in " + container + ", error " + std::to_string(handle));
+  }
   std::vector<char> buffer(1 << 16);
   for (;;) {
     int32_t n = sfs->FileRead(handle, buffer.data(), static_cast<int32_t>(buffer.size()));
@@ -158,13 +165,13 @@ bool CheckEdbDatabase(const std::string& container, const std::string& password,
 
 void DumpEdbTable(const std::string& container, const std::string& table_name, const std::string& password,
                   const std::string& table_password, bool json, std::ostream& out) {
-  ToolDatabase database(container, password, true);
+  auto database = Opening([&] { return std::make_unique<ToolDatabase>(container, password, true); });
   TEasyTable table;
   table.SetDatabaseName(kToolDatabase);
   table.SetTableName(table_name);
   table.SetPassword(table_password);
   table.SetReadOnly(true);
-  table.Open();
+  Opening([&] { table.Open(); });
   if (json) {
     nlohmann::json dump = DumpDataset(table_name, table, [&](int i) {
       return FieldTypeName(static_cast<TEasyField&>(table.FieldAt(i)).DataType());
@@ -177,7 +184,7 @@ void DumpEdbTable(const std::string& container, const std::string& table_name, c
 }
 
 void CreateEdbDatabase(const std::string& container, const nlohmann::json& schema, const nlohmann::json& records,
-                       const std::string& password) {
+                       const std::string& password, bool force) {
   if (!schema.is_object() || !schema.contains("tables")) throw Exception("The schema needs a \"tables\" array");
   std::vector<TTableSchema> tables;
   for (const nlohmann::json& t : schema.at("tables")) tables.push_back(ParseTableSchema(t));
@@ -185,9 +192,17 @@ void CreateEdbDatabase(const std::string& container, const nlohmann::json& schem
   if (mode != "dfmCompact" && mode != "dfmNormal" && mode != "dfmLarge") {
     throw Exception("\"mode\" must be dfmCompact, dfmNormal or dfmLarge");
   }
-  ToolDatabase database(container, password, false, true,
-                        mode == "dfmCompact" ? dfmCompact : mode == "dfmLarge" ? dfmLarge : dfmNormal);
-  CreateTables(database.Manager(), tables);
+  if (!force) RefuseToReplace({container}, /*links_only=*/true);
+  auto database = Opening([&] {
+    return std::make_unique<ToolDatabase>(container, password, false, true,
+                                          mode == "dfmCompact" ? dfmCompact : mode == "dfmLarge" ? dfmLarge : dfmNormal);
+  });
+  for (const TTableSchema& t : tables) {
+    if (!force && database->Manager().FileExists(t.Name + ".dat", 0)) {
+      throw Exception(container + " holds a table \"" + t.Name + "\" already; give --force to replace it");
+    }
+  }
+  CreateTables(database->Manager(), tables);
   if (records.is_null()) return;
   if (!records.is_object()) throw Exception("The records must be an object that maps table names to arrays");
   for (const TTableSchema& t : tables) {

@@ -1,5 +1,6 @@
 #include "tools/mti_commands.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "data/exception.h"
@@ -8,6 +9,9 @@
 #include "mti/field_types.h"
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
+#include "mti/table_files.h"
+#include "tools/replace_guard.h"
+#include "tools/exit_codes.h"
 #include "tools/json_values.h"
 
 namespace hintarium::tool {
@@ -20,7 +24,7 @@ void OpenReadOnly(TMiniTable& table, const std::string& name, const std::string&
   table.SetTableName(name);
   table.SetReadOnly(true);
   if (!index.empty()) table.SetIndexName(index);
-  table.Open();
+  Opening([&] { table.Open(); });
 }
 
 std::string OptionsText(const MiniIndexDef& index) {
@@ -37,6 +41,17 @@ std::string OptionsText(const MiniIndexDef& index) {
 std::optional<std::string> OptionalText(const json& j, const char* key) {
   if (!j.contains(key) || j[key].is_null()) return std::nullopt;
   return j[key].is_string() ? Utf8ToCp1252(j[key].get<std::string>()) : j[key].dump();
+}
+
+// Every file the table of `schema` is made of.
+std::vector<std::string> FamilyFiles(const std::string& name, const TableSchema& schema) {
+  TableFiles files(name);
+  std::vector<std::string> paths{files.Definition(), files.Data(), files.Blob()};
+  for (int i = 0; i < int(schema.indexes.size()); ++i) {
+    paths.push_back(files.IndexPages(i));
+    paths.push_back(files.IndexDirectory(i));
+  }
+  return paths;
 }
 
 }  // namespace
@@ -75,7 +90,8 @@ void DumpMtiTable(const std::string& name, const MtiDumpOptions& options, std::o
     return;
   }
   const TmtbDBEng& engine = table.Engine();
-  json dump = DumpDataset(name, table, [&](int i) { return std::string(1, engine.FieldInfo(i).type); });
+  json dump = DumpDataset(std::filesystem::path(name).stem().string(), table,
+                          [&](int i) { return std::string(1, engine.FieldInfo(i).type); });
   out << dump.dump(1) << "\n";
 }
 
@@ -122,8 +138,10 @@ TableSchema ParseMtiSchema(const json& j) {
   return schema;
 }
 
-void CreateMtiTable(const std::string& name, const json& schema, const json& records) {
-  CreateTable(name, ParseMtiSchema(schema));
+void CreateMtiTable(const std::string& name, const json& schema, const json& records, bool force) {
+  TableSchema parsed = ParseMtiSchema(schema);
+  if (!force) RefuseToReplace(FamilyFiles(name, parsed));
+  CreateTable(name, parsed);
   if (records.is_null()) return;
   TMiniTable table;
   table.SetTableName(name);
@@ -134,7 +152,7 @@ void CreateMtiTable(const std::string& name, const json& schema, const json& rec
 
 json ReadJsonFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Exception("Cannot read " + path);
+  if (!in) throw CannotOpen("Cannot read " + path);
   try {
     return json::parse(in);
   } catch (const json::exception& e) {

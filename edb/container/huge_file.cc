@@ -93,6 +93,7 @@ std::unique_ptr<TESFSAbstractFile> TESFSHugeFile::NewPart(const std::string& nam
 bool TESFSHugeFile::Open(bool create) {
   if (opened_) throw EContainerError("TESFSHugeFile.InternalOpen - File is already open.");
   lock_refused_ = false;
+  open_error_ = 0;
   bool ok;
   if (create) {
     ok = CreateChain();
@@ -194,7 +195,10 @@ bool TESFSHugeFile::AddPart() {
 std::unique_ptr<TESFSAbstractFile> TESFSHugeFile::OpenExistingPart(const std::string& path) {
   auto disk = std::make_unique<TESFSDiskFile>(path, exclusive_, read_only_);
   if (!disk->Open(false)) {
-    if (parts_.empty()) lock_refused_ = disk->LockRefused();
+    if (parts_.empty()) {
+      lock_refused_ = disk->LockRefused();
+      open_error_ = disk->OpenError();
+    }
     return nullptr;
   }
   if (!in_memory_) return disk;
@@ -282,6 +286,25 @@ int32_t TESFSHugeFile::Read(void* buffer, int32_t count) {
     done += n;
     position_ += n;
     if (n < chunk) break;
+  }
+  return done;
+}
+
+int64_t TESFSHugeFile::ReadScattered(const iovec* buffers, int count) {
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i) total += static_cast<int64_t>(buffers[i].iov_len);
+  Location at = Locate(position_);
+  if (position_ <= size_ && at.part < parts_.size() && at.capacity - at.offset >= total) {
+    parts_[at.part]->Seek(0, PhysicalOffset(at));
+    int64_t n = parts_[at.part]->ReadScattered(buffers, count);
+    position_ += n;
+    return n;
+  }
+  int64_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const int32_t n = Read(buffers[i].iov_base, static_cast<int32_t>(buffers[i].iov_len));
+    done += n;
+    if (n != static_cast<int32_t>(buffers[i].iov_len)) break;
   }
   return done;
 }

@@ -30,6 +30,8 @@ class TESFSHugeFile {
   void Close();
   // Raises "TESFSHugeFile.Read - Stream read error." when the position is beyond the end.
   int32_t Read(void* buffer, int32_t count);
+  // Consecutive bytes into the buffers in turn, in one transfer when they lie in one part.
+  int64_t ReadScattered(const iovec* buffers, int count);
   void ReadBuffer(void* buffer, int32_t count);
   int32_t Write(const void* buffer, int32_t count);
   void WriteBuffer(const void* buffer, int32_t count);
@@ -51,6 +53,8 @@ class TESFSHugeFile {
   size_t PartCount() const { return parts_.size(); }
   // True when the last failed Open was refused by another open's lock.
   bool LockRefused() const { return lock_refused_; }
+  // The system's error when the last failed Open could not open the first part; 0 otherwise.
+  int OpenError() const { return open_error_; }
 
  private:
   struct Location {
@@ -83,6 +87,7 @@ class TESFSHugeFile {
   int64_t size_ = 0;
   bool opened_ = false;
   bool lock_refused_ = false;
+  int open_error_ = 0;
   std::vector<std::unique_ptr<TESFSAbstractFile>> parts_;
 };
 
