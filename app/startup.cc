@@ -14,11 +14,13 @@
 #include "app/single_instance.h"
 #include "app/start_dialog.h"
 #include "platform/file_registry.h"
+#include "update/update_recovery.h"
 #include "platform/proc_process_control.h"
 #include "platform/settings.h"
 #include "platform/x11_window_finder.h"
 #include "platform/xdg_shell.h"
 #include "viewer/attachment.h"
+#include "viewer/bases_window.h"
 #include "viewer/guarded.h"
 #include "viewer/issue_tables.h"
 #include "viewer/user_dialogs.h"
@@ -56,9 +58,25 @@ int PrintIssueCounts(TForm4& start) {
   }
 }
 
+// The "All bases" window over the installed bases and the issue, until it is closed.
+int RunBasesWindow() {
+  QGuiApplication::setDesktopFileName(QStringLiteral("hintarium"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hintarium")));
+  ApplyWindowLook();
+  Settings settings = Settings::Load();
+  UserDialogs dialogs;
+  BasesWindowSetup setup{search::BasesToIndex(FileRegistry::Load(settings.RegistryFile()), settings.IssueFolder()),
+                         settings.InstalledBasePassword(), search::DefaultIndexPath(), settings.HomePageUrl()};
+  BasesWindow window(std::move(setup), dialogs);
+  window.show();
+  window.StartIndexing();
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int RunHintarium(StartMode mode, const QString& title) {
+  if (mode == StartMode::kBases) return RunBasesWindow();
   const bool print_counts = mode == StartMode::kPrintCounts;
   // Printing the counts neither wakes another copy nor keeps later copies out.
   std::optional<SingleInstance> instance;
@@ -83,6 +101,16 @@ int RunHintarium(StartMode mode, const QString& title) {
   UserDialogs dialogs;
   WindowServices services{settings, registry, processes, windows, shell, mail, dialogs,
                           AttachmentFolder()};
+
+  // An update that was interrupted (killed, power lost) is completed or rolled back before any
+  // base is shown or opened, and the user is told.
+  if (!print_counts) {
+    std::string recovered = RecoveryMessage(RecoverInterruptedUpdates(registry));
+    if (!recovered.empty()) {
+      dialogs.ShowMessage(nullptr, title, QString::fromStdString(recovered).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                          QMessageBox::Information);
+    }
+  }
 
   // A viewer whose tables do not open cannot be made: the error box, and the program ends.
   std::unique_ptr<TForm1> viewer;

@@ -119,7 +119,10 @@ inline void Exercise(const std::string& name) {
     t.Delete();
   } catch (const std::exception&) {
   }
-  t.Close();
+  try {
+    t.Close();  // the last writes of a damaged table may fail, and the close says so
+  } catch (const std::exception&) {
+  }
   CheckTable(name);
 }
 

@@ -127,6 +127,12 @@ bool Settings::BackupBeforeUpdate() const {
 
 std::string Settings::SaveFolder() const { return ExpandHome(Raw("SaveFolder")); }
 
+int Settings::BackupsKept() const {
+  std::string value = Raw("BackupsKept");
+  if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos) return 3;
+  return std::stoi(value);
+}
+
 std::string ProgramFolder() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -62,6 +62,9 @@ class Settings {
   bool BackupBeforeUpdate() const;
   // The folder the save dialog starts in: the one a text was saved to last ("" at first).
   std::string SaveFolder() const;
+  // How many backup folders of a base an update keeps (the newest): the setting, 3 when it is
+  // missing or no number, never below 0.
+  int BackupsKept() const;
 
  private:
   std::string Raw(const std::string& key) const;

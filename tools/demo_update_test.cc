@@ -6,15 +6,13 @@
 #include "mti/table_check.h"
 #include "platform/scratch_folder.h"
 #include "platform/settings.h"
-#include "tools/demo_command.h"
+#include "tools/demo_test_support.h"
 #include "tools/edb_commands.h"
 #include "tools/mti_commands.h"
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
 namespace {
-
-std::string Source(const std::string& relative) { return std::string(HINTARIUM_SOURCE_DIR) + "/" + relative; }
 
 int Count(const std::string& table_name) {
   TMiniTable table;
@@ -29,13 +27,7 @@ int Count(const std::string& table_name) {
 TEST(DemoUpdate, DemoBasesReceiveTheIssueOnce) {
   ScratchFolder folder;
   std::string issue = folder.path() + "/issue/";
-  std::filesystem::create_directories(issue);
-  CreateMtiTable(issue + "News.mti", ReadJsonFile(Source("resources/issue/list.schema.json")),
-                 ReadJsonFile(Source("resources/issue/news.json")));
-  CreateMtiTable(issue + "walks.mti", ReadJsonFile(Source("resources/issue/list.schema.json")),
-                 ReadJsonFile(Source("resources/issue/walks.json")));
-  CreateMtiTable(issue + "kons.mti", ReadJsonFile(Source("resources/issue/kons.schema.json")),
-                 ReadJsonFile(Source("resources/issue/kons.json")));
+  MakeSampleIssue(issue);
   std::string demo = folder.path() + "/demo";
   PrepareDemo(demo, issue);
   setenv("HINTARIUM_CONFIG", (demo + "/hintarium.ini").c_str(), 1);

@@ -40,6 +40,13 @@ std::string ExportFileBytes(const std::string& stored_text, const std::string& h
   return bytes;
 }
 
+QStringList ExportLines(const std::string& stored_text, const std::string& home_page) {
+  QStringList lines;
+  for (const std::string& line : TextLines(stored_text)) lines << QString::fromStdString(Cp1252ToUtf8(line));
+  for (const std::string& line : ExportFooter(home_page)) lines << QString::fromStdString(Cp1252ToUtf8(line));
+  return lines;
+}
+
 void WriteTextFile(const QString& path, const std::string& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {

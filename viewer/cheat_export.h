@@ -22,6 +22,9 @@ std::vector<std::string> ExportFooter(const std::string& home_page);
 // A saved text: the text's lines, then the footer, each line ended by CR LF.
 std::string ExportFileBytes(const std::string& stored_text, const std::string& home_page);
 
+// A saved or printed text as the hidden buffer holds it: the text's lines, then the footer.
+QStringList ExportLines(const std::string& stored_text, const std::string& home_page);
+
 // Writes the bytes, replacing an existing file. On failure throws an Exception and leaves an
 // existing file as it was.
 void WriteTextFile(const QString& path, const std::string& bytes);

@@ -121,10 +121,7 @@ void ContentPage::GridFeedback(bool with_system) {
 }
 
 void ContentPage::FillBuffer() {
-  QStringList lines;
-  for (const std::string& line : TextLines(view_->StoredText())) lines << FromStored(line);
-  for (const std::string& line : ExportFooter(home_page_)) lines << FromStored(line);
-  buffer_->setPlainText(lines.join(QLatin1Char('\n')));
+  buffer_->setPlainText(ExportLines(view_->StoredText(), home_page_).join(QLatin1Char('\n')));
 }
 
 void ContentPage::SaveClick() {

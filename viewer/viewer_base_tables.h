@@ -27,6 +27,10 @@ class ViewerBaseTables : public BaseTables {
   Dataset& MtiTable(const std::string& path) override;
   void EmptyTable(Dataset& table) override;
   Dataset& EdbTable(const std::string& database_file, const std::string& name) override;
+  void ReleaseBase() override;
+  std::vector<std::string> CheckEdbDatabase(const std::string& database_file) override;
+  std::vector<std::string> CheckIssueTable(IssueTable table) override;
+  std::string IssueRebuildCommand(IssueTable table) override;
   void CloseViewerLists(ViewerLists lists) override;
   void ReopenViewerLists(ViewerLists lists) override;
 
