@@ -36,9 +36,24 @@ void TmtbDBEng::Fail(const std::string& message) {
 
 int TmtbDBEng::Open(const std::string& definition_name, TableOpenMode mode, int retries) {
   Close();
-  int rc = OpenSteps(definition_name, mode, retries);
+  missing_file_line_.clear();
+  int rc = kOpenOk;
+  try {
+    rc = OpenSteps(definition_name, mode, retries);
+  } catch (const Exception& e) {  // a name two files answer to
+    last_error_ = e.what();
+    rc = kOpenDataFileMissing;
+  }
   if (rc < 0) {
     CloseFiles();
+    std::string missing;
+    try {
+      TableFiles files(definition_name);  // the definition itself was read, or failed to be
+      if (rc < kOpenDefinitionBad) missing = files.MissingFile(IndexCount(), def_.HasBlobFile());
+    } catch (const Exception& e) {
+      missing = e.what();
+    }
+    if (!missing.empty()) missing_file_line_ = "\r\n" + missing;
     return rc;
   }
   open_ = true;
@@ -46,7 +61,8 @@ int TmtbDBEng::Open(const std::string& definition_name, TableOpenMode mode, int 
 }
 
 int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries) {
-  if (!lock_.Open(definition_name, mode, retries)) return kOpenDefinitionLocked;
+  files_ = std::make_unique<TableFiles>(definition_name);
+  if (!lock_.Open(files_->Definition(), mode, retries)) return kOpenDefinitionLocked;
   writable_ = mode == TableOpenMode::kReadWrite;
   try {
     std::string bytes;
@@ -56,7 +72,6 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     last_error_ = e.what();
     return kOpenDefinitionBad;
   }
-  files_ = std::make_unique<TableFiles>(definition_name);
   if (!OpenDataFile(files_->Data(), def_.record_size, writable_)) return kOpenDataFileMissing;
   compare_buf_.assign(size_t(def_.record_size + 7), 0);
   walk_buf_.assign(size_t(def_.record_size + 7), 0);

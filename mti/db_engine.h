@@ -51,6 +51,9 @@ class TmtbDBEng : public TmtbRecMgr {
   void SetNextAutoInc(int32_t value) { header_.next_auto_inc = value; }
   // The text of the last engine error.
   const std::string& LastError() const { return last_error_; }
+  // After a failed open: "\r\n" and why a file of the family is missing or ambiguous (see
+  // TableFiles::MissingFile), for the end of the open's message; "" when every file is there.
+  const std::string& MissingFileLine() const { return missing_file_line_; }
 
   // Field and index information.
   int FieldCount() const { return int(def_.fields.size()); }
@@ -207,6 +210,7 @@ class TmtbDBEng : public TmtbRecMgr {
   bool expression_active_ = false, event_active_ = false;
 
   std::string last_error_;
+  std::string missing_file_line_;
   std::vector<uint8_t> compare_buf_;  // record read by index comparisons
   std::vector<uint8_t> walk_buf_;     // record read by filtered walks and locate
 };

@@ -7,6 +7,7 @@
 #include "mti/blob_slot.h"
 #include "mti/field_types.h"
 #include "mti/random_file.h"
+#include "mti/table_files.h"
 
 namespace hintarium {
 
@@ -87,13 +88,13 @@ std::vector<MiniIndexDef> TMiniTable::IndexDefs() const {
 
 void TMiniTable::Open() {
   if (Active()) return;
-  if (!FileExists(table_name_)) throw EDatabaseError("File not found: " + table_name_);
+  if (!FileExists(TableFiles(table_name_).Definition())) throw EDatabaseError("File not found: " + table_name_);
   TableOpenMode mode = design_time_ ? TableOpenMode::kDesignTime
                        : read_only_ ? TableOpenMode::kReadOnly
                                     : TableOpenMode::kReadWrite;
   int rc = iface_->Open(table_name_, mode, retry_count_);
   if (rc == kOpenDefinitionLocked) throw EDatabaseError(table_name_ + kMsgExclusive);
-  if (rc < 0) throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted);
+  if (rc < 0) throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted + Engine().MissingFileLine());
   writable_ = mode == TableOpenMode::kReadWrite;
   try {
     fields_.clear();

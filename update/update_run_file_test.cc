@@ -101,7 +101,8 @@ class UpdateRunErrorTest : public ::testing::Test {
 
 TEST_F(UpdateRunErrorTest, DamagedBaseTableNamesTheCommandThatRebuildsIt) {
   std::filesystem::remove(files_.BaseFolder() + "cheat.ma1");
-  std::string message = cheat_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild";
+  std::string message = cheat_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
+                        "\r\nFile not found: " + files_.BaseFolder() + "cheat.ma1";
   EXPECT_EQ(RunError(), message + "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" +
                             MtiRebuildCommand(cheat_));
 }

@@ -52,7 +52,7 @@ TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
   } catch (const std::exception& error) {
     EXPECT_EQ(std::string(error.what()),
               path + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
-                  "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + MtiRebuildCommand(path));
+                  "\r\nFile not found: " + Folder() + "News.ma1" + "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + MtiRebuildCommand(path));
   }
   // A table held by another program is no damage: its message stays alone.
   auto holder = OpenIssueTables(Folder())("walks.mti");
