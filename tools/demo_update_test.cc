@@ -25,7 +25,8 @@ int Count(const std::string& table_name) {
 }
 
 // The demo bases (2001, 2002 v2 and an encrypted 2004 .edb) take the sample issue, the update
-// leaves every table consistent, and a second run of the same issue adds nothing.
+// leaves every table consistent, and a second run of the same issue adds nothing. The issue
+// folder is found with and without its trailing separator.
 TEST(DemoUpdate, DemoBasesReceiveTheIssueOnce) {
   ScratchFolder folder;
   std::string issue = folder.path() + "/issue/";
@@ -43,7 +44,8 @@ TEST(DemoUpdate, DemoBasesReceiveTheIssueOnce) {
   std::string cheats = demo + "/bases/2002v2/cheat.mti";
   int before = Count(cheats);
   std::ostringstream out, err;
-  ASSERT_EQ(RunUpdateCommand("", issue, "viewer", out, err), 0) << err.str();
+  // The issue folder as users type it, without the trailing separator.
+  ASSERT_EQ(RunUpdateCommand("", folder.path() + "/issue", "viewer", out, err), 0) << err.str();
   EXPECT_NE(out.str().find("2002v2 updated"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("2001 updated"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("2004 updated"), std::string::npos) << out.str();

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "data/exception.h"
+#include "edb/container/disk_path.h"
 #include "update/base_file_name.h"
 
 namespace hintarium {
 
 FileBaseTables::FileBaseTables(std::string issue_folder, std::string edb_password)
-    : issue_folder_(std::move(issue_folder)), edb_password_(std::move(edb_password)) {}
+    : issue_folder_(issue_folder.empty() ? issue_folder : WithTrailingSlash(issue_folder)),
+      edb_password_(std::move(edb_password)) {}
 
 FileBaseTables::~FileBaseTables() {
   edb_.reset();
