@@ -78,7 +78,7 @@ std::string FileRegistry::KeyFor32BitPrograms(const std::string& key) const {
 }
 
 std::string FileRegistry::NativePath(const std::string& windows_path) const {
-  if (contents_.format != RegFileFormat::kWine || wine_prefix_.empty()) return windows_path;
+  if (contents_.format != RegFileFormat::kWine || wine_prefix_.empty()) return Cp1252ToUtf8(windows_path);
   return MapWinePath(wine_prefix_, windows_path);
 }
 

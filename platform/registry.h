@@ -40,8 +40,9 @@ class Registry {
   // when it exists there; `key` itself otherwise.
   virtual std::string KeyFor32BitPrograms(const std::string& key) const { return key; }
 
-  // A folder read from the registry as the native file system names it: unchanged, except for
-  // the registry of a Wine prefix, whose drive paths map through the prefix's drive links.
+  // A folder read from the registry (Windows-1252) as the native file system names it (UTF-8):
+  // the same path, except for the registry of a Wine prefix, whose drive paths map through the
+  // prefix's drive links.
   virtual std::string NativePath(const std::string& windows_path) const = 0;
 
   // A string value (REG_SZ or REG_EXPAND_SZ), cut at its first NUL. A missing value reads as "";

@@ -61,10 +61,10 @@ std::vector<std::string> SplitNames(const std::string& path) {
 std::string MapWinePath(const std::string& prefix, const std::string& windows_path) {
   if (windows_path.size() < 2 || windows_path[1] != ':' ||
       !std::isalpha(static_cast<unsigned char>(windows_path[0]))) {
-    return windows_path;
+    return Cp1252ToUtf8(windows_path);
   }
   fs::path folder;
-  if (!DriveFolder(prefix, windows_path[0], &folder)) return windows_path;
+  if (!DriveFolder(prefix, windows_path[0], &folder)) return Cp1252ToUtf8(windows_path);
   std::string native = folder.string();
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   for (const std::string& name : SplitNames(windows_path.substr(2))) {

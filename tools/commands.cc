@@ -9,6 +9,7 @@
 #include "tools/bases_command.h"
 #include "tools/demo_command.h"
 #include "tools/edb_commands.h"
+#include "tools/edb_options.h"
 #include "tools/edb_rebuild_command.h"
 #include "tools/export_commands.h"
 #include "tools/mti_commands.h"
@@ -105,12 +106,12 @@ void AddCommands(CLI::App& app) {
   edb->require_subcommand(1);
   auto* ls = edb->add_subcommand("ls", "Files inside the database: NAME<TAB>SIZE per line");
   ls->add_option("DB", options.database, "The .edb file")->required();
-  ls->add_option("--password", options.password, "Database password");
+  AddPasswordOption(*ls, "--password", options.password, "Database password");
   ls->callback([] { Run([] { ListContainer(options.database, options.password, std::cout); }); });
   auto* cat = edb->add_subcommand("cat", "An inner file's bytes to standard output");
   cat->add_option("DB", options.database, "The .edb file")->required();
   cat->add_option("NAME", options.name, "Inner file name")->required();
-  cat->add_option("--password", options.password, "Database password");
+  AddPasswordOption(*cat, "--password", options.password, "Database password");
   cat->callback([] { Run([] { CatContainerFile(options.database, options.name, options.password, std::cout); }); });
 
   auto* update = app.add_subcommand("update", "Carry the issue into every installed base");
@@ -123,8 +124,8 @@ void AddCommands(CLI::App& app) {
 
   auto* edb_check = edb->add_subcommand("check", "Container and table consistency: \"ok\" or one line per fault");
   edb_check->add_option("DB", options.database, "The .edb file")->required();
-  edb_check->add_option("--password", options.password, "Database password");
-  edb_check->add_option("--table-password", options.table_password, "Password of encrypted tables");
+  AddPasswordOption(*edb_check, "--password", options.password, "Database password");
+  AddPasswordOption(*edb_check, "--table-password", options.table_password, "Password of encrypted tables");
   edb_check->callback([] { Run([] {
     if (!CheckEdbDatabase(options.database, options.password, options.table_password, std::cout)) {
       throw std::runtime_error("faults found");
@@ -133,8 +134,8 @@ void AddCommands(CLI::App& app) {
   auto* edb_dump = edb->add_subcommand("dump", "Every record of a table in index order");
   edb_dump->add_option("DB", options.database, "The .edb file")->required();
   edb_dump->add_option("TABLE", options.table, "Table name")->required();
-  edb_dump->add_option("--password", options.password, "Database password");
-  edb_dump->add_option("--table-password", options.table_password, "Password of an encrypted table");
+  AddPasswordOption(*edb_dump, "--password", options.password, "Database password");
+  AddPasswordOption(*edb_dump, "--table-password", options.table_password, "Password of an encrypted table");
   edb_dump->add_flag("--json", options.dump.json, "The JSON dump form");
   edb_dump->callback([] { Run([] {
     DumpEdbTable(options.database, options.table, options.password, options.table_password, options.dump.json,
@@ -150,7 +151,7 @@ void AddCommands(CLI::App& app) {
   edb_create->add_option("DB", options.database, "The .edb file")->required();
   edb_create->add_option("--schema", options.schema, "Schema JSON file")->required();
   edb_create->add_option("--records", options.records, "Records JSON file");
-  edb_create->add_option("--password", options.password, "Database password");
+  AddPasswordOption(*edb_create, "--password", options.password, "Database password");
   edb_create->callback([] { Run([] {
     nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
     CreateEdbDatabase(options.database, ReadJsonFile(options.schema), records, options.password);

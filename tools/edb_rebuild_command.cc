@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/edb_options.h"
 
 namespace hintarium::tool {
 
@@ -44,8 +45,8 @@ void AddEdbRebuildCommand(CLI::App& edb) {
   request = TRebuildRequest();  // nothing carries over from an earlier command line
   rebuild->add_option("DB", request.Container, "The .edb file")->required();
   rebuild->add_option("TABLE", request.Table, "Table name")->required();
-  rebuild->add_option("--password", request.Password, "Database password");
-  rebuild->add_option("--table-password", request.TablePassword, "Password of an encrypted table");
+  AddPasswordOption(*rebuild, "--password", request.Password, "Database password");
+  AddPasswordOption(*rebuild, "--table-password", request.TablePassword, "Password of an encrypted table");
   rebuild->add_option("--out", request.Out, "A new container for the rebuilt table (made when missing)");
   rebuild->callback([] { RunCommand([] { PrintRebuildReport(RebuildEdbTable(Request()), std::cout); }); });
 }

@@ -13,6 +13,7 @@
 #include "export/table_names.h"
 #include "export/text_writers.h"
 #include "tools/commands.h"
+#include "tools/edb_options.h"
 #include "tools/json_values.h"
 
 namespace hintarium::tool {
@@ -57,8 +58,8 @@ struct Values {
 } values;
 
 void AddOpenOptions(CLI::App& command, exporting::EdbOpenOptions& open, bool filter) {
-  command.add_option("--password", open.password, "Password of the .edb database");
-  command.add_option("--table-password", open.table_password, "Password of encrypted .edb tables");
+  AddPasswordOption(command, "--password", open.password, "Password of the .edb database");
+  AddPasswordOption(command, "--table-password", open.table_password, "Password of encrypted .edb tables");
   if (filter) command.add_option("--filter", open.filter, "Filter expression of the table's engine, as Titel = 'Doom*'");
   command.footer(kTableHelp);
 }

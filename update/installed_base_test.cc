@@ -47,6 +47,13 @@ TEST(ProbeInstalledBaseTest, DecidesByTheTypesOfTheValues) {
   }
 }
 
+// A registry file from Windows holds 8-bit text; the folder it names is a native (UTF-8) path.
+TEST(ProbeInstalledBaseTest, FoldersOfAnEightBitRegistryBecomeUtf8) {
+  FileRegistry registry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
+                        "\"Cheat\"=\"/home/u/Spiele \xE4 \xE9/\"\r\n\"Zahl\"=dword:00000001\r\n");
+  EXPECT_EQ(ProbeInstalledBase(registry, BaseVersion::k2004).folder, "/home/u/Spiele \xC3\xA4 \xC3\xA9/");
+}
+
 TEST(ProbeInstalledBaseTest, AMissingKeyIsNotInstalledAndTheFileStaysAsItWas) {
   ScratchFolder folder;
   const std::string text = Export("[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2003]\r\n\"Zahl\"=dword:00000001");
