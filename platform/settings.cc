@@ -106,6 +106,8 @@ bool Settings::BackupBeforeUpdate() const {
   return !(value == "0" || value == "FALSE" || value == "NO" || value == "OFF");
 }
 
+std::string Settings::EdbInitialBlock() const { return Raw("EdbInitialBlock"); }
+
 std::string ProgramFolder() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -51,6 +51,9 @@ class Settings {
   // Whether an update copies a base's files before writing into it: on unless the value is
   // "0", "false", "no" or "off" (any letter case).
   bool BackupBeforeUpdate() const;
+  // The initial chaining block of the .edb engine's ciphers as written in the file: 32
+  // hexadecimal digits, or "" for the engine's built-in block.
+  std::string EdbInitialBlock() const;
 
  private:
   std::string Raw(const std::string& key) const;

@@ -107,26 +107,30 @@ void AddCommands(CLI::App& app) {
   auto* ls = edb->add_subcommand("ls", "Files inside the database: NAME<TAB>SIZE per line");
   ls->add_option("DB", options.database, "The .edb file")->required();
   AddPasswordOption(*ls, "--password", options.password, "Database password");
-  ls->callback([] { Run([] { ListContainer(options.database, options.password, std::cout); }); });
+  AddInitialBlockOption(*ls);
+  ls->callback([] { RunEdbCommand([] { ListContainer(options.database, options.password, std::cout); }); });
   auto* cat = edb->add_subcommand("cat", "An inner file's bytes to standard output");
   cat->add_option("DB", options.database, "The .edb file")->required();
   cat->add_option("NAME", options.name, "Inner file name")->required();
   AddPasswordOption(*cat, "--password", options.password, "Database password");
-  cat->callback([] { Run([] { CatContainerFile(options.database, options.name, options.password, std::cout); }); });
+  AddInitialBlockOption(*cat);
+  cat->callback([] { RunEdbCommand([] { CatContainerFile(options.database, options.name, options.password, std::cout); }); });
 
   auto* update = app.add_subcommand("update", "Carry the issue into every installed base");
   update->add_option("--registry", options.registry, "Registry file (.reg export or Wine's system.reg)");
   update->add_option("--issue", options.issue, "Folder of the issue tables");
   update->add_option("--order", options.order, "direct (as Direct Update) or viewer (as the Update button)");
+  AddInitialBlockOption(*update);
   update->callback([] {
-    Run([] { exit_code = RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr); });
+    RunEdbCommand([] { exit_code = RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr); });
   });
 
   auto* edb_check = edb->add_subcommand("check", "Container and table consistency: \"ok\" or one line per fault");
   edb_check->add_option("DB", options.database, "The .edb file")->required();
   AddPasswordOption(*edb_check, "--password", options.password, "Database password");
   AddPasswordOption(*edb_check, "--table-password", options.table_password, "Password of encrypted tables");
-  edb_check->callback([] { Run([] {
+  AddInitialBlockOption(*edb_check);
+  edb_check->callback([] { RunEdbCommand([] {
     if (!CheckEdbDatabase(options.database, options.password, options.table_password, std::cout)) {
       throw std::runtime_error("faults found");
     }
@@ -137,7 +141,8 @@ void AddCommands(CLI::App& app) {
   AddPasswordOption(*edb_dump, "--password", options.password, "Database password");
   AddPasswordOption(*edb_dump, "--table-password", options.table_password, "Password of an encrypted table");
   edb_dump->add_flag("--json", options.dump.json, "The JSON dump form");
-  edb_dump->callback([] { Run([] {
+  AddInitialBlockOption(*edb_dump);
+  edb_dump->callback([] { RunEdbCommand([] {
     DumpEdbTable(options.database, options.table, options.password, options.table_password, options.dump.json,
                  std::cout);
   }); });
@@ -152,7 +157,8 @@ void AddCommands(CLI::App& app) {
   edb_create->add_option("--schema", options.schema, "Schema JSON file")->required();
   edb_create->add_option("--records", options.records, "Records JSON file");
   AddPasswordOption(*edb_create, "--password", options.password, "Database password");
-  edb_create->callback([] { Run([] {
+  AddInitialBlockOption(*edb_create);
+  edb_create->callback([] { RunEdbCommand([] {
     nlohmann::json records = options.records.empty() ? nlohmann::json() : ReadJsonFile(options.records);
     CreateEdbDatabase(options.database, ReadJsonFile(options.schema), records, options.password);
   }); });
@@ -163,7 +169,7 @@ void AddCommands(CLI::App& app) {
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required();
   demo->add_option("--issue", options.issue, "Folder of the issue tables (default: beside the program)");
-  demo->callback([] { Run([] { PrepareDemo(options.dir, IssueFolderOption()); }); });
+  demo->callback([] { RunEdbCommand([] { PrepareDemo(options.dir, IssueFolderOption()); }); });
 }
 
 int ExitCode() { return exit_code; }

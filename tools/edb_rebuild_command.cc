@@ -48,7 +48,8 @@ void AddEdbRebuildCommand(CLI::App& edb) {
   AddPasswordOption(*rebuild, "--password", request.Password, "Database password");
   AddPasswordOption(*rebuild, "--table-password", request.TablePassword, "Password of an encrypted table");
   rebuild->add_option("--out", request.Out, "A new container for the rebuilt table (made when missing)");
-  rebuild->callback([] { RunCommand([] { PrintRebuildReport(RebuildEdbTable(Request()), std::cout); }); });
+  AddInitialBlockOption(*rebuild);
+  rebuild->callback([] { RunEdbCommand([] { PrintRebuildReport(RebuildEdbTable(Request()), std::cout); }); });
 }
 
 }  // namespace hintarium::tool

@@ -60,6 +60,7 @@ struct Values {
 void AddOpenOptions(CLI::App& command, exporting::EdbOpenOptions& open, bool filter) {
   AddPasswordOption(command, "--password", open.password, "Password of the .edb database");
   AddPasswordOption(command, "--table-password", open.table_password, "Password of encrypted .edb tables");
+  AddInitialBlockOption(command);
   if (filter) command.add_option("--filter", open.filter, "Filter expression of the table's engine, as Titel = 'Doom*'");
   command.footer(kTableHelp);
 }
@@ -114,18 +115,18 @@ void AddExportCommands(CLI::App& app) {
   auto* tables = app.add_subcommand("tables", "The tables of an .edb database or the .mti tables of a folder");
   tables->add_option("DB", values.tables, "DB.edb or a folder of .mti tables")->required();
   AddOpenOptions(*tables, values.open, false);
-  tables->callback([] { RunCommand([] { ListTables(values.tables, values.open, std::cout); }); });
+  tables->callback([] { RunEdbCommand([] { ListTables(values.tables, values.open, std::cout); }); });
 
   auto* count = app.add_subcommand("count", "The record count of a table");
   count->add_option("TABLE", values.tables, "TABLE.mti or DB.edb:TABLE")->required();
   AddOpenOptions(*count, values.open, true);
-  count->callback([] { RunCommand([] { CountRecords(values.tables, values.open, std::cout); }); });
+  count->callback([] { RunEdbCommand([] { CountRecords(values.tables, values.open, std::cout); }); });
 
   auto* schema = app.add_subcommand("schema", "CREATE TABLE and CREATE INDEX statements of tables");
   schema->add_option("TABLE", values.tables, "TABLE.mti, DB.edb:TABLE, or a whole base")->required();
   schema->add_option("--dialect", values.dialect, "sqlite (default) or postgres");
   AddOpenOptions(*schema, values.open, false);
-  schema->callback([] { RunCommand([] { PrintSchema(values.tables, values.dialect, values.open, std::cout); }); });
+  schema->callback([] { RunEdbCommand([] { PrintSchema(values.tables, values.dialect, values.open, std::cout); }); });
 
   ExportOptions& e = values.export_options;
   auto* export_command = app.add_subcommand(
@@ -139,7 +140,7 @@ void AddExportCommands(CLI::App& app) {
   export_command->add_flag("--force", e.force, "Replace an existing output file");
   AddOpenOptions(*export_command, e.open, true);
   export_command->callback([] {
-    RunCommand([] { ExportTables(values.tables, values.export_options, std::cout, isatty(STDERR_FILENO) ? &std::cerr : nullptr); });
+    RunEdbCommand([] { ExportTables(values.tables, values.export_options, std::cout, isatty(STDERR_FILENO) ? &std::cerr : nullptr); });
   });
 }
 

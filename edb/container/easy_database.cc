@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "edb/container/cipher.h"
 #include "edb/container/database_error.h"
 #include "edb/container/database_manager.h"
 #include "edb/container/disk_path.h"
@@ -187,7 +188,8 @@ void TEasyDatabase::OpenContainerDatabase() {
   }
   if (handle_->Container() == nullptr) {
     Disconnect();
-    throw EEasyDatabaseError("TEasyDatabase.Open - Invalid password or corrupted database file.");
+    throw EEasyDatabaseError(std::string("TEasyDatabase.Open - Invalid password or corrupted database file.") +
+                             kPasswordOrInitialBlockHint);
   }
 }
 
