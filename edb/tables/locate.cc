@@ -6,6 +6,7 @@
 
 #include "data/exception.h"
 #include "data/value.h"
+#include "edb/container/collation.h"
 #include "edb/container/easy_session.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/easy_dataset.h"
@@ -257,8 +258,12 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
                                      TIndexChoice::Search);
   // Wide strings sort by the locale's collation, which weighs letter case and punctuation over
   // the whole text: the records whose prefix matches need not lie together in the index
-  // ("A_c" < "a%b" < "Abc"), so a partial condition on one is judged record by record.
-  if (operation.Partial && table.FieldType(operation.FieldNo) == eftWideString) index = -1;
+  // ("A_c" < "a%b" < "Abc"), so a partial condition on one is judged record by record. So are
+  // 8-bit strings when the locale leaves ties between single characters: they sort the same way.
+  const uint8_t type = table.FieldType(operation.FieldNo);
+  if (operation.Partial && (type == eftWideString || (type == eftString && !Collation::Default().fast()))) {
+    index = -1;
+  }
   if (index < 0) {
     for (int32_t record = 0; record < table.RecordCount(); ++record) {
       LockedRecord locked(table, record);
