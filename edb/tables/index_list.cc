@@ -558,17 +558,20 @@ std::vector<std::string> TIndexList::Check() {
       seen[static_cast<size_t>(record)] = 1;
     }
     if (!permutation) continue;
-    std::vector<uint8_t> previous;
-    for (int32_t k = 0; k < n; ++k) {
-      std::vector<uint8_t> key = ReadKey(index, index.array[static_cast<size_t>(k)]);
-      if (k > 0 && index.key->Compare(previous.data(), key.data()) > 0) {
-        faults.push_back(what + " is out of key order at position " + std::to_string(k));
-        break;
-      }
-      previous = std::move(key);
-    }
+    const int32_t k = FirstOutOfOrder(index);
+    if (k >= 0) faults.push_back(what + " is out of key order at position " + std::to_string(k));
   }
   return faults;
+}
+
+int32_t TIndexList::FirstOutOfOrder(const Index& index) {
+  std::vector<uint8_t> previous;
+  for (size_t k = 0; k < index.array.size(); ++k) {
+    std::vector<uint8_t> key = ReadKey(index, index.array[k]);
+    if (k > 0 && index.key->Compare(previous.data(), key.data()) > 0) return static_cast<int32_t>(k);
+    previous = std::move(key);
+  }
+  return -1;
 }
 
 }  // namespace hintarium
