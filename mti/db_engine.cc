@@ -97,6 +97,10 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     return kOpenBlobOrChainBad;
   }
 
+  if (writable_ && !IndexPagesInOrder()) {
+    last_error_ = kMsgIndexCorrupted;
+    return kOpenIndexFailed;
+  }
   if (writable_ && int32_t(FreeList().size()) > kCompactThreshold && !CompactDataFile())
     return kOpenPositionFailed;
   try {
@@ -106,6 +110,24 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     return kOpenPositionFailed;
   }
   return kOpenOk;
+}
+
+bool TmtbDBEng::IndexPagesInOrder() {
+  std::vector<uint8_t> previous(size_t(def_.record_size)), current(size_t(def_.record_size));
+  try {
+    for (int i = 0; i < IndexCount(); ++i) {
+      TIndex& index = indexes_.Index(i);
+      int32_t r = index.First();
+      for (int32_t k = 0; k < index.Total() && r >= 0; ++k, r = index.Next()) {
+        ReadRecord(r, current.data());
+        if (k > 0 && CompareKeys(def_, i, previous.data(), current.data(), true) > 0) return false;
+        previous.swap(current);
+      }
+    }
+  } catch (const std::exception&) {
+    return true;  // a record that can't be read: the open goes on and reading it fails on its own
+  }
+  return true;
 }
 
 void TmtbDBEng::Close() {

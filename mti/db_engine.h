@@ -143,6 +143,9 @@ class TmtbDBEng : public TmtbRecMgr {
   const TableFiles& Files() const { return *files_; }
 
  private:
+  // Whether every index lists its records in the engine's key order. Inserts find their place by
+  // binary search, so a writer must not add to pages another program ordered otherwise.
+  bool IndexPagesInOrder();
   int OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries);
   void CloseFiles();
   [[noreturn]] void Fail(const std::string& message);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -82,6 +83,33 @@ TEST_F(TableCheckTest, FindsEachKindOfDamage) {
     std::vector<std::string> faults = CheckTable(name_);
     EXPECT_TRUE(Mentions(faults, c.fault)) << c.what << ": " << (faults.empty() ? "no fault" : faults[0]);
   }
+}
+
+// Index pages in another order than the engine's (as another program may write them): inserts
+// find their place by binary search, so a writable open is refused with the damage message and
+// writes nothing; reading still works.
+TEST_F(TableCheckTest, WritableOpenRefusesIndexPagesOutOfOrder) {
+  TableFiles files(name_);
+  // Entries 2 and 3 of the first data page change places, each with its key prefix.
+  std::string pages = ReadBytes(files.IndexPages(0));
+  const size_t page = 2 * 4096;
+  std::swap_ranges(pages.begin() + page + 8, pages.begin() + page + 12, pages.begin() + page + 12);
+  std::swap_ranges(pages.begin() + page + 1036, pages.begin() + page + 1048, pages.begin() + page + 1048);
+  table_test::WriteBytes(files.IndexPages(0), pages);
+  ASSERT_TRUE(Mentions(CheckTable(name_), "Index Primary"));
+  const std::string before = ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(name_);
+  TMiniTable table;
+  table.SetTableName(name_);
+  try {
+    table.Open();
+    FAIL() << "opened for writing";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()), name_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild");
+  }
+  EXPECT_EQ(ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(name_), before);
+  table.SetReadOnly(true);
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 9);
 }
 
 TEST_F(TableCheckTest, WriterProducesTheEmptyLayouts) {
