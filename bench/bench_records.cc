@@ -1,8 +1,10 @@
 #include "bench/bench_records.h"
 
-#include <sys/resource.h>
+#include <malloc.h>
 
+#include <fstream>
 #include <random>
+#include <string>
 
 namespace hintarium::bench {
 
@@ -36,10 +38,26 @@ std::vector<BenchRecord> MakeRecords(int count) {
   return records;
 }
 
-int64_t PeakMemoryBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+namespace {
+
+// A figure of /proc/self/status in bytes.
+int64_t StatusBytes(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
+  }
+  return 0;
 }
+
+}  // namespace
+
+PeakGrowth::PeakGrowth() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the current size
+  before_ = StatusBytes("VmRSS");
+}
+
+int64_t PeakGrowth::Bytes() const { return StatusBytes("VmHWM") - before_; }
 
 }  // namespace hintarium::bench

@@ -18,7 +18,16 @@ struct BenchRecord {
 // The same records every run (a fixed seed).
 std::vector<BenchRecord> MakeRecords(int count);
 
-// Peak resident memory of this process in bytes.
-int64_t PeakMemoryBytes();
+// The growth of this process's peak resident memory from the moment the object was made
+// (freed heap is handed back first), so that a figure holds what the measured work takes
+// and not the input made before it.
+class PeakGrowth {
+ public:
+  PeakGrowth();
+  int64_t Bytes() const;
+
+ private:
+  int64_t before_;
+};
 
 }  // namespace hintarium::bench

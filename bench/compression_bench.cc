@@ -92,7 +92,7 @@ Bytes EnglishText() {
   return Bytes(text.begin(), text.end());
 }
 
-// The "Text" fields of the sample issue's source files, repeated to 10 MB.
+// The "Text" fields of the sample issue's source files, once.
 Bytes IssueMemos() {
   std::string memos;
   for (const char* name : {"news.json", "walks.json", "kons.json"}) {
@@ -102,11 +102,7 @@ Bytes IssueMemos() {
       if (entry.contains("Text")) memos += entry["Text"].get<std::string>();
   }
   if (memos.empty()) throw std::runtime_error("the sample issue has no memo texts");
-  Bytes data;
-  data.reserve(kDataSize);
-  while (data.size() < kDataSize) data.insert(data.end(), memos.begin(), memos.end());
-  data.resize(kDataSize);
-  return data;
+  return Bytes(memos.begin(), memos.end());
 }
 
 Bytes RandomBytes() {

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "edb/container/cipher.h"
+#include "edb/container/page_header.h"
 #include "edb/container/single_file_system.h"
 #include "platform/scratch_folder.h"
 
@@ -166,6 +169,31 @@ void BM_PlainRead(benchmark::State& state) {
   Finish(state);
 }
 
+// The limit of an encrypted container's read: the plain file's read and the cipher's decrypt
+// of every page's payload, in one pass.
+void BM_PlainReadDecrypt(benchmark::State& state) {
+  Prepare();
+  int32_t step = int32_t(state.range(0));
+  const std::string path = (Dir() / "read-decrypt.bin");
+  WritePlain(path, 1 << 20, nullptr, true);
+  TCipher_Rijndael cipher;
+  cipher.InitKey(kPassword);
+  const size_t payload = size_t(kNormalPageSize - kPageHeaderSize);
+  std::vector<uint8_t> buffer(static_cast<size_t>(step));
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Require(fd >= 0, "plain: open");
+    for (int64_t at = 0; at < kFileSize; at += step) {
+      Require(::read(fd, buffer.data(), size_t(step)) == step, "plain: read");
+      for (size_t p = 0; p < buffer.size(); p += payload) {
+        cipher.DecodeBuffer(buffer.data() + p, buffer.data() + p, std::min(payload, buffer.size() - p));
+      }
+    }
+    ::close(fd);
+  }
+  Finish(state);
+}
+
 // --- SQLite blob ---
 
 struct Sqlite {
@@ -237,6 +265,7 @@ BENCHMARK(BM_ContainerWrite)
     ->UseRealTime();
 BENCHMARK(BM_SqliteWrite)->ArgNames({"step", "durable"})->ArgsProduct({kSteps, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->ArgNames({"step"})->ArgsProduct({kSteps})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadDecrypt)->ArgNames({"step"})->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContainerRead)
     ->ArgNames({"step", "encrypted"})
     ->ArgsProduct({kSteps, {0, 1}})

@@ -43,7 +43,7 @@ const std::string& ReadTable() {
 const std::string& ReadSqlite() {
   static const std::string file = [] {
     std::string f = Dir() / "read.sqlite";
-    SqliteTable(f).InsertAll(Records());
+    SqliteTable(f, kEdbCacheBytes).InsertAll(Records());
     return f;
   }();
   return file;
@@ -58,8 +58,9 @@ std::vector<int32_t> RandomNumbers() {
 
 void BM_AppendEdb(benchmark::State& state) {
   Records();
+  PeakGrowth peak;
   for (auto _ : state) AppendAll(Dir() / "append.edb");
-  state.counters["peak_bytes"] = double(PeakMemoryBytes());
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
 void BM_AppendSqlite(benchmark::State& state) {
@@ -69,7 +70,7 @@ void BM_AppendSqlite(benchmark::State& state) {
     std::filesystem::remove(f);
     std::filesystem::remove(f + "-wal");
     std::filesystem::remove(f + "-shm");
-    SqliteTable(f).InsertAll(Records());
+    SqliteTable(f, kEdbCacheBytes).InsertAll(Records());
   }
 }
 
@@ -83,7 +84,7 @@ void BM_ReadRandomEdb(benchmark::State& state) {
 }
 
 void BM_ReadRandomSqlite(benchmark::State& state) {
-  SqliteTable table(ReadSqlite());
+  SqliteTable table(ReadSqlite(), kEdbCacheBytes);
   std::vector<int32_t> numbers = RandomNumbers();
   for (auto _ : state) {
     for (int32_t n : numbers) benchmark::DoNotOptimize(table.ReadById(n + 1));
@@ -102,7 +103,7 @@ void BM_ReopenEdb(benchmark::State& state) {
 void BM_ReopenSqlite(benchmark::State& state) {
   ReadSqlite();
   for (auto _ : state) {
-    SqliteTable table(ReadSqlite());
+    SqliteTable table(ReadSqlite(), kEdbCacheBytes);
     benchmark::DoNotOptimize(table.ReadById(1));
   }
 }
@@ -114,12 +115,12 @@ void BM_RebuildIndexEdb(benchmark::State& state) {
 }
 
 void BM_RebuildIndexSqlite(benchmark::State& state) {
-  SqliteTable table(ReadSqlite());
+  SqliteTable table(ReadSqlite(), kEdbCacheBytes);
   for (auto _ : state) table.Reindex();
 }
 
-BENCHMARK(BM_AppendEdb)->Name("edb/Append/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendSqlite)->Name("edb/Append/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendEdb)->Name("edb/Append/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendSqlite)->Name("edb/Append/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRandomEdb)->Name("edb/ReadRandom/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRandomSqlite)->Name("edb/ReadRandom/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReopenEdb)->Name("edb/Reopen/Edb")->Unit(benchmark::kMillisecond)->UseRealTime();

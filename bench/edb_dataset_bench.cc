@@ -52,7 +52,7 @@ const std::string& EdbFile() {
 const std::string& SqliteFile() {
   static const std::string file = [] {
     std::string f = Dir() / "dataset.sqlite";
-    SqliteTable(f).InsertAll(TableRecords());
+    SqliteTable(f, kEdbCacheBytes).InsertAll(TableRecords());
     return f;
   }();
   return file;
@@ -90,6 +90,7 @@ void BM_LocateEdb(benchmark::State& state, Search search) {
   std::vector<std::string> prefixes;
   for (const BenchRecord* r : targets) prefixes.push_back(PrefixOf(r->title));
   int found = 0;
+  PeakGrowth peak;
   for (auto _ : state) {
     for (size_t i = 0; i < targets.size(); ++i) {
       const BenchRecord& r = *targets[i];
@@ -108,11 +109,11 @@ void BM_LocateEdb(benchmark::State& state, Search search) {
   }
   table.Close();
   state.counters["found"] = found;
-  state.counters["peak_bytes"] = double(PeakMemoryBytes());
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
 void BM_LocateSqlite(benchmark::State& state, Search search) {
-  SqliteTable table(SqliteFile());
+  SqliteTable table(SqliteFile(), kEdbCacheBytes);
   std::vector<const BenchRecord*> targets = Targets();
   std::vector<std::string> prefixes;
   for (const BenchRecord* r : targets) prefixes.push_back(PrefixOf(r->title));
@@ -150,7 +151,7 @@ void BM_OpenEdb(benchmark::State& state) {
 void BM_OpenSqlite(benchmark::State& state) {
   SqliteFile();
   for (auto _ : state) {
-    SqliteTable table(SqliteFile());
+    SqliteTable table(SqliteFile(), kEdbCacheBytes);
     benchmark::DoNotOptimize(table.ReadById(1));
   }
 }
@@ -163,6 +164,7 @@ void BM_AppendEdb(benchmark::State& state) {
   TEasyTable table;
   Configure(table);
   table.Open();
+  PeakGrowth peak;
   for (auto _ : state) {
     for (size_t i = kRecordCount; i < Records().size(); ++i) {
       const BenchRecord& r = Records()[i];
@@ -175,27 +177,27 @@ void BM_AppendEdb(benchmark::State& state) {
     }
     table.Close();
   }
-  state.counters["peak_bytes"] = double(PeakMemoryBytes());
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
 void BM_AppendSqlite(benchmark::State& state) {
   std::string file = Dir() / "append.sqlite";
   std::filesystem::copy_file(SqliteFile(), file, std::filesystem::copy_options::overwrite_existing);
   std::vector<BenchRecord> added(Records().begin() + kRecordCount, Records().end());
-  SqliteTable table(file);
+  SqliteTable table(file, kEdbCacheBytes);
   for (auto _ : state) table.InsertAll(added);
 }
 
-BENCHMARK_CAPTURE(BM_LocateEdb, exact, Search::kExact)->Name("edbds/LocateExact/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateSqlite, exact, Search::kExact)->Name("edbds/LocateExact/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateEdb, two, Search::kTwoFields)->Name("edbds/LocateTwoFields/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateSqlite, two, Search::kTwoFields)->Name("edbds/LocateTwoFields/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateEdb, prefix, Search::kPrefix)->Name("edbds/LocatePartialNoCase/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateSqlite, prefix, Search::kPrefix)->Name("edbds/LocatePartialNoCase/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateEdb, exact, Search::kExact)->Name("edbds/LocateExact/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateSqlite, exact, Search::kExact)->Name("edbds/LocateExact/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateEdb, two, Search::kTwoFields)->Name("edbds/LocateTwoFields/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateSqlite, two, Search::kTwoFields)->Name("edbds/LocateTwoFields/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateEdb, prefix, Search::kPrefix)->Name("edbds/LocatePartialNoCase/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateSqlite, prefix, Search::kPrefix)->Name("edbds/LocatePartialNoCase/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenEdb)->Name("edbds/Open/Edb")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSqlite)->Name("edbds/Open/Sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendEdb)->Name("edbds/Append/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendSqlite)->Name("edbds/Append/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendEdb)->Name("edbds/Append/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendSqlite)->Name("edbds/Append/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

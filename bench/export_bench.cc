@@ -36,7 +36,7 @@ const std::string& EdbFile() {
 const std::string& SqliteFile() {
   static const std::string file = [] {
     std::string f = Dir() / "source.sqlite";
-    SqliteTable(f).InsertAll(MakeRecords(kRecordCount));
+    SqliteTable(f, kEdbCacheBytes).InsertAll(MakeRecords(kRecordCount));
     return f;
   }();
   return file;
@@ -51,11 +51,12 @@ void BM_ExportEdb(benchmark::State& state) {
   exporting::EdbOpenOptions options;
   options.password = kEdbDatabasePassword;
   options.table_password = kEdbTablePassword;
+  PeakGrowth peak;
   for (auto _ : state) {
     auto source = exporting::EdbTables(EdbFile(), kEdbTable, options);
     exporting::ExportToSqlite(*source, Dir() / "export.sqlite", true);
   }
-  state.counters["peak_bytes"] = double(PeakMemoryBytes());
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
 void BM_CopySqlite(benchmark::State& state) {

@@ -89,7 +89,7 @@ void InsertMti(const std::string& table_name, const std::vector<BenchRecord>& re
 }
 
 void InsertSqlite(const std::string& path, const std::vector<BenchRecord>& records) {
-  SqliteTable table(path);
+  SqliteTable table(path, kMtiCacheBytes);
   table.InsertAll(records);
 }
 
@@ -137,21 +137,6 @@ const std::vector<std::string>& PrefixKeys() {
   return keys;
 }
 
-// Current and peak resident memory, from /proc/self/status.
-int64_t StatusBytes(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
-  return 0;
-}
-
-// Forgets the peak so far: from here on the peak counts from the current resident size.
-void ResetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Peak memory: the growth of the peak resident size over the resident size before the round,
 // for a round of insert, open, exact look-ups and a walk. The records are made before, so
 // the figure holds what the engine takes, not the input.
@@ -160,10 +145,9 @@ void MeasurePeak(benchmark::State& state, Round round) {
   Records();
   ExactKeys();
   for (auto _ : state) {
-    ResetPeakMemory();
-    int64_t before = StatusBytes("VmRSS");
+    PeakGrowth peak;
     round();
-    state.counters["peak_bytes"] = double(StatusBytes("VmHWM") - before);
+    state.counters["peak_bytes"] = double(peak.Bytes());
   }
 }
 
@@ -187,7 +171,7 @@ void BM_PeakSqlite(benchmark::State& state) {
   MeasurePeak(state, [] {
     std::string name = (Dir() / "peak.sqlite");
     {
-      SqliteTable table(name);
+      SqliteTable table(name, kMtiCacheBytes);
       table.InsertAll(Records());
       for (const std::string& key : ExactKeys()) table.FindExact(key);
       table.WalkByTitle();
@@ -240,7 +224,7 @@ void BM_LocatePartialMti(benchmark::State& state) {
 }
 
 void BM_LocateExactSqlite(benchmark::State& state) {
-  SqliteTable table(SqliteFile());
+  SqliteTable table(SqliteFile(), kMtiCacheBytes);
   int64_t found = 0;
   for (auto _ : state)
     for (const std::string& key : ExactKeys()) found += table.FindExact(key) != 0;
@@ -249,7 +233,7 @@ void BM_LocateExactSqlite(benchmark::State& state) {
 }
 
 void BM_LocatePartialSqlite(benchmark::State& state) {
-  SqliteTable table(SqliteFile());
+  SqliteTable table(SqliteFile(), kMtiCacheBytes);
   int64_t found = 0;
   for (auto _ : state)
     for (const std::string& key : PrefixKeys()) found += table.FindPrefix(key) != 0;
@@ -276,7 +260,7 @@ void BM_WalkMti(benchmark::State& state) {
 }
 
 void BM_WalkSqlite(benchmark::State& state) {
-  SqliteTable table(SqliteFile());
+  SqliteTable table(SqliteFile(), kMtiCacheBytes);
   int64_t bytes = 0;
   for (auto _ : state) bytes += table.WalkByTitle();
   state.SetBytesProcessed(bytes);
@@ -301,7 +285,7 @@ void BM_OpenMti(benchmark::State& state) {
 void BM_OpenSqlite(benchmark::State& state) {
   const std::string& name = SqliteFile();
   for (auto _ : state) {
-    auto* table = new SqliteTable(name);
+    auto* table = new SqliteTable(name, kMtiCacheBytes);
     state.PauseTiming();
     delete table;
     state.ResumeTiming();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/bench_records.h"
+#include "bench/sqlite_table.h"
 #include "mti/mini_table.h"
 #include "mti/table_writer.h"
 
@@ -70,6 +71,7 @@ struct Tables {
     table.Open();
 
     if (sqlite3_open((dir.path + "/cheat.db").c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite");
+    Exec(("PRAGMA cache_size=-" + std::to_string(kMtiCacheBytes / 1024)).c_str());
     Exec("CREATE TABLE cheat(id INTEGER PRIMARY KEY, title TEXT, system TEXT, date REAL); BEGIN");
     sqlite3_stmt* insert = Prepare("INSERT INTO cheat VALUES(?1, ?2, ?3, ?4)");
     for (const BenchRecord& r : records) {

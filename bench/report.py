@@ -39,10 +39,18 @@ def load_runs(paths):
             print(f"skipping {path}: {e}", file=sys.stderr)
             continue
         context = context or data.get("context", {})
+        medians = set()
         for b in data.get("benchmarks", []):
+            # A repeated benchmark is reported by the median of its repetitions.
             if b.get("run_type") == "aggregate":
-                continue
-            name = base_name(b["name"])
+                if b.get("aggregate_name") != "median":
+                    continue
+                name = base_name(b.get("run_name", b["name"]))
+                medians.add(name)
+            else:
+                name = base_name(b["name"])
+                if name in medians:
+                    continue
             if name not in runs:
                 order.append(name)
             runs[name] = b

@@ -12,8 +12,10 @@ void Check(int rc, sqlite3* db) {
 
 }  // namespace
 
-SqliteTable::SqliteTable(const std::string& path) {
+SqliteTable::SqliteTable(const std::string& path, int64_t cache_bytes) {
   Check(sqlite3_open(path.c_str(), &db_), db_);
+  const std::string cache = "PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024) + ";";
+  Check(sqlite3_exec(db_, cache.c_str(), nullptr, nullptr, nullptr), db_);
   Check(sqlite3_exec(db_,
                      "PRAGMA journal_mode=WAL;"
                      "CREATE TABLE IF NOT EXISTS cheat(id INTEGER PRIMARY KEY, title TEXT, memo TEXT, date REAL);"

@@ -6,14 +6,21 @@
 #include <vector>
 
 #include "bench/bench_records.h"
+#include "edb/tables/records_array.h"
+#include "mti/record_cache.h"
 
 namespace hintarium::bench {
 
+// The memory each engine's record cache may fill. Each pair gives SQLite's page cache the
+// same room as the engine it is set beside.
+inline constexpr int64_t kEdbCacheBytes = int64_t(kRecordCacheBudget);
+inline constexpr int64_t kMtiCacheBytes = RecordCache::kBudgetBytes;
+
 // The SQLite side of each benchmark: a table with an integer primary key and a COLLATE NOCASE
-// index on the title, in WAL mode.
+// index on the title, in WAL mode, with a page cache of `cache_bytes`.
 class SqliteTable {
  public:
-  explicit SqliteTable(const std::string& path);
+  SqliteTable(const std::string& path, int64_t cache_bytes);
   ~SqliteTable();
   SqliteTable(const SqliteTable&) = delete;
   SqliteTable& operator=(const SqliteTable&) = delete;

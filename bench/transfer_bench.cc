@@ -3,11 +3,14 @@
 // the same merge done by SQLite on the same data (indexed title, one transaction). Each run
 // works on a fresh copy of its base; peak memory is measured from the start of the merge.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -171,7 +174,7 @@ struct Files {
     std::vector<BenchRecord> base(all.begin(), all.begin() + kBaseCount);
     all.clear();
     all.shrink_to_fit();
-    SqliteTable(sqlite_base).InsertAll(base);
+    SqliteTable(sqlite_base, kEdbCacheBytes).InsertAll(base);
     base.clear();
     base.shrink_to_fit();
     malloc_trim(0);
@@ -183,26 +186,24 @@ Files& TheFiles() {
   return files;
 }
 
-// Starts the peak resident memory of this process again from the current resident memory.
-void ResetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
+// Writes a file's bytes through to the disk, so that the copy's write-back isn't paid by
+// the engine that syncs first.
+void SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  ::fsync(fd);
+  ::close(fd);
 }
 
-// The peak resident memory since the last reset, in bytes.
-double PeakSinceReset() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
+// A copy of a base folder, on the disk before the timing starts.
 std::string FreshCopy(const std::string& folder, const std::string& name) {
   std::string copy = Dir() / name;
   fs::remove_all(copy);
   fs::copy(folder, copy, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+    if (entry.is_regular_file()) SyncFile(entry.path().string());
+  }
+  SyncFile(copy);
   return copy + "/";
 }
 
@@ -220,46 +221,50 @@ void BM_TransferMti(benchmark::State& state) {
   Files& files = TheFiles();
   std::string base = FreshCopy(files.mti_base, "mti-run");
   NoProgress progress;
-  ResetPeakMemory();
+  PeakGrowth peak;
   for (auto _ : state) {
     FileBaseTables tables(files.issue);
     TransferInto2002v2Base(tables, base, progress);
   }
-  state.counters["peak_bytes"] = PeakSinceReset();
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
 void BM_TransferEdb(benchmark::State& state, bool indexed) {
   Files& files = TheFiles();
   std::string base = FreshCopy(indexed ? files.edb_indexed_base : files.edb_base, "edb-run");
   NoProgress progress;
-  ResetPeakMemory();
+  PeakGrowth peak;
   for (auto _ : state) {
     FileBaseTables tables(files.issue, kEdbPassword);
     TransferIntoEdbBase(tables, base, progress);
   }
-  state.counters["peak_bytes"] = PeakSinceReset();
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
-void BM_TransferSqlite(benchmark::State& state) {
+// SQLite's page cache gets the room of the engine it is set beside.
+void BM_TransferSqlite(benchmark::State& state, int64_t cache_bytes) {
   Files& files = TheFiles();
   std::string base = Dir() / "run.sqlite";
   fs::copy_file(files.sqlite_base, base, fs::copy_options::overwrite_existing);
-  ResetPeakMemory();
+  SyncFile(base);
+  PeakGrowth peak;
   int written = 0;
   for (auto _ : state) {
-    SqliteTable table(base);
+    SqliteTable table(base, cache_bytes);
     written = table.MergeIssue(files.issue_records);
   }
   state.counters["written"] = written;
-  state.counters["peak_bytes"] = PeakSinceReset();
+  state.counters["peak_bytes"] = double(peak.Bytes());
 }
 
-BENCHMARK(BM_TransferMti)->Name("transfer/Mti2002v2/Mti")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransferSqlite)->Name("transfer/Mti2002v2/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_TransferEdb, indexed, true)->Name("transfer/Edb2004/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransferSqlite)->Name("transfer/Edb2004/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-// The base as CreateEdbBase writes it, without a title index: each Locate reads every record.
-BENCHMARK_CAPTURE(BM_TransferEdb, unindexed, false)->Name("transfer/Edb2004NoIndex/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One merge per repetition, each on a fresh copy of its base; the report takes the median.
+BENCHMARK(BM_TransferMti)->Name("transfer/Mti2002v2/Mti")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransferSqlite, mti, kMtiCacheBytes)->Name("transfer/Mti2002v2/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransferEdb, indexed, true)->Name("transfer/Edb2004/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransferSqlite, edb, kEdbCacheBytes)->Name("transfer/Edb2004/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The base as CreateEdbBase writes it, without a title index (as the demo base is): Locate
+// searches the title through the in-memory index it builds on the first search.
+BENCHMARK_CAPTURE(BM_TransferEdb, unindexed, false)->Name("transfer/Edb2004NoIndex/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

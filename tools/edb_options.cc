@@ -1,6 +1,5 @@
 #include "tools/edb_options.h"
 
-#include "data/text_codec.h"
 #include "platform/settings.h"
 #include "tools/commands.h"
 #include "update/edb_initial_block.h"
@@ -12,12 +11,6 @@ namespace {
 std::string initial_block;
 
 }  // namespace
-
-CLI::Option* AddPasswordOption(CLI::App& command, const std::string& name, std::string& password,
-                               const std::string& description) {
-  return command.add_option(name, password, description)
-      ->transform([](std::string utf8) { return Utf8ToCp1252(utf8); }, "", "");
-}
 
 void AddInitialBlockOption(CLI::App& command) {
   initial_block.clear();  // nothing carries over from an earlier command line

@@ -6,12 +6,6 @@
 
 namespace hintarium::tool {
 
-// A password option (--password, --table-password) of a command that opens .edb databases. The
-// terminal gives UTF-8; the database compares the password's Windows-1252 bytes, as it stores
-// every text, so the value is converted before it is used.
-CLI::Option* AddPasswordOption(CLI::App& command, const std::string& name, std::string& password,
-                               const std::string& description);
-
 // --initial-block HEX: the initial chaining block of the .edb ciphers for this run, in place of
 // the setting EdbInitialBlock.
 void AddInitialBlockOption(CLI::App& command);

@@ -23,11 +23,32 @@ constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
 
 // Eight bytes at a time on a little-endian processor: the XOR of the 64-bit words folds to
 // the XOR of their 32-bit halves.
+// XOR of the 16-byte blocks from the start, 64 bytes per step (the same words, folded in
+// another order: XOR doesn't care), as two 64-bit lanes.
+typedef uint64_t Lanes __attribute__((vector_size(32)));
+__attribute__((target_clones("avx2", "default"))) size_t XorBlocks(const uint8_t* p, size_t size,
+                                                                   uint64_t& a, uint64_t& b) {
+  Lanes x{}, y{};
+  size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    Lanes u, v;
+    std::memcpy(&u, p + i, 32);
+    std::memcpy(&v, p + i + 32, 32);
+    x ^= u;
+    y ^= v;
+  }
+  x ^= y;
+  a ^= x[0] ^ x[2];
+  b ^= x[1] ^ x[3];
+  return i;
+}
+
 int32_t Xor32(const uint8_t* p, size_t size) {
   uint32_t sum = 0;
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     uint64_t a = 0, b = 0;
+    i = XorBlocks(p, size, a, b);
     for (; i + 16 <= size; i += 16) {
       uint64_t x, y;
       std::memcpy(&x, p + i, 8);

@@ -313,7 +313,15 @@ void TCipher_Rijndael::DecodeBuffer(const void* src, void* dst, size_t size) {
 void TCipher_Rijndael::CodeTail(const uint8_t* in, uint8_t* out, size_t n) {
   if (n == 0) return;
   uint8_t* f = feedback_.data();
-  EncryptBlock(enc_key_.data(), rounds_, f, buffer_.data());
+  if (hardware_rounds) {
+    // E(F) as the chain's encoding of a zero block under a copy of F.
+    uint8_t chain[kBlockSize], zero[kBlockSize] = {};
+    std::memcpy(chain, f, kBlockSize);
+    aesni::EncodeBlocks(enc_key_.data(), rounds_, chain, zero, buffer_.data(), 1);
+    WipeBytes(chain, sizeof(chain), 0);
+  } else {
+    EncryptBlock(enc_key_.data(), rounds_, f, buffer_.data());
+  }
   XorBlock(out, in, buffer_.data(), n);
   XorBlock(f, buffer_.data(), f, kBlockSize);
 }

@@ -73,6 +73,7 @@ bool TESFSDiskFile::Open(bool create) {
     fd_ = -1;
     return false;
   }
+  written_ = create;
   // Replacing happens only once the locks show nobody else has the file open.
   if (create && ftruncate(fd_, 0) != 0) {
     Close();
@@ -90,11 +91,13 @@ void TESFSDiskFile::Close() {
 }
 
 void TESFSDiskFile::Flush() {
-  if (fd_ >= 0 && !read_only_) fsync(fd_);
+  if (fd_ >= 0 && !read_only_ && written_) fsync(fd_);
+  written_ = false;
 }
 
 void TESFSDiskFile::SetSize(int64_t size) {
   Seek(0, size);
+  written_ = true;
   if (fd_ < 0 || ftruncate(fd_, size) != 0) {
     throw EContainerError("TESFSDiskFile.SetSize - " + std::string(std::strerror(errno)));
   }
@@ -112,6 +115,18 @@ int32_t TESFSDiskFile::Read(void* buffer, int32_t count) {
     position_ += n;
   }
   return done;
+}
+
+// One system call for the whole list; a short or interrupted transfer ends it there.
+int64_t TESFSDiskFile::ReadScattered(const iovec* buffers, int count) {
+  if (fd_ < 0 || count <= 0) return 0;
+  ssize_t n;
+  do {
+    n = ::preadv(fd_, buffers, count, position_);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return 0;
+  position_ += n;
+  return n;
 }
 
 int64_t TESFSDiskFile::GetSize() {
@@ -132,6 +147,7 @@ int64_t TESFSDiskFile::Seek(int origin, int64_t offset) {
 
 int32_t TESFSDiskFile::Write(const void* buffer, int32_t count) {
   if (fd_ < 0) return 0;
+  written_ = true;
   if (count == 0) {
     if (ftruncate(fd_, position_) != 0) return 0;
     return 0;

@@ -23,6 +23,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
   bool Open(bool create) override;
   // Reads and writes are positioned at the file's own position (one system call each).
   int32_t Read(void* buffer, int32_t count) override;
+  int64_t ReadScattered(const iovec* buffers, int count) override;
   int64_t Seek(int origin, int64_t offset) override;
   int64_t GetSize() override;
   // count 0 sets the end of the file at the current position.
@@ -39,6 +40,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int fd_ = -1;
   int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;
+  bool written_ = false;  // since the last flush: a flush with nothing written syncs nothing
 };
 
 }  // namespace hintarium

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,8 @@ class TESFSAbstractFile {
   // False when the system refuses the open (never raises for that).
   virtual bool Open(bool create) = 0;
   virtual int32_t Read(void* buffer, int32_t count) = 0;
+  // Reads consecutive bytes from the position into the buffers in turn; the bytes read.
+  virtual int64_t ReadScattered(const iovec* buffers, int count);
   // origin 0 beginning, 1 current, 2 end; the new position.
   virtual int64_t Seek(int origin, int64_t offset) = 0;
   virtual int32_t Write(const void* buffer, int32_t count) = 0;

@@ -1,6 +1,7 @@
 #include "edb/container/file_time.h"
 
 #include <ctime>
+#include <utility>
 
 namespace hintarium {
 
@@ -9,17 +10,27 @@ namespace {
 constexpr int64_t kUnixEpochInFileTime = 11644473600LL;  // seconds from 1601 to 1970
 constexpr int64_t kTicksPerSecond = 10000000;
 
+std::function<uint64_t()>& TimeSource() {
+  static std::function<uint64_t()> source;
+  return source;
+}
+
 }  // namespace
 
 // The cut to an even local second moves the instant back by the local seconds' parity, so
 // the stamp needs no conversion back from local time (mktime reads the time zone file on
 // every call; localtime_r reads it once per process).
 uint64_t NowFileTime() {
+  if (TimeSource()) return TimeSource()();
   time_t now = time(nullptr);
   struct tm local {};
   time_t cut = now;
   if (localtime_r(&now, &local) != nullptr) cut -= local.tm_sec % 2;
   return static_cast<uint64_t>((static_cast<int64_t>(cut) + kUnixEpochInFileTime) * kTicksPerSecond);
+}
+
+void SetFileTimeSourceForTesting(std::function<uint64_t()> source) {
+  TimeSource() = std::move(source);
 }
 
 int32_t FileTimeToDosDateTime(uint64_t file_time) {

@@ -301,6 +301,25 @@ int32_t TESFSHugeFile::Read(void* buffer, int32_t count) {
   return done;
 }
 
+int64_t TESFSHugeFile::ReadScattered(const iovec* buffers, int count) {
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i) total += static_cast<int64_t>(buffers[i].iov_len);
+  Location at = Locate(position_);
+  if (position_ <= size_ && at.part < parts_.size() && at.capacity - at.offset >= total) {
+    parts_[at.part]->Seek(0, PhysicalOffset(at));
+    int64_t n = parts_[at.part]->ReadScattered(buffers, count);
+    position_ += n;
+    return n;
+  }
+  int64_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const int32_t n = Read(buffers[i].iov_base, static_cast<int32_t>(buffers[i].iov_len));
+    done += n;
+    if (n != static_cast<int32_t>(buffers[i].iov_len)) break;
+  }
+  return done;
+}
+
 void TESFSHugeFile::ReadBuffer(void* buffer, int32_t count) {
   if (count != 0 && Read(buffer, count) != count) {
     throw EContainerError("TESFSHugeFile.ReadBuffer - Stream read error");

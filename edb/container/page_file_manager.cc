@@ -208,6 +208,12 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
   return true;
 }
 
+// Runs of every length alternate (a long run, then the rest of a read): the buffer only
+// grows, so that it isn't cleared again for each long run.
+void TPageFileManager::GrowRunBuffer(size_t size) {
+  if (run_buffer_.size() < size) run_buffer_.resize(size);
+}
+
 bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
   int64_t end = int64_t{first_page} + count;
   return first_page > 0 && count > 0 && end <= PageCount() && end * PageSize() <= file_->GetSize();
@@ -223,21 +229,34 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
     // Pages the run can't cover whole (past the container or the file) go one by one, with
     // the errors of ReadPage.
     if (!RunInFile(first, run)) run = 1;
-    int64_t total = int64_t{run} * page_size;
     bool batched = run > 1;
     if (batched) {
-      run_buffer_.resize(static_cast<size_t>(total));
+      // Headers into a scratch area; a payload wanted whole goes straight to `out`, one
+      // wanted in part into a scratch page.
+      GrowRunBuffer(static_cast<size_t>(run) * (kPageHeaderSize + data_size));
+      uint8_t* scratch = run_buffer_.data() + size_t(run) * kPageHeaderSize;
+      if (read_vectors_.size() < size_t(run) * 2) read_vectors_.resize(size_t(run) * 2);
+      int64_t at = skip, left = size;
+      uint8_t* target = out;
+      for (int32_t i = 0; i < run; ++i) {
+        const bool whole = at == 0 && left >= data_size;
+        read_vectors_[size_t(i) * 2] = {run_buffer_.data() + size_t(i) * kPageHeaderSize, size_t(kPageHeaderSize)};
+        read_vectors_[size_t(i) * 2 + 1] = {whole ? target : scratch + size_t(i) * data_size, size_t(data_size)};
+        const int64_t take = at < data_size ? std::min<int64_t>(data_size - at, left) : 0;
+        target += take;
+        left -= take;
+        at = std::max<int64_t>(at - data_size, 0);
+      }
       file_->Seek(0, int64_t{first} * page_size);
-      batched = file_->Read(run_buffer_.data(), static_cast<int32_t>(total)) == total;
+      batched = file_->ReadScattered(read_vectors_.data(), run * 2) == int64_t{run} * page_size;
       if (!batched) run = 1;
     }
     for (int32_t i = 0; i < run && size > 0; ++i) {
       uint8_t* data;
       TPageHeader header;
       if (batched) {
-        uint8_t* page = run_buffer_.data() + int64_t{i} * page_size;
-        header = TPageHeader::Decode(page);
-        data = page + kPageHeaderSize;
+        header = TPageHeader::Decode(run_buffer_.data() + size_t(i) * kPageHeaderSize);
+        data = static_cast<uint8_t*>(read_vectors_[size_t(i) * 2 + 1].iov_base);
         if (!CheckChecksum(data, size_t(data_size), header.ChecksumType, header.Checksum)) {
           last_error_ = kEsfsChecksum;
           return good;
@@ -253,7 +272,7 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
       }
       if (skip < data_size) {
         int64_t take = std::min<int64_t>(data_size - skip, size);
-        std::memcpy(out, data + skip, static_cast<size_t>(take));
+        if (data != out) std::memcpy(out, data + skip, static_cast<size_t>(take));
         out += take;
         size -= take;
       }
@@ -282,7 +301,7 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
       ++done;
       continue;
     }
-    run_buffer_.resize(static_cast<size_t>(int64_t{run} * page_size));
+    GrowRunBuffer(static_cast<size_t>(int64_t{run} * page_size));
     std::vector<uint8_t*> coded[2];  // the stored data of the pages, by encryption
     for (int32_t i = 0; i < run; ++i) {
       uint8_t* stored = run_buffer_.data() + int64_t{i} * page_size + kPageHeaderSize;

@@ -88,8 +88,10 @@ class TPageFileManager {
   std::string key_;
   TPageCipher ciphers_;
   std::vector<uint8_t> scratch_;
+  void GrowRunBuffer(size_t size);
   std::vector<uint8_t> run_buffer_;   // the pages of one batched read or write
   std::vector<uint8_t> page_buffer_;  // one page's data for ReadPages
+  std::vector<iovec> read_vectors_;   // header and payload places of a batched read
   int32_t last_error_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "data/exception.h"
 #include "edb/container/checksum.h"
@@ -26,7 +27,15 @@ constexpr size_t kRecoveryCrcOffset = 68;
 constexpr size_t kQuestionOffset = 72;
 constexpr size_t kRSize = 32;
 
-void FillRandom(uint8_t* p, size_t size) {
+std::function<void(uint8_t*, size_t)>& RandomSource() {
+  static std::function<void(uint8_t*, size_t)> source;
+  return source;
+}
+
+}  // namespace
+
+void RandomBytes(uint8_t* p, size_t size) {
+  if (RandomSource()) return RandomSource()(p, size);
   while (size > 0) {
     ssize_t got = getrandom(p, size, 0);
     if (got < 0) {
@@ -38,12 +47,14 @@ void FillRandom(uint8_t* p, size_t size) {
   }
 }
 
+namespace {
+
 // 32 bytes, each uniform over 1..254 (rejection sampling on the operating system's bytes).
 void DrawR(uint8_t* r) {
   uint8_t pool[64];
   size_t filled = 0;
   while (filled < kRSize) {
-    FillRandom(pool, sizeof(pool));
+    RandomBytes(pool, sizeof(pool));
     for (size_t i = 0; i < sizeof(pool) && filled < kRSize; ++i) {
       if (pool[i] >= 1 && pool[i] <= 254) r[filled++] = pool[i];
     }
@@ -60,6 +71,10 @@ uint32_t GetInt32(const uint8_t* p) {
 }
 
 }  // namespace
+
+void SetRandomSourceForTesting(std::function<void(uint8_t*, size_t)> source) {
+  RandomSource() = std::move(source);
+}
 
 PasswordBlock MakePasswordBlock(const std::string& password, const std::string& question,
                                 const std::string& answer) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace hintarium {
@@ -21,6 +22,11 @@ extern const char kQuestionKey[];
 // are given. Raises Exception for a password over 32 or a question over 100 characters.
 PasswordBlock MakePasswordBlock(const std::string& password, const std::string& question,
                                 const std::string& answer);
+
+// Bytes of the system's random source (password blocks, new names).
+void RandomBytes(uint8_t* p, size_t size);
+// Tests pin the random bytes; an empty function restores the system's source.
+void SetRandomSourceForTesting(std::function<void(uint8_t*, size_t)> source);
 
 // Decrypts R from `block` (172 bytes) under `password` into key_string (always 33
 // characters, useless when the check fails) and returns whether R's CRC matches. An empty

@@ -83,6 +83,7 @@ int32_t TEasyDataManager::AppendRecord(const uint8_t* image, int32_t current_ind
   header_.RecordCount = record + 1;
   int32_t record_id = TRecordImage(layout_, plain.data()).RecordID();
   if (record_id > header_.LastAutoInc) header_.LastAutoInc = record_id;
+  locate_indexes_.Appended(*this, record, plain.data());
   Changed();
   log_->AddRecord(record, stored.data(), aaGetTickCount());
   int32_t position = indexes_->RecordAppended(record, current_index);
@@ -103,6 +104,7 @@ int32_t TEasyDataManager::UpdateRecord(const uint8_t* image, int32_t current_ind
   std::memcpy(cached, plain.data(), plain.size());
   int32_t record_id = TRecordImage(layout_, plain.data()).RecordID();
   if (record_id > header_.LastAutoInc) header_.LastAutoInc = record_id;
+  locate_indexes_.Updated(*this, record, plain.data());
   Changed();
   log_->AddRecord(record, stored.data(), aaGetTickCount());
   CheckFlush();
@@ -123,6 +125,7 @@ int32_t TEasyDataManager::aaDeleteRecord(int32_t current_index, int32_t record) 
     PrepareImages(*this, cache_->GetRecordPtr(record, last), plain, stored);
     log_->AddRecord(record, stored.data(), aaGetTickCount());
   }
+  locate_indexes_.Deleted(*this, record, last);
   Changed();
   CheckFlush();
   return position;

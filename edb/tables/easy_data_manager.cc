@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "edb/container/abstract_file.h"
 #include "edb/container/database_manager.h"
 #include "edb/container/hash.h"
+#include "edb/container/password_block.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/system_info.h"
 
@@ -384,6 +384,7 @@ void TEasyDataManager::FreeOpenState() {
   cache_.reset();
   indexes_->Clear();
   blobs_->Clear();
+  locate_indexes_.Clear();
   fields_.clear();
   CloseFiles();
   open_ = false;
@@ -575,10 +576,11 @@ void TEasyDataManager::CheckTableNames(const std::vector<TFieldDefinition>& fiel
 }
 
 std::string TEasyDataManager::NewAutoIncName(const std::vector<TFieldDefinition>& fields) const {
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int32_t> draw(0, 2147483646);
   for (;;) {
-    std::string name = "id" + std::to_string(draw(random));
+    uint8_t bytes[4];
+    RandomBytes(bytes, sizeof(bytes));
+    uint32_t draw = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24) % 2147483647u;
+    std::string name = "id" + std::to_string(draw);
     bool used = std::any_of(fields.begin(), fields.end(), [&](const TFieldDefinition& field) {
       return EqualsIgnoreCase(field.Name, name);
     });

@@ -9,6 +9,7 @@
 
 #include "edb/container/cipher.h"
 #include "edb/tables/buffer_log.h"
+#include "edb/tables/locate_index.h"
 #include "edb/tables/record_layout.h"
 #include "edb/tables/records_array.h"
 #include "edb/tables/table_client.h"
@@ -141,6 +142,8 @@ class TEasyDataManager {
   TaaBufferLogArray* Log() const { return log_.get(); }
   TTableIndexes& Indexes() { return *indexes_; }
   TTableBlobs* Blobs() { return blobs_.get(); }
+  // The in-memory indexes of fields searched without a stored index.
+  TLocateIndexes& LocateIndexes() { return locate_indexes_; }
   // Writes the log out (before blob reads) and the blob header image.
   void WriteLogNow();
   // The flush check after a change (also after a blob log entry).
@@ -218,6 +221,7 @@ class TEasyDataManager {
   std::unique_ptr<TaaBufferLogArray> log_;
   std::unique_ptr<TTableIndexes> indexes_;
   std::unique_ptr<TTableBlobs> blobs_;
+  TLocateIndexes locate_indexes_;
 
   std::recursive_mutex lock_;
   int lock_depth_ = 0;

@@ -520,9 +520,7 @@ int32_t TEasyDataset::ListPosition(int32_t phys) {
   return PositionMap()[static_cast<size_t>(phys)];
 }
 
-bool TEasyDataset::VisibleRecord(int32_t phys) {
-  const int32_t pos = ListPosition(phys);
-  if (pos < 0) return false;
+bool TEasyDataset::Accepted(int32_t pos) {
   if (!filtered_ || !OnFilterRecord) return true;
   const int32_t old = position_;
   position_ = pos;
@@ -532,6 +530,15 @@ bool TEasyDataset::VisibleRecord(int32_t phys) {
   ReadCurrent();
   return accepted;
 }
+
+int32_t TEasyDataset::VisiblePosition(int32_t phys, int32_t hint) {
+  const bool hit = hint >= 0 && static_cast<size_t>(hint) < list_.size() &&
+                   list_[static_cast<size_t>(hint)] == phys;
+  const int32_t pos = hit ? hint : ListPosition(phys);
+  return pos >= 0 && Accepted(pos) ? pos : -1;
+}
+
+bool TEasyDataset::VisibleRecord(int32_t phys) { return VisiblePosition(phys) >= 0; }
 
 // ---- navigation -------------------------------------------------------------------------
 
@@ -642,8 +649,9 @@ Field& TEasyDataset::FieldAt(int index) {
   return *fields_[static_cast<size_t>(index)];
 }
 
-void TEasyDataset::ScrollTo(int32_t phys) {
-  const int32_t pos = ListPosition(phys);
+void TEasyDataset::ScrollTo(int32_t phys) { ScrollToPosition(phys, ListPosition(phys)); }
+
+void TEasyDataset::ScrollToPosition(int32_t phys, int32_t pos) {
   if (pos < 0) {
     throw EEasyDatasetError("TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
                             std::to_string(phys) + ", result = " + std::to_string(pos) +

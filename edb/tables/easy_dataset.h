@@ -279,6 +279,8 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   void PostInsert();
   void PostEdit();
   void ScrollTo(int32_t phys);
+  // The same for a record whose list position `pos` is known.
+  void ScrollToPosition(int32_t phys, int32_t pos);
   // Runs `move` between BeforeScroll and AfterScroll and tells the observers.
   void Scroll(const std::function<void()>& move);
   // First/Last/Next/Prior: in browse mode, on the current list, as one scroll.
@@ -286,6 +288,8 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   int32_t RecordIdOf(int32_t phys);
   // In the visible list and admitted by OnFilterRecord.
   bool VisibleRecord(int32_t phys);
+  // Its list position when it is visible, else -1; `hint` is where it may lie in the list.
+  int32_t VisiblePosition(int32_t phys, int32_t hint = -1);
   void FillDefs();
   const uint8_t* ActiveImage() const;
   std::vector<int32_t> KeyFieldNumbers(const std::string& key_fields) const;
@@ -299,8 +303,9 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   // Moves to the first visible record matching the key (exact) or not less than it.
   bool GotoKeyImage(const std::vector<uint8_t>& image, int32_t parts, bool exact);
   void SetKeyField(const TEasyField& field, const Value& value);
+  // The physical number of the first visible match, or -1; `position` gets its list position.
   int32_t LocateRecord(const std::string& key_fields, const std::vector<Value>& values,
-                       bool case_insensitive, bool partial);
+                       bool case_insensitive, bool partial, int32_t& position);
 
   std::string table_name_, database_name_, database_file_name_, session_name_, password_;
   bool encrypted_ = false, read_only_ = false, exclusive_ = false, in_memory_ = false;

@@ -21,20 +21,20 @@ void TIndexProbeCache::Reserve(int32_t record_count) {
   if (records <= tags_.size() || tags_.size() >= cap) return;
   const size_t wanted = std::clamp(records + records / 2, kMinSlots, cap);
   tags_.assign(wanted, -1);
-  keys_.assign(wanted * key_size_, 0);
+  keys_.reset(new uint8_t[wanted * key_size_]);
 }
 
 const uint8_t* TIndexProbeCache::Find(int32_t record) const {
   if (record < 0 || tags_.empty()) return nullptr;
   const size_t slot = Slot(record);
-  return tags_[slot] == record ? keys_.data() + slot * key_size_ : nullptr;
+  return tags_[slot] == record ? keys_.get() + slot * key_size_ : nullptr;
 }
 
 uint8_t* TIndexProbeCache::Claim(int32_t record) {
   if (tags_.empty()) Reserve(1);
   const size_t slot = Slot(record);
   tags_[slot] = record;
-  return keys_.data() + slot * key_size_;
+  return keys_.get() + slot * key_size_;
 }
 
 void TIndexProbeCache::Forget(int32_t record) {

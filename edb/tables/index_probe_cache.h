@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace hintarium {
@@ -32,7 +33,9 @@ class TIndexProbeCache {
 
   size_t key_size_;
   std::vector<int32_t> tags_;  // record number held by each slot, -1 for none
-  std::vector<uint8_t> keys_;
+  // Not cleared: a slot's bytes are read only after Claim filled them, so the memory of
+  // slots never used is never touched.
+  std::unique_ptr<uint8_t[]> keys_;
 };
 
 }  // namespace hintarium

@@ -6,7 +6,6 @@
 
 #include "data/exception.h"
 #include "data/value.h"
-#include "edb/container/collation.h"
 #include "edb/container/easy_session.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/easy_dataset.h"
@@ -14,6 +13,7 @@
 #include "edb/tables/index_key.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/record_fields.h"
+#include "edb/tables/locate_index.h"
 #include "edb/tables/locked_record.h"
 
 namespace hintarium {
@@ -74,7 +74,7 @@ class ConditionKey {
   ConditionKey(const ConditionKey&) = delete;
   ConditionKey& operator=(const ConditionKey&) = delete;
   ConditionKey(TEasyDataManager& table, const TSearchOperation& op)
-      : header_(MakeHeader(op)),
+      : header_(OneFieldHeader(op.FieldNo, op.CaseInsensitive)),
         key_(header_, table.Fields(), table.Layout()),
         search_(key_.Extract(op.Value.data())),
         record_(key_.PackedSize()),
@@ -89,15 +89,6 @@ class ConditionKey {
   }
 
  private:
-  static TIndexHeader MakeHeader(const TSearchOperation& op) {
-    TIndexHeader header;
-    header.Resize(1);
-    header.FieldNumbers[0] = op.FieldNo;
-    TIndexHeader::SetBit(header.AscendingBits, 0, true);
-    TIndexHeader::SetBit(header.CaseInsBits, 0, op.CaseInsensitive);
-    return header;
-  }
-
   TIndexHeader header_;
   TIndexKey key_;
   std::vector<uint8_t> search_;
@@ -127,16 +118,33 @@ bool Satisfies(int32_t op, int c) {
   }
 }
 
-// First position in `array` whose record compares at least (upper: above) the search key.
+// First position from `from` on in `array` whose record compares at least (upper: above)
+// the search key. The upper bound is looked for near `from` (the lower one) first: an
+// equality's run is short.
 int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array,
-              const std::vector<uint8_t>& search, bool partial, bool upper) {
+              const std::vector<uint8_t>& search, bool partial, bool upper, int32_t from) {
   const TIndexKey& key = list.Key(index);
-  int32_t lo = 0, hi = static_cast<int32_t>(array.size());
+  const int32_t n = static_cast<int32_t>(array.size());
+  auto below = [&](int32_t at) {
+    int c = key.Compare(list.SearchKey(index, array[static_cast<size_t>(at)]), search.data(), 1, partial);
+    return upper ? c <= 0 : c < 0;
+  };
+  int32_t lo = from, hi = n;
+  if (upper) {
+    for (int32_t step = 1;; step *= 2) {
+      if (lo >= n || !below(lo)) return lo;
+      const int64_t probe = int64_t{lo} + step;
+      if (probe >= n || !below(static_cast<int32_t>(probe))) {
+        hi = static_cast<int32_t>(std::min<int64_t>(probe, n));
+        ++lo;
+        break;
+      }
+      lo = static_cast<int32_t>(probe) + 1;
+    }
+  }
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    int c = key.Compare(list.SearchKey(index, array[static_cast<size_t>(mid)]), search.data(), 1,
-                        partial);
-    if (upper ? c <= 0 : c < 0) {
+    if (below(mid)) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -166,6 +174,15 @@ bool LocateText(const Value& value, std::string& text) {
 }
 
 }  // namespace
+
+TIndexHeader OneFieldHeader(int32_t field, bool case_insensitive) {
+  TIndexHeader header;
+  header.Resize(1);
+  header.FieldNumbers[0] = field;
+  TIndexHeader::SetBit(header.AscendingBits, 0, true);
+  TIndexHeader::SetBit(header.CaseInsBits, 0, case_insensitive);
+  return header;
+}
 
 class TConditionMatcher::Key : public ConditionKey {
  public:
@@ -245,7 +262,8 @@ bool IsRecordMatches(TEasyDataManager& table, const TSearchOperation& operation,
 }
 
 std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
-                                            const TSearchOperation& operation, bool count_only) {
+                                            const TSearchOperation& operation, bool count_only,
+                                            int32_t* index_used, int32_t* first_at) {
   if (operation.Operator == soLike || operation.Operator == soNotLike) {
     throw Exception(
         "TEasyDataSet.GetMatchedRecordsArray - Like operator is not supported in "
@@ -256,13 +274,13 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   std::vector<int32_t> matched;
   int32_t index = FindIndexForFields(table, {operation.FieldNo}, operation.CaseInsensitive,
                                      TIndexChoice::Search);
-  // Wide strings sort by the locale's collation, which weighs letter case and punctuation over
-  // the whole text: the records whose prefix matches need not lie together in the index
-  // ("A_c" < "a%b" < "Abc"), so a partial condition on one is judged record by record. So are
-  // 8-bit strings when the locale leaves ties between single characters: they sort the same way.
-  const uint8_t type = table.FieldType(operation.FieldNo);
-  if (operation.Partial && (type == eftWideString || (type == eftString && !Collation::Default().fast()))) {
-    index = -1;
+  // The locale's collation may weigh letter case and punctuation over the whole text: then the
+  // records whose prefix matches need not lie together in the index ("A_c" < "a%b" < "Abc"),
+  // and a partial condition is judged record by record.
+  if (operation.Partial && !PrefixesLieTogether(table, operation.FieldNo)) index = -1;
+  if (index_used != nullptr) *index_used = index;
+  if (index < 0 && !count_only && TLocateIndexes::Answers(table, operation)) {
+    return table.LocateIndexes().Matching(table, operation);
   }
   if (index < 0) {
     for (int32_t record = 0; record < table.RecordCount(); ++record) {
@@ -277,8 +295,8 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   const std::vector<int32_t>& array = list.Array(index);
   std::vector<uint8_t> search = list.Key(index).Extract(operation.Value.data());
   const int32_t n = static_cast<int32_t>(array.size());
-  int32_t lo = Bound(list, index, array, search, operation.Partial, false);
-  int32_t hi = Bound(list, index, array, search, operation.Partial, true);
+  int32_t lo = Bound(list, index, array, search, operation.Partial, false, 0);
+  int32_t hi = Bound(list, index, array, search, operation.Partial, true, lo);
   // Records equal to the bound an out-of-range value was held to lie on the bound's side.
   if (operation.OutOfRange > 0) lo = hi;
   if (operation.OutOfRange < 0) hi = lo;
@@ -286,7 +304,10 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
     for (int32_t i = from; i < to; ++i) matched.push_back(array[static_cast<size_t>(i)]);
   };
   switch (operation.Operator) {
-    case soEqual: take(lo, hi); break;
+    case soEqual:
+      take(lo, hi);
+      if (first_at != nullptr) *first_at = lo;
+      break;
     case soNotEqual: take(0, lo); take(hi, n); break;
     case soLess: take(0, lo); break;
     case soLessEqual: take(0, hi); break;
@@ -330,7 +351,8 @@ std::vector<int32_t> TEasyDataset::KeyFieldNumbers(const std::string& key_fields
 }
 
 int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vector<Value>& values,
-                                   bool case_insensitive, bool partial) {
+                                   bool case_insensitive, bool partial, int32_t& position) {
+  position = -1;
   const std::vector<std::string> names = SplitFieldNames(key_fields);
   std::vector<int32_t> numbers = KeyFieldNumbers(key_fields);
   std::vector<std::string> texts(names.size());
@@ -349,27 +371,51 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
   }
   SyncList();
   if (list_.empty()) return -1;
-  if (conditions.size() == 1 &&
-      FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0) {
+  const bool unindexed = conditions.size() == 1 &&
+                         FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0;
+  if (unindexed && TLocateIndexes::Answers(*manager_, conditions[0])) {
+    // The first match in list order that the filter admits.
+    std::vector<int32_t> positions;
+    for (int32_t phys : manager_->LocateIndexes().Matching(*manager_, conditions[0])) {
+      const int32_t pos = ListPosition(phys);
+      if (pos >= 0) positions.push_back(pos);
+    }
+    std::sort(positions.begin(), positions.end());
+    for (int32_t pos : positions) {
+      if (Accepted(pos)) {
+        position = pos;
+        return list_[static_cast<size_t>(pos)];
+      }
+    }
+    return -1;
+  }
+  if (unindexed) {
     TConditionMatcher matcher(*manager_, conditions[0]);
-    for (int32_t phys : list_) {
+    for (size_t pos = 0; pos < list_.size(); ++pos) {
+      const int32_t phys = list_[pos];
       bool match;
       {
         LockedRecord locked(*manager_, phys);
         match = matcher.Matches(locked.image());
       }
-      if (match && VisibleRecord(phys)) return phys;
+      if (match && Accepted(static_cast<int32_t>(pos))) {
+        position = static_cast<int32_t>(pos);
+        return phys;
+      }
     }
     return -1;
   }
   // The most selective condition; stop at the first that selects 5 % or less.
   size_t chosen = 0;
   std::vector<int32_t> records;
+  int32_t first_at = -1;  // where the records lie in the list when it is the index's array
   for (size_t i = 0; i < conditions.size(); ++i) {
-    std::vector<int32_t> matched = GetMatchedRecordsArray(*manager_, conditions[i], false);
+    int32_t index = -1, at = -1;
+    std::vector<int32_t> matched = GetMatchedRecordsArray(*manager_, conditions[i], false, &index, &at);
     if (i == 0 || matched.size() < records.size()) {
       chosen = i;
       records = std::move(matched);
+      first_at = index == current_index_ ? at : -1;
     }
     if (records.size() <= static_cast<size_t>(manager_->RecordCount() / 20)) break;
   }
@@ -377,44 +423,49 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
   for (size_t i = 0; i < conditions.size(); ++i) {
     if (i != chosen) others.emplace_back(*manager_, conditions[i]);
   }
-  std::vector<int32_t> candidates;
-  for (int32_t phys : records) {
+  std::vector<std::pair<int32_t, int32_t>> candidates;  // physical number, list position
+  for (size_t k = 0; k < records.size(); ++k) {
+    const int32_t phys = records[k];
     bool match = true;
     {
       LockedRecord locked(*manager_, phys);
       for (TConditionMatcher& other : others) match = match && other.Matches(locked.image());
     }
-    if (match && VisibleRecord(phys)) candidates.push_back(phys);
+    if (!match) continue;
+    const int32_t pos = VisiblePosition(phys, first_at < 0 ? -1 : first_at + static_cast<int32_t>(k));
+    if (pos >= 0) candidates.emplace_back(phys, pos);
   }
   if (candidates.empty()) return -1;
   if (candidates.size() > 9) {
-    const std::vector<int32_t>& positions = PositionMap();
-    return *std::min_element(candidates.begin(), candidates.end(), [&](int32_t a, int32_t b) {
-      return positions[static_cast<size_t>(a)] < positions[static_cast<size_t>(b)];
-    });
+    auto first = std::min_element(candidates.begin(), candidates.end(),
+                                  [](const auto& a, const auto& b) { return a.second < b.second; });
+    position = first->second;
+    return first->first;
   }
   TIndexList& list = IndexListOf(*manager_);
   const TIndexKey& key = list.Key(current_index_);
-  int32_t best = candidates[0];
-  std::vector<uint8_t> best_key = list.RecordKey(current_index_, best);
+  size_t best = 0;
+  std::vector<uint8_t> best_key = list.RecordKey(current_index_, candidates[0].first);
   for (size_t i = 1; i < candidates.size(); ++i) {
-    std::vector<uint8_t> k = list.RecordKey(current_index_, candidates[i]);
+    std::vector<uint8_t> k = list.RecordKey(current_index_, candidates[i].first);
     if (key.Compare(k.data(), best_key.data()) < 0) {
-      best = candidates[i];
+      best = i;
       best_key = std::move(k);
     }
   }
-  return best;
+  position = candidates[best].second;
+  return candidates[best].first;
 }
 
 bool TEasyDataset::Locate(const std::string& key_fields, const std::vector<Value>& values,
                           unsigned options) {
   SessionLock session;
   CheckBrowseMode();
+  int32_t position;
   const int32_t phys = LocateRecord(key_fields, values, (options & kLocateCaseInsensitive) != 0,
-                                    (options & kLocatePartialKey) != 0);
+                                    (options & kLocatePartialKey) != 0, position);
   if (phys < 0) return false;
-  ScrollTo(phys);
+  ScrollToPosition(phys, position);
   return true;
 }
 
@@ -423,12 +474,13 @@ std::vector<Value> TEasyDataset::LookupValues(const std::string& key_fields,
                                               const std::string& result_fields) {
   SessionLock session;
   CheckBrowseMode();
-  const int32_t phys = LocateRecord(key_fields, values, false, false);
+  int32_t position;
+  const int32_t phys = LocateRecord(key_fields, values, false, false, position);
   if (phys < 0) return {};
   std::vector<Field*> results;
   for (const std::string& name : SplitFieldNames(result_fields)) results.push_back(&FieldByName(name));
   const int32_t old = position_;
-  position_ = ListPosition(phys);
+  position_ = position;
   ReadCurrent();
   std::vector<Value> found;
   try {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "edb/tables/index_header.h"
+
 namespace hintarium {
 
 class TEasyDataManager;
@@ -42,6 +44,9 @@ struct TSearchOperation {
   // holds the nearest value the field can take, and records equal to it count as above / below.
   int32_t OutOfRange = 0;
 };
+
+// The header of a one-field ascending key with the given letter-case rule.
+TIndexHeader OneFieldHeader(int32_t field, bool case_insensitive);
 
 // What an index is chosen for.
 enum class TIndexChoice { Search, IndexFieldNames };
@@ -80,9 +85,12 @@ bool IsRecordMatches(TEasyDataManager& table, const TSearchOperation& operation,
 
 // Physical numbers of the records that match, in index order when an index answers the
 // condition, else in physical order. `count_only` with no index stops at the first match.
+// `index_used` and `first_at`, when given, get the index that answered (-1: none) and the
+// position in its array of the first record of an equality's run.
 std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
                                             const TSearchOperation& operation,
-                                            bool count_only);
+                                            bool count_only, int32_t* index_used = nullptr,
+                                            int32_t* first_at = nullptr);
 
 // The first index whose key fields begin with `fields` and fits the search; -1 for none.
 int32_t FindIndexForFields(TEasyDataManager& table, const std::vector<int32_t>& fields,

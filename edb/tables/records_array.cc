@@ -12,9 +12,15 @@ TRecordCacheGeometry RecordCacheGeometry(int32_t record_count, int32_t record_si
                                          int32_t cache_size, bool cache_enabled,
                                          uint64_t available_memory) {
   int32_t whole_page = cache_size == -1 ? 1000 : std::max(cache_size / 3 + 1, 1);
+  if (!cache_enabled) return {25, 1};
+  // Pages take their memory only when they first hold a record, so the slots may outnumber
+  // what the table needs.
+  const uint64_t budget = std::min<uint64_t>(available_memory / 3, kRecordCacheBudget);
+  const uint64_t by_memory = budget / (static_cast<uint64_t>(whole_page) * static_cast<uint64_t>(record_size));
+  if (by_memory > 50) return {static_cast<int32_t>(std::min<uint64_t>(by_memory, 1u << 20)), whole_page};
   bool whole = available_memory / 3 / static_cast<uint64_t>(record_size) >=
                    static_cast<uint64_t>(record_count) &&
-               cache_enabled && int64_t{50} * whole_page >= record_count;
+               int64_t{50} * whole_page >= record_count;
   return whole ? TRecordCacheGeometry{50, whole_page} : TRecordCacheGeometry{25, 1};
 }
 

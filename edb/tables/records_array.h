@@ -9,9 +9,14 @@
 
 namespace hintarium {
 
-// Pages and records per page of a table's cache: 50 pages of (cache_size div 3) + 1 records
-// (1000 for -1) when a third of the available memory holds the table, caching is enabled
-// and those pages hold every record; else 25 pages of one record.
+// The memory the record cache of one table may fill.
+constexpr uint64_t kRecordCacheBudget = uint64_t{32} << 20;
+
+// Pages and records per page of a table's cache. Pages hold (cache_size div 3) + 1 records
+// (1000 for -1); there are as many as fill the budget (at most a third of the available
+// memory) when that is more than 50. With less memory: 50 pages when a third of the
+// available memory holds the table and those pages hold every record. With the cache
+// disabled or too little memory: 25 pages of one record.
 struct TRecordCacheGeometry {
   int32_t PageCount;
   int32_t PageSize;

@@ -48,10 +48,12 @@ TEST(RecordsArray, GeometryFollowsSizeSettingAndMemory) {
     int32_t page_size;
   };
   const uint64_t plenty = uint64_t{1} << 32;
-  for (const Case& c : {Case{16700, 1000, true, plenty, 50, 334}, Case{16701, 1000, true, plenty, 25, 1},
-                        Case{0, 1000, true, plenty, 50, 334}, Case{10, 1000, false, plenty, 25, 1},
-                        Case{50000, -1, true, plenty, 50, 1000}, Case{100, 1000, true, 3 * 100 * 99, 25, 1},
-                        Case{100, 1000, true, 3 * 100 * 100, 50, 334}}) {
+  // Pages of 334 records of 100 bytes: 1004 of them fill the budget.
+  for (const Case& c : {Case{16700, 1000, true, plenty, 1004, 334}, Case{1000000, 1000, true, plenty, 1004, 334},
+                        Case{0, 1000, true, plenty, 1004, 334}, Case{10, 1000, false, plenty, 25, 1},
+                        Case{50000, -1, true, plenty, 335, 1000}, Case{100000, 1000, true, 3 * 60 * 33400, 60, 334},
+                        Case{100, 1000, true, 3 * 100 * 99, 25, 1}, Case{100, 1000, true, 3 * 100 * 100, 50, 334},
+                        Case{16701, 1000, true, 3 * 50 * 33400, 25, 1}}) {
     TRecordCacheGeometry g = RecordCacheGeometry(c.records, 100, c.cache_size, c.enabled, c.memory);
     EXPECT_EQ(g.PageCount, c.pages) << c.records << " " << c.memory;
     EXPECT_EQ(g.PageSize, c.page_size) << c.records << " " << c.memory;
