@@ -97,12 +97,16 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     return kOpenBlobOrChainBad;
   }
 
-  if (writable_ && !IndexPagesInOrder()) {
-    last_error_ = kMsgIndexCorrupted;
-    return kOpenIndexFailed;
+  index_order_checked_ = false;
+  if (writable_ && int32_t(FreeList().size()) > kCompactThreshold) {
+    // Compacting moves records through the indexes: their order must be ours first.
+    if (!IndexPagesInOrder()) {
+      last_error_ = kMsgIndexCorrupted;
+      return kOpenIndexFailed;
+    }
+    index_order_checked_ = true;
+    if (!CompactDataFile()) return kOpenPositionFailed;
   }
-  if (writable_ && int32_t(FreeList().size()) > kCompactThreshold && !CompactDataFile())
-    return kOpenPositionFailed;
   try {
     SetCurrentIndex(0);
   } catch (const std::exception& e) {
@@ -114,20 +118,30 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
 
 bool TmtbDBEng::IndexPagesInOrder() {
   std::vector<uint8_t> previous(size_t(def_.record_size)), current(size_t(def_.record_size));
-  try {
-    for (int i = 0; i < IndexCount(); ++i) {
-      TIndex& index = indexes_.Index(i);
+  for (int i = 0; i < IndexCount(); ++i) {
+    TIndex& index = indexes_.Index(i);
+    const int32_t cursor = index.Position();  // the walk leaves the cursor where it was
+    bool in_order = true;
+    try {
       int32_t r = index.First();
-      for (int32_t k = 0; k < index.Total() && r >= 0; ++k, r = index.Next()) {
+      for (int32_t k = 0; in_order && k < index.Total() && r >= 0; ++k, r = index.Next()) {
         ReadRecord(r, current.data());
-        if (k > 0 && CompareKeys(def_, i, previous.data(), current.data(), true) > 0) return false;
+        in_order = k == 0 || CompareKeys(def_, i, previous.data(), current.data(), true) <= 0;
         previous.swap(current);
       }
+    } catch (const std::exception&) {
+      // a record that can't be read: reading it fails on its own
     }
-  } catch (const std::exception&) {
-    return true;  // a record that can't be read: the open goes on and reading it fails on its own
+    index.MoveToPosition(cursor);
+    if (!in_order) return false;
   }
   return true;
+}
+
+void TmtbDBEng::RequireIndexOrder() {
+  if (index_order_checked_) return;
+  if (!IndexPagesInOrder()) Fail(kMsgIndexCorrupted);
+  index_order_checked_ = true;
 }
 
 void TmtbDBEng::Close() {
@@ -500,6 +514,7 @@ void TmtbDBEng::PlaceAfterChange() {
 
 int32_t TmtbDBEng::Insert() {
   if (!writable_) Fail(kMsgReadOnly);
+  RequireIndexOrder();
   CheckFileSize();
   Cur().SaveCursor();
   try {
@@ -549,6 +564,7 @@ void TmtbDBEng::ResetIndexesWith(int32_t r, const uint8_t* image) {
 
 void TmtbDBEng::Update() {
   if (!writable_) Fail(kMsgReadOnly);
+  RequireIndexOrder();
   if (current_record_ < 0) Fail(kMsgRangeEmpty);
   CheckFileSize();
   int32_t r = current_record_;
@@ -603,6 +619,7 @@ void TmtbDBEng::Update() {
 
 void TmtbDBEng::Delete() {
   if (!writable_) Fail(kMsgReadOnly);
+  RequireIndexOrder();
   if (current_record_ < 0 || range_count_ == 0) Fail(kMsgRangeEmpty);
   CheckFileSize();
   int32_t r = current_record_;

@@ -146,6 +146,9 @@ class TmtbDBEng : public TmtbRecMgr {
   // Whether every index lists its records in the engine's key order. Inserts find their place by
   // binary search, so a writer must not add to pages another program ordered otherwise.
   bool IndexPagesInOrder();
+  // Before the first change of an open: fails with the index damage message when an index is out
+  // of order (checked once per open, so that opening stays quick).
+  void RequireIndexOrder();
   int OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries);
   void CloseFiles();
   [[noreturn]] void Fail(const std::string& message);
@@ -214,6 +217,7 @@ class TmtbDBEng : public TmtbRecMgr {
 
   std::string last_error_;
   std::string missing_file_line_;
+  bool index_order_checked_ = false;
   std::vector<uint8_t> compare_buf_;  // record read by index comparisons
   std::vector<uint8_t> walk_buf_;     // record read by filtered walks and locate
 };

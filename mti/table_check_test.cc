@@ -86,9 +86,9 @@ TEST_F(TableCheckTest, FindsEachKindOfDamage) {
 }
 
 // Index pages in another order than the engine's (as another program may write them): inserts
-// find their place by binary search, so a writable open is refused with the damage message and
-// writes nothing; reading still works.
-TEST_F(TableCheckTest, WritableOpenRefusesIndexPagesOutOfOrder) {
+// find their place by binary search, so the first change is refused with the index damage
+// message and nothing is written; reading still works.
+TEST_F(TableCheckTest, ChangesAreRefusedOnIndexPagesOutOfOrder) {
   TableFiles files(name_);
   // Entries 2 and 3 of the first data page change places, each with its key prefix.
   std::string pages = ReadBytes(files.IndexPages(0));
@@ -97,19 +97,35 @@ TEST_F(TableCheckTest, WritableOpenRefusesIndexPagesOutOfOrder) {
   std::swap_ranges(pages.begin() + page + 1036, pages.begin() + page + 1048, pages.begin() + page + 1048);
   table_test::WriteBytes(files.IndexPages(0), pages);
   ASSERT_TRUE(Mentions(CheckTable(name_), "Index Primary"));
-  const std::string before = ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(name_);
+  auto family = [&] { return ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(files.Blob()); };
+  const std::string before = family();
   TMiniTable table;
   table.SetTableName(name_);
-  try {
-    table.Open();
-    FAIL() << "opened for writing";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(std::string(e.what()), name_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild");
-  }
-  EXPECT_EQ(ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(name_), before);
-  table.SetReadOnly(true);
   table.Open();
   EXPECT_EQ(table.RecordCount(), 9);
+  const std::function<void()> changes[] = {
+      [&] {
+        table.Append();
+        table.FieldByName("Titel").SetAsString("Game 99");
+        table.Post();
+      },
+      [&] {
+        table.First();
+        table.Delete();
+      },
+  };
+  for (const auto& change : changes) {
+    try {
+      change();
+      ADD_FAILURE() << "changed a table whose index is out of order";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Index structure may be corrupted. Suggest rebuild"), std::string::npos)
+          << e.what();
+    }
+    if (table.State() != DatasetState::Browse) table.Cancel();
+  }
+  EXPECT_TRUE(family() == before) << "the refused changes wrote nothing";
+  table.Close();
 }
 
 TEST_F(TableCheckTest, WriterProducesTheEmptyLayouts) {

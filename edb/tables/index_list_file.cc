@@ -172,20 +172,9 @@ void TIndexList::Load() {
     if (table.RecordCount == 0) {
       for (Index& index : indexes_) index.array.clear();
     }
-    // Another program may have sorted by another collation; searches in such an array would
-    // miss records, so it is rebuilt like an array of a stale file. A record that can't be read
-    // leaves the stored order standing: reading it fails on its own.
-    for (int32_t i = 0; i < IndexCount(); ++i) {
-      Index& index = indexes_[static_cast<size_t>(i)];
-      bool in_order = true;
-      try {
-        in_order = FirstOutOfOrder(index) < 0;
-      } catch (const std::exception&) {
-      }
-      if (in_order) continue;
-      index.built = false;
-      BuildIndex(i);
-    }
+    // Another program may have sorted by another collation: each array is checked before its
+    // first use (BuildIndex), so that opening stays quick.
+    for (Index& index : indexes_) index.order_checked = false;
     return;
   }
   RebuildAll();
