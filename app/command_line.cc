@@ -9,6 +9,10 @@ const QCommandLineOption kPrintCounts(QStringLiteral("print-counts"),
                                       QStringLiteral("Print the number of entries of each issue list and exit, "
                                                      "without a window."));
 
+const QCommandLineOption kBases(QStringLiteral("bases"),
+                                QStringLiteral("Open \"All bases\", a search over every installed base and the issue, "
+                                               "instead of the start dialog."));
+
 // The program's options, the same for parsing and for the help text.
 void AddOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(
@@ -17,6 +21,7 @@ void AddOptions(QCommandLineParser& parser) {
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOption(kPrintCounts);
+  parser.addOption(kBases);
 }
 
 }  // namespace
@@ -29,6 +34,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, bool qt_options_remov
   line.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
   line.version = parser.isSet(QStringLiteral("version"));
   if (parser.isSet(kPrintCounts)) line.mode = StartMode::kPrintCounts;
+  if (parser.isSet(kBases)) line.mode = StartMode::kBases;
   if (!parser.positionalArguments().isEmpty()) {
     line.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
   } else if (!parsed && qt_options_removed) {

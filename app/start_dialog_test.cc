@@ -182,8 +182,11 @@ TEST_F(StartDialogTest, DirectUpdateWithNoUsableBaseStillEnds) {
   auto start = Start();
   start->show();
   start->SpeedButton2()->click();
+  // No success is claimed: the base is named as not found.
   ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
-  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Hintarium-DataBase successfully updated"));
+  EXPECT_TRUE(fake_.dialogs.messages[0].text.startsWith(
+      QStringLiteral("No Hintarium-DataBase was updated:\n\nHintarium-Database 2003 in : not found - ")))
+      << fake_.dialogs.messages[0].text.toStdString();
   EXPECT_FALSE(start->isVisible());
   ASSERT_EQ(fake_.shell.opened.size(), 1u);
   EXPECT_TRUE(fake_.shell.opened[0].ends_with("/uninstal.exe"));

@@ -14,27 +14,34 @@
 #include "app/single_instance.h"
 #include "app/start_dialog.h"
 #include "platform/file_registry.h"
+#include "update/update_recovery.h"
 #include "platform/proc_process_control.h"
 #include "platform/settings.h"
 #include "platform/x11_window_finder.h"
-#include "platform/xdg_mail.h"
 #include "platform/xdg_shell.h"
 #include "update/edb_initial_block.h"
+#include "viewer/attachment.h"
+#include "viewer/bases_window.h"
 #include "viewer/guarded.h"
 #include "viewer/issue_tables.h"
 #include "viewer/user_dialogs.h"
 #include "viewer/viewer_window.h"
 #include "viewer/window_look.h"
+#include "viewer/xdg_mail_client.h"
 
 namespace hintarium {
 namespace {
 
-// The user's own cache folder for the program ("~/.cache/hintarium"), made when missing and
-// readable by this user only: the mail attachment lives there while it is sent.
+// The mail attachments' folder in the user's own cache ("~/.cache/hintarium/attachments"),
+// made when missing and readable by this user only; attachments older than a day are removed.
 QString AttachmentFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/hintarium";
+  QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/hintarium";
+  QString folder = cache + "/attachments";
   QDir().mkpath(folder);
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const QString& made : {cache, folder}) {
+    QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  RemoveOldAttachments(folder);
   return folder;
 }
 
@@ -52,9 +59,25 @@ int PrintIssueCounts(TForm4& start) {
   }
 }
 
+// The "All bases" window over the installed bases and the issue, until it is closed.
+int RunBasesWindow() {
+  QGuiApplication::setDesktopFileName(QStringLiteral("hintarium"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hintarium")));
+  ApplyWindowLook();
+  Settings settings = Settings::Load();
+  UserDialogs dialogs;
+  BasesWindowSetup setup{search::BasesToIndex(FileRegistry::Load(settings.RegistryFile()), settings.IssueFolder()),
+                         settings.InstalledBasePassword(), search::DefaultIndexPath(), settings.HomePageUrl()};
+  BasesWindow window(std::move(setup), dialogs);
+  window.show();
+  window.StartIndexing();
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int RunHintarium(StartMode mode, const QString& title) {
+  if (mode == StartMode::kBases) return RunBasesWindow();
   const bool print_counts = mode == StartMode::kPrintCounts;
   // Printing the counts neither wakes another copy nor keeps later copies out.
   std::optional<SingleInstance> instance;
@@ -65,8 +88,9 @@ int RunHintarium(StartMode mode, const QString& title) {
   }
 
   QApplication::setApplicationName(title);
-  // The desktop links the windows to the installed menu entry and its icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("hintarium"));
+  // The desktop links the windows to the installed menu entry (named after the AppStream id)
+  // and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Hintarium"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hintarium")));
   ApplyWindowLook();
   Settings settings = Settings::Load();
@@ -78,6 +102,16 @@ int RunHintarium(StartMode mode, const QString& title) {
   UserDialogs dialogs;
   WindowServices services{settings, registry, processes, windows, shell, mail, dialogs,
                           AttachmentFolder()};
+
+  // An update that was interrupted (killed, power lost) is completed or rolled back before any
+  // base is shown or opened, and the user is told.
+  if (!print_counts) {
+    std::string recovered = RecoveryMessage(RecoverInterruptedUpdates(registry));
+    if (!recovered.empty()) {
+      dialogs.ShowMessage(nullptr, title, QString::fromStdString(recovered).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                          QMessageBox::Information);
+    }
+  }
 
   // A viewer whose tables do not open cannot be made: the error box, and the program ends. So
   // does a malformed initial block: no base is opened with a block the user did not mean.

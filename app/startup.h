@@ -10,6 +10,7 @@ namespace hintarium {
 enum class StartMode {
   kWindows,      // the start dialog and the viewer
   kPrintCounts,  // "--print-counts": the issue counts to standard output, no window
+  kBases,        // "--bases": the "All bases" window alone
 };
 
 // The program: when a copy with the same title already runs for this user, wakes it and
@@ -18,6 +19,8 @@ enum class StartMode {
 // kPrintCounts opens the issue tables as the windows do, prints one line per table ("News:
 // 150") and returns 0 without showing a window; a table that fails prints its message to
 // standard error and returns 1. It neither wakes nor waits for another copy.
+// kBases shows the "All bases" window, reading the bases into the index on a thread of its
+// own, and runs until it closes; it is a copy of its own beside the start dialog's.
 int RunHintarium(StartMode mode = StartMode::kWindows,
                  const QString& title = QString::fromLatin1(kApplicationTitle));
 

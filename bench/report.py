@@ -72,6 +72,8 @@ def value(run, metric):
 
 
 def unit(metric):
+    if metric.endswith("_ms"):  # a counter in milliseconds, such as a percentile of times
+        return "ms"
     return {"time": "ms", "bytes_per_second": "MB/s"}.get(metric, "MB" if metric.endswith("bytes") else "")
 
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "mti/table_writer.h"
 #include "platform/scratch_folder.h"
 #include "update/edb_demo_base.h"
+#include "update/base_update.h"
 #include "update/edb_transfer.h"
 #include "update/file_base_tables.h"
 #include "update/mti_transfer.h"
@@ -217,6 +219,24 @@ class NoProgress : public ProgressBar {
   }
 };
 
+// The update of one base as a run makes it: the working copy (one copy of the base, synced),
+// the base test and the transfer on it, the table check of every table written, the swap
+// under its journal. HINTARIUM_BENCH_TRANSFER_ONLY=1 measures the transfer alone, as before
+// the working copy, for a comparison in one run.
+bool TransferOnly() {
+  const char* only = std::getenv("HINTARIUM_BENCH_TRANSFER_ONLY");
+  return only != nullptr && std::string(only) == "1";
+}
+
+void UpdateBase(BaseTables& tables, BaseVersion version, const std::string& base, ProgressBar& progress) {
+  if (TransferOnly()) {
+    if (version == BaseVersion::k2002v2) return TransferInto2002v2Base(tables, base, progress);
+    return TransferIntoEdbBase(tables, base, progress);
+  }
+  InstalledBase installed{version, true, base};
+  UpdateBaseOnWorkingCopy(tables, installed, progress, BaseUpdateOptions{});
+}
+
 void BM_TransferMti(benchmark::State& state) {
   Files& files = TheFiles();
   std::string base = FreshCopy(files.mti_base, "mti-run");
@@ -224,7 +244,7 @@ void BM_TransferMti(benchmark::State& state) {
   PeakGrowth peak;
   for (auto _ : state) {
     FileBaseTables tables(files.issue);
-    TransferInto2002v2Base(tables, base, progress);
+    UpdateBase(tables, BaseVersion::k2002v2, base, progress);
   }
   state.counters["peak_bytes"] = double(peak.Bytes());
 }
@@ -236,7 +256,7 @@ void BM_TransferEdb(benchmark::State& state, bool indexed) {
   PeakGrowth peak;
   for (auto _ : state) {
     FileBaseTables tables(files.issue, kEdbPassword);
-    TransferIntoEdbBase(tables, base, progress);
+    UpdateBase(tables, BaseVersion::k2004, base, progress);
   }
   state.counters["peak_bytes"] = double(peak.Bytes());
 }

@@ -17,6 +17,7 @@
 #include "tools/mti_rebuild_command.h"
 #include "tools/password_source.h"
 #include "tools/table_argument.h"
+#include "tools/search_commands.h"
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
@@ -38,6 +39,8 @@ struct Options {
   std::string records;
   std::string issue;
   std::string order = "viewer";
+  bool force = false;
+  bool recover_only = false;
 } options;
 
 // The issue folder: --issue, else the setting (which finds the tables from the tool's folder).
@@ -96,7 +99,10 @@ void AddMtiCommands(CLI::App& app) {
   AddFile(*create, "TABLE", options.table, "The new table's .mti definition file");
   create->add_option("--schema", options.schema, "Schema JSON file")->required()->type_name("FILE");
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
-  create->callback([] { Run([] { CreateMtiTable(options.table, ReadJsonFile(options.schema), RecordsOption()); }); });
+  create->add_flag("--force", options.force, "Replace an existing table, or write through a symbolic link");
+  create->callback([] {
+    Run([] { CreateMtiTable(options.table, ReadJsonFile(options.schema), RecordsOption(), options.force); });
+  });
   AddMtiRebuildCommand(*mti);
 }
 
@@ -146,10 +152,11 @@ void AddEdbCommands(CLI::App& app) {
   create->add_option("--schema", options.schema, "Schema JSON file")->required()->type_name("FILE");
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
   AddPasswordOptions(*create, options.passwords, false);
+  create->add_flag("--force", options.force, "Replace tables the database holds, or write through a symbolic link");
   AddInitialBlockOption(*create);
   create->callback([] { RunEdbCommand([] {
     std::string password = DatabasePassword(options.passwords, options.database);
-    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password);
+    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password, options.force);
   }); });
   AddEdbRebuildCommand(*edb);
 }
@@ -190,12 +197,18 @@ void AddCommands(CLI::App& app) {
   update->add_option("--order", options.order, "direct (as Direct Update) or viewer (as the Update button, the default)")
       ->type_name("ORDER")
       ->check(CLI::IsMember({"direct", "viewer"}));
+  update->add_flag("--recover-only", options.recover_only,
+                   "Only complete or roll back what an interrupted update left in the bases");
   AddInitialBlockOption(*update);
   update->callback([] {
-    RunEdbCommand([] { SetExitCode(RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr)); });
+    RunEdbCommand([] {
+      SetExitCode(RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr,
+                                   options.recover_only));
+    });
   });
 
   AddExportCommands(app);
+  AddSearchCommands(app);
 
   auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required()->type_name("DIR");

@@ -46,6 +46,9 @@ const char* kCodes[] = {"Type IDDQ at the title screen for invincibility.",
                         "Enter GOLDRUSH as your name to start with 99,999 gold.",
                         "Press F10 during play and type SKIPIT to skip the current mission.",
                         "Pause the game and press Left, Right, Left, Right, Square for full ammo."};
+const char* kWalkSteps[] = {"Take the zeppelin to the north tower, then follow the rail to the gate.",
+                            "Swim under the pier, pull the red lever and climb out by the crane.",
+                            "Wait for the guard to turn, then cross the yard along the left wall."};
 const char* kSystems[] = {"PS2", "Xbox", "GameCube", "GBA", "Playstation"};
 
 void CreateBaseTable(const fs::path& path, const std::vector<Column>& columns, bool with_system) {
@@ -93,10 +96,11 @@ void FillBaseTable(const fs::path& path, int count, const std::vector<IssueTitle
     table.Post();
   };
   bool with_system = table.FindField("System") != nullptr;
+  const bool walk = path.filename() == "walk.mti";
   for (int i = 0; i < count; ++i) {
     std::string title = std::string(kFirst[rng() % 16]) + " " + kSecond[rng() % 16] + " " + std::to_string(i + 1);
     std::string system = with_system ? kSystems[rng() % 5] : "";
-    put(title, system, 36892 + rng() % 1700, std::string(kCodes[rng() % 5]) + "\r\n");
+    put(title, system, 36892 + rng() % 1700, std::string(walk ? kWalkSteps[rng() % 3] : kCodes[rng() % 5]) + "\r\n");
   }
   for (size_t i = 0; i < issue.size(); ++i) {
     if (i % 4 == 0) put(issue[i].title, issue[i].system, 38700, "An older text of this cheat.\r\n");

@@ -6,20 +6,18 @@
 #include <sstream>
 
 #include "mti/mini_table.h"
-#include "platform/file_registry.h"
 #include "mti/table_check.h"
+#include "platform/file_registry.h"
 #include "platform/scratch_folder.h"
 #include "platform/settings.h"
 #include "tools/bases_command.h"
-#include "tools/demo_command.h"
+#include "tools/demo_test_support.h"
 #include "tools/edb_commands.h"
 #include "tools/mti_commands.h"
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
 namespace {
-
-std::string Source(const std::string& relative) { return std::string(HINTARIUM_SOURCE_DIR) + "/" + relative; }
 
 int Count(const std::string& table_name) {
   TMiniTable table;
@@ -32,21 +30,10 @@ int Count(const std::string& table_name) {
 // The demo bases (2001, 2002 v2 and an encrypted 2004 .edb) take the sample issue, the update
 // leaves every table consistent, and a second run of the same issue adds nothing. The issue
 // folder is found with and without its trailing separator.
-// The sample issue's three tables in `issue`.
-void CreateSampleIssue(const std::string& issue) {
-  std::filesystem::create_directories(issue);
-  CreateMtiTable(issue + "News.mti", ReadJsonFile(Source("resources/issue/list.schema.json")),
-                 ReadJsonFile(Source("resources/issue/news.json")));
-  CreateMtiTable(issue + "walks.mti", ReadJsonFile(Source("resources/issue/list.schema.json")),
-                 ReadJsonFile(Source("resources/issue/walks.json")));
-  CreateMtiTable(issue + "kons.mti", ReadJsonFile(Source("resources/issue/kons.schema.json")),
-                 ReadJsonFile(Source("resources/issue/kons.json")));
-}
-
 TEST(DemoUpdate, DemoBasesReceiveTheIssueOnce) {
   ScratchFolder folder;
   std::string issue = folder.path() + "/issue/";
-  CreateSampleIssue(issue);
+  MakeSampleIssue(issue);
   std::string demo = folder.path() + "/demo";
   PrepareDemo(demo, issue);
   setenv("HINTARIUM_CONFIG", (demo + "/hintarium.ini").c_str(), 1);
@@ -86,7 +73,7 @@ TEST(DemoUpdate, A64BitWinePrefixWithAnUpperCaseBase) {
   namespace fs = std::filesystem;
   ScratchFolder folder;
   const std::string issue = folder.path() + "/issue/";
-  CreateSampleIssue(issue);
+  MakeSampleIssue(issue);
   const std::string demo = folder.path() + "/demo";
   PrepareDemo(demo, issue);
   const std::string v2 = demo + "/bases/2002v2/";

@@ -11,6 +11,7 @@
 #include "platform/xdg_shell.h"
 #include "tools/exit_codes.h"
 #include "update/file_base_tables.h"
+#include "update/update_recovery.h"
 #include "update/update_run.h"
 
 namespace hintarium::tool {
@@ -33,11 +34,17 @@ class TerminalUi : public UpdateRunUi, public ProgressBar {
   }
   void CloseEntryWindow() override {}
   void ShowBaseUpdated(BaseVersion) override {}
-  void BaseSkipped(BaseVersion version, SkipReason reason, const std::string& why) override {
-    if (reason == SkipReason::kNotInstalled) return;
-    EndBar();
-    out_ << ToolNameOf(version) << " skipped: " << Cp1252ToUtf8(why) << "\n";
+  // Bases not found or not updated are listed by the run's last message.
+  void BaseSkipped(BaseVersion, SkipReason reason, const std::string&) override {
+    if (reason == SkipReason::kNotUpdated) failed_ = true;
   }
+  void IssueRecordsLeftOut(const std::vector<std::string>& records) override {
+    EndBar();
+    out_ << "Issue records with an empty title, carried into no base:\n";
+    for (const std::string& record : records) out_ << "  " << Cp1252ToUtf8(record) << "\n";
+  }
+  // True when a base that exists could not be updated.
+  bool Failed() const { return failed_; }
   void BaseTransferred(BaseVersion version, const std::string& folder, const std::string& backup) override {
     EndBar();
     out_ << ToolNameOf(version) << " updated: " << folder;
@@ -70,6 +77,7 @@ class TerminalUi : public UpdateRunUi, public ProgressBar {
   std::string folder_;
   int minimum_ = 0, maximum_ = 0, drawn_ = -1;
   bool bar_shown_ = false;
+  bool failed_ = false;
 };
 
 // Direct Update ends by opening the base program's uninstaller; the tool only says so.
@@ -81,10 +89,19 @@ class NoShell : public Shell {
 }  // namespace
 
 int RunUpdateCommand(const std::string& registry_file, const std::string& issue_folder, const std::string& order,
-                     std::ostream& out, std::ostream& err) {
+                     std::ostream& out, std::ostream& err, bool recover_only) {
   if (order != "direct" && order != "viewer") throw UsageError("--order must be direct or viewer");
   Settings settings = Settings::Load();
   FileRegistry registry = FileRegistry::Load(registry_file.empty() ? settings.RegistryFile() : registry_file);
+  if (recover_only) {
+    std::vector<BaseRecovery> recoveries = RecoverInterruptedUpdates(registry);
+    std::string message = RecoveryMessage(recoveries);
+    out << (message.empty() ? std::string("No interrupted update was found.") : Cp1252ToUtf8(message)) << "\n";
+    for (const BaseRecovery& recovery : recoveries) {
+      if (!recovery.error.empty()) return kExitFailed;
+    }
+    return 0;
+  }
   ProcProcessControl processes;
   X11WindowFinder windows;
   NoShell shell;
@@ -93,8 +110,9 @@ int RunUpdateCommand(const std::string& registry_file, const std::string& issue_
   UpdateEntry entry = order == "direct" ? UpdateEntry::kDirectUpdate : UpdateEntry::kUpdateButton;
   try {
     UpdateRunEnd end = RunUpdate(entry, {registry, processes, windows, shell, tables}, ui,
-                                 {settings.BackupBeforeUpdate()});
-    return end == UpdateRunEnd::kRefused ? kExitCannotOpen : kExitOk;
+                                 {settings.BackupBeforeUpdate(), settings.BackupsKept()});
+    if (end == UpdateRunEnd::kRefused) return kExitCannotOpen;
+    return ui.Failed() ? kExitFailed : kExitOk;
   } catch (const UpdateTransferError& e) {
     err << "\n" << Cp1252ToUtf8(e.what()) << "\n";
     return kExitFailed;

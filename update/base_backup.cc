@@ -27,7 +27,11 @@ std::vector<std::string> TableNamesOf(BaseVersion version) {
 
 bool BelongsToBase(BaseVersion version, const fs::path& file) {
   std::string name = file.filename().string();
-  if (StorageOf(version) == BaseStorage::kEdb) return EqualsIgnoreCase(name, "hintarium.edb");
+  if (StorageOf(version) == BaseStorage::kEdb) {
+    // The container and its further part files "hintarium.edb1", "hintarium.edb2", ...
+    if (name.size() < 13 || !EqualsIgnoreCase(name.substr(0, 13), "hintarium.edb")) return false;
+    return std::all_of(name.begin() + 13, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
   std::string stem = file.stem().string();
   const std::vector<std::string> tables = TableNamesOf(version);
   return std::any_of(tables.begin(), tables.end(),
@@ -57,6 +61,16 @@ std::string MakeBackupFolder(const std::string& folder, double now) {
 }
 
 }  // namespace
+
+std::string NewBackupFolderName(const std::string& folder, double now) {
+  std::string stamp = Stamp(now);
+  for (int attempt = 1;; ++attempt) {
+    std::string name = folder + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(name, error))) return name + "/";
+    if (attempt == 100) throw Exception("Could not name a backup folder " + name + ": the name is taken");
+  }
+}
 
 std::vector<std::string> BaseFiles(BaseVersion version, const std::string& folder) {
   std::vector<std::string> files;

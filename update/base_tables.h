@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/dataset.h"
 
@@ -37,6 +38,20 @@ class BaseTables {
   // `database_file`, opened with the installed-base password. Naming another file than
   // before disconnects the database first.
   virtual Dataset& EdbTable(const std::string& database_file, const std::string& name) = 0;
+
+  // Closes every table and the .edb database handed out for a base, so that no file of the
+  // base stays open (its working copy is checked and swapped next). Close failures are thrown.
+  virtual void ReleaseBase() {}
+  // The faults `hintarium-tool mti check` finds in the closed .mti table `path`; empty when sound.
+  virtual std::vector<std::string> CheckMtiTable(const std::string& path);
+  // The faults `hintarium-tool edb check` finds in the closed .edb database `database_file`,
+  // opened with the installed-base password; empty when sound.
+  virtual std::vector<std::string> CheckEdbDatabase(const std::string& /*database_file*/) { return {}; }
+  // The faults of the table check in an issue table (read-only); empty when sound, and for
+  // tables that are no .mti files.
+  virtual std::vector<std::string> CheckIssueTable(IssueTable /*table*/) { return {}; }
+  // The command that rebuilds the issue table (for the message that names its damage).
+  virtual std::string IssueRebuildCommand(IssueTable /*table*/) { return ""; }
 
   virtual void CloseViewerLists(ViewerLists lists) = 0;
   // The lists start again at their first record.

@@ -32,6 +32,15 @@ EdbBaseDatabase::~EdbBaseDatabase() {
   std::fill(password_.begin(), password_.end(), '\0');
 }
 
+void EdbBaseDatabase::Disconnect() {
+  for (const char* name : {"cheat", "walk", "konsole", "update"}) {
+    auto table = tables_.find(name);
+    if (table != tables_.end()) table->second->Close();
+  }
+  database_->Close();
+  database_->SetDatabaseFileName("");
+}
+
 Dataset& EdbBaseDatabase::Table(const std::string& database_file, const std::string& name) {
   if (database_->DatabaseFileName() != database_file) {
     // Opening a base without a password clears the database's one, so it is set again for

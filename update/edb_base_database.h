@@ -23,6 +23,10 @@ class EdbBaseDatabase {
   EdbBaseDatabase(const EdbBaseDatabase&) = delete;
   EdbBaseDatabase& operator=(const EdbBaseDatabase&) = delete;
 
+  // Closes the tables in their transfer order and the database; the next Table connects anew.
+  // Close failures are thrown.
+  void Disconnect();
+
   // The table `name` of the database in `database_file`; another file than before closes
   // the database (and its tables) first.
   Dataset& Table(const std::string& database_file, const std::string& name);

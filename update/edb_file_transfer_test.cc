@@ -175,7 +175,7 @@ TEST_F(EdbFileTransferTest, TheDemoBaseIsNotMadeOverAnExistingOne) {
 }
 
 // A whole run with the 2004 base installed: transferred with the installed-base password,
-// passed by silently with another one.
+// passed by with another one and named at the end, untouched.
 TEST_F(EdbFileTransferTest, TheUpdateRunTransfersTheBaseOrPassesItByOnAWrongPassword) {
   FakeRegistry registry;
   registry.SetString(RegistryKeyOf(BaseVersion::k2004), "Cheat", folder_);
@@ -189,7 +189,11 @@ TEST_F(EdbFileTransferTest, TheUpdateRunTransfersTheBaseOrPassesItByOnAWrongPass
     FakeUpdateRunUi ui;
     EXPECT_EQ(RunUpdate(UpdateEntry::kUpdateButton, {registry, processes, windows, shell, wrong}, ui),
               UpdateRunEnd::kCompleted);
-    EXPECT_EQ(ui.events, (std::vector<std::string>{"wait cursor", "line " + folder_, "skipped 2004", "normal cursor"}));
+    ASSERT_EQ(ui.events.size(), 5u);
+    EXPECT_EQ(ui.events[2], "skipped 2004");
+    EXPECT_TRUE(ui.events[3].starts_with("message No Hintarium-DataBase was updated:\r\n\r\nHintarium-Database 2004 in " +
+                                         folder_ + ": not updated - stopped while testing the base: "))
+        << ui.events[3];
   }
   EXPECT_EQ(Bytes(File()), before);
 

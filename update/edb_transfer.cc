@@ -37,6 +37,7 @@ void ReplaceText(Dataset& record, Dataset& issue, double date) {
 
 void MergeCheats(Dataset& news, Dataset& cheat, ProgressBar& progress) {
   TransferPass(news, progress, PassMaximum::kRecordCount, [&] {
+    if (Untitled(news)) return;
     double date = Date(news, "Date");
     if (LocateTitle(cheat, news)) {
       if (HeldByUpdateDate(cheat, date) || !IsLater(date, Number(cheat, "ADate"))) return;
@@ -61,6 +62,7 @@ void MergeCheats(Dataset& news, Dataset& cheat, ProgressBar& progress) {
 // Walkthroughs know no "UDate" test: a later issue always replaces the text.
 void MergeWalkthroughs(Dataset& walks, Dataset& walk, ProgressBar& progress) {
   TransferPass(walks, progress, PassMaximum::kRecordCountMinusOne, [&] {
+    if (Untitled(walks)) return;
     double date = Date(walks, "Date");
     if (LocateTitle(walk, walks)) {
       if (!IsLater(date, Number(walk, "ADate"))) return;
@@ -87,6 +89,7 @@ void MergeWalkthroughs(Dataset& walks, Dataset& walk, ProgressBar& progress) {
 
 void MergeConsoleCheats(Dataset& kons, Dataset& konsole, ProgressBar& progress) {
   TransferPass(kons, progress, PassMaximum::kRecordCountMinusOne, [&] {
+    if (Untitled(kons)) return;
     double date = Date(kons, "Date");
     std::string system = MapSystemName(Text(kons, "System"));
     if (LocateTitleAndSystem(konsole, kons, system)) {

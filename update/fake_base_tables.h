@@ -2,12 +2,14 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "data/exception.h"
 #include "data/memory_dataset.h"
 #include "update/base_tables.h"
+#include "update/working_copy.h"
 
 namespace hintarium {
 
@@ -66,15 +68,31 @@ class FakeBaseTables : public BaseTables {
     return *found->second;
   }
 
+  // An update works on a copy of the base's files in its working folder; the memory tables
+  // stand for the base's own files, so the working folder is left out of the key.
+  static std::string BaseKey(std::string key) {
+    const std::string working = std::string(kWorkingFolderName) + "/";
+    size_t at = key.find(working);
+    if (at != std::string::npos) key.erase(at, working.size());
+    return key;
+  }
+
   Dataset& Issue(IssueTable table) override { return Get(IssueKey(table)); }
-  Dataset& MtiTable(const std::string& path) override { return Get(path); }
+  Dataset& MtiTable(const std::string& path) override { return Get(BaseKey(path)); }
+  // The files beside the memory tables are no tables: the check finds what a test sets.
+  // Called from several threads at once (the checks run side by side).
+  std::vector<std::string> CheckMtiTable(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(check_mutex_);
+    auto found = mti_faults.find(BaseKey(path));
+    return found == mti_faults.end() ? std::vector<std::string>{} : found->second;
+  }
   void EmptyTable(Dataset& table) override {
     auto& recording = dynamic_cast<RecordingDataset&>(table);
     journal.push_back("empty " + recording.name());
     recording.RemoveAllRecords();
   }
   Dataset& EdbTable(const std::string& database_file, const std::string& name) override {
-    return Get(EdbKey(database_file, name));
+    return Get(EdbKey(BaseKey(database_file), name));
   }
   void CloseViewerLists(ViewerLists lists) override {
     journal.push_back(lists == ViewerLists::kAll ? "close lists" : "close pc list");
@@ -84,10 +102,12 @@ class FakeBaseTables : public BaseTables {
   }
 
   std::vector<std::string> journal;
+  std::map<std::string, std::vector<std::string>> mti_faults;  // by the base's path
 
  private:
   std::string issue_folder_;
   std::map<std::string, std::unique_ptr<RecordingDataset>> tables_;
+  std::mutex check_mutex_;
 };
 
 }  // namespace hintarium

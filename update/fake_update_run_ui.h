@@ -31,14 +31,18 @@ class FakeUpdateRunUi : public UpdateRunUi {
     events.push_back("check mark " + std::to_string(InstalledListRow(version)));
   }
   void BaseSkipped(BaseVersion version, SkipReason reason, const std::string&) override {
-    if (reason == SkipReason::kBaseTestFailed) events.push_back("skipped " + std::string(ToolNameOf(version)));
+    if (reason == SkipReason::kNotUpdated) events.push_back("skipped " + std::string(ToolNameOf(version)));
+    if (reason == SkipReason::kNotFound) events.push_back("not found " + std::string(ToolNameOf(version)));
   }
   void BaseTransferred(BaseVersion version, const std::string&, const std::string& backup) override {
     events.push_back("transferred " + std::string(ToolNameOf(version)));
     backups.push_back(backup);
   }
 
+  void IssueRecordsLeftOut(const std::vector<std::string>& records) override { left_out = records; }
+
   RecordingProgressBar progress;
+  std::vector<std::string> left_out;
   std::vector<std::string> events;
   std::vector<std::string> backups;
 };

@@ -4,7 +4,10 @@
 
 #include "data/exception.h"
 #include "edb/container/disk_path.h"
+#include "mti/table_check.h"
 #include "update/base_file_name.h"
+#include "update/edb_base_check.h"
+#include "update/repair_hint.h"
 
 namespace hintarium {
 
@@ -17,13 +20,34 @@ FileBaseTables::~FileBaseTables() {
   std::fill(edb_password_.begin(), edb_password_.end(), '\0');
 }
 
-Dataset& FileBaseTables::Issue(IssueTable table) {
+std::string FileBaseTables::IssuePath(IssueTable table) const {
   const char* name = table == IssueTable::kNews ? "news.mti" : table == IssueTable::kWalks ? "walks.mti" : "kons.mti";
-  Dataset& issue = MtiTable(BaseFileName(issue_folder_, name));
-  // The transfers only read the issue; a copy of the program may hold it open for writing.
+  return BaseFileName(issue_folder_, name);
+}
+
+Dataset& FileBaseTables::Issue(IssueTable table) {
+  std::string path = IssuePath(table);
+  Dataset& issue = MtiTable(path);
+  issues_.insert(path);
+  // The issue is only read, shared with the program and the tool's readers.
   if (!issue.Active()) static_cast<TMiniTable&>(issue).SetReadOnly(true);
   return issue;
 }
+
+void FileBaseTables::ReleaseBase() {
+  for (auto& [path, table] : tables_) {
+    if (!issues_.contains(path)) table->Close();
+  }
+  if (edb_) edb_->Disconnect();
+}
+
+std::vector<std::string> FileBaseTables::CheckEdbDatabase(const std::string& database_file) {
+  return CheckEdbBase(database_file, edb_password_);
+}
+
+std::vector<std::string> FileBaseTables::CheckIssueTable(IssueTable table) { return CheckTable(IssuePath(table)); }
+
+std::string FileBaseTables::IssueRebuildCommand(IssueTable table) { return MtiRebuildCommand(IssuePath(table)); }
 
 Dataset& FileBaseTables::MtiTable(const std::string& path) {
   std::unique_ptr<TMiniTable>& table = tables_[path];

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "mti/mini_table.h"
@@ -28,6 +29,13 @@ class FileBaseTables : public BaseTables {
   Dataset& MtiTable(const std::string& path) override;
   void EmptyTable(Dataset& table) override;
   Dataset& EdbTable(const std::string& database_file, const std::string& name) override;
+  // Closes the .mti tables of the bases and disconnects the .edb database.
+  void ReleaseBase() override;
+  std::vector<std::string> CheckEdbDatabase(const std::string& database_file) override;
+  std::vector<std::string> CheckIssueTable(IssueTable table) override;
+  std::string IssueRebuildCommand(IssueTable table) override;
+  // The path of the issue table's definition file.
+  std::string IssuePath(IssueTable table) const;
   void CloseViewerLists(ViewerLists) override {}
   void ReopenViewerLists(ViewerLists) override {}
 
@@ -35,6 +43,7 @@ class FileBaseTables : public BaseTables {
   std::string issue_folder_;
   std::string edb_password_;
   std::map<std::string, std::unique_ptr<TMiniTable>> tables_;
+  std::set<std::string> issues_;  // the paths of tables_ that are issue tables
   std::unique_ptr<EdbBaseDatabase> edb_;  // made on first use
 };
 

@@ -45,8 +45,10 @@ bool TableFilesWritable(const std::string& definition_path, const WritableCheck&
   return true;
 }
 
-void ChooseIssueTableAccess(TMiniTable& table, const WritableCheck& can_write) {
-  table.SetReadOnly(!TableFilesWritable(table.TableName(), can_write));
+void ChooseIssueTableAccess(TMiniTable& table, const WritableCheck& /*can_write*/) {
+  // Always read-only (shared): nothing in the issue folder is written, and the tool's readers
+  // (count, info, check) work on the issue while the program runs.
+  table.SetReadOnly(true);
 }
 
 }  // namespace hintarium

@@ -17,9 +17,9 @@ bool CanWriteFile(const std::string& path);
 // with the same stem (data, index and blob files, in any letter case) can be written.
 bool TableFilesWritable(const std::string& definition_path, const WritableCheck& can_write = CanWriteFile);
 
-// The viewer and the update only read the issue tables: a closed issue table is opened
-// writable, as ever, where its files can be written, and read-only where they cannot (an
-// installed issue folder belongs to the system).
+// The viewer and the update only read the issue tables: a closed issue table is always opened
+// read-only (shared with other readers), whether or not its files could be written, so that
+// nothing in the issue folder is ever written. `can_write` is no longer asked.
 void ChooseIssueTableAccess(TMiniTable& table, const WritableCheck& can_write = CanWriteFile);
 
 }  // namespace hintarium

@@ -67,7 +67,7 @@ TEST_F(IssueTableAccessTest, EveryFileOfTheTableMustBeWritable) {
   EXPECT_TRUE(TableFilesWritable(news_, [&](const std::string& path) { return path != walks; }));
 }
 
-TEST_F(IssueTableAccessTest, TableWhoseFilesCannotBeWrittenOpensReadOnly) {
+TEST_F(IssueTableAccessTest, IssueTablesAlwaysOpenReadOnly) {
   TMiniTable table;
   table.SetTableName(news_);
   ChooseIssueTableAccess(table, [](const std::string& path) { return path.find(".MTD") == std::string::npos; });
@@ -77,10 +77,16 @@ TEST_F(IssueTableAccessTest, TableWhoseFilesCannotBeWrittenOpensReadOnly) {
   EXPECT_FALSE(table.CanModify());
   table.Close();
 
+  // Writable files make no difference: the issue is only read, and a second reader shares it.
   ChooseIssueTableAccess(table, [](const std::string&) { return true; });
-  EXPECT_FALSE(table.ReadOnly());
+  EXPECT_TRUE(table.ReadOnly());
   table.Open();
-  EXPECT_TRUE(table.CanModify());
+  EXPECT_FALSE(table.CanModify());
+  TMiniTable reader;
+  reader.SetTableName(news_);
+  reader.SetReadOnly(true);
+  reader.Open();
+  EXPECT_EQ(reader.RecordCount(), 2);
 }
 
 TEST_F(IssueTableAccessTest, InstalledReadOnlyFilesOpenThroughTheFallback) {

@@ -94,6 +94,24 @@ Row V1Cheat(const std::string& title, double date, Value udate) {
 }
 
 
+// An undated issue cheat goes in undated (null), not as 30.12.1899; an untitled one not at all.
+TEST_P(MtiTransferTest, Base2001TakesAnUndatedCheatWithoutADateAndNoUntitledOne) {
+  backend_->Create(backend_->IssueFolder() + "news.mti", IssueCheatColumns(),
+                   {{{"Titel", T("Undated")}, {"Text", T("no date")}},
+                    {{"Titel", T("")}, {"Text", T("no title")}, {"Date", D(kIssueDate)}},
+                    {{"Titel", T("Dated")}, {"Text", T("dated")}, {"Date", D(kIssueDate)}}});
+  Create("cheat.mti", Cheat2001Columns(), {});
+  Create("new.mti", New2001Columns(), {});
+
+  TransferInto2001Base(backend_->Tables(), backend_->BaseFolder(), progress_);
+
+  std::vector<Row> cheat = Read("cheat.mti");
+  ASSERT_EQ(cheat.size(), 2u);
+  EXPECT_EQ(RowWith(cheat, "Undated").count("Date"), 0u);  // null fields are left out of a row
+  EXPECT_EQ(RowWith(cheat, "Dated").at("Date"), D(kIssueDate));
+  for (const Row& row : Read("new.mti")) EXPECT_NE(Text(row, "Titel"), "");
+}
+
 TEST_P(MtiTransferTest, Base2002v1) {
   Create("cheat.mti", Cheat2002v1Columns(),
          {V1Cheat("Alpha", kOlder, Value()), V1Cheat("Beta", kOlder, D(kIssueDate)), V1Cheat("Gamma", kOlder, D(kOlder)),

@@ -31,10 +31,26 @@ Dataset& TablesInUse::EdbTable(const std::string& database_file, const std::stri
   return tables_.EdbTable(database_file, name);
 }
 
-std::vector<std::string> TablesInUse::RepairCommands(const std::string& message) const {
+std::vector<std::string> TablesInUse::EdbFiles() const {
+  std::vector<std::string> files;
+  for (const auto& [file, table] : edb_tables_) AddOnce(files, file);
+  return files;
+}
+
+std::string TablesInUse::TableNamedIn(const std::string& message) const {
+  for (const std::string& path : mti_paths_) {
+    if (message.find(path) != std::string::npos) return path.substr(path.find_last_of('/') + 1);
+  }
+  for (const auto& [file, table] : edb_tables_) {
+    if (NamesEdbTable(message, table)) return table;
+  }
+  return "";
+}
+
+std::vector<std::string> TablesInUse::RepairCommands(const std::string& message) {
   std::vector<std::string> commands;
   for (const std::string& path : mti_paths_) {
-    if (!CheckTable(path).empty()) commands.push_back(MtiRebuildCommand(path));
+    if (!tables_.CheckMtiTable(path).empty()) commands.push_back(MtiRebuildCommand(path));
   }
   if (commands.empty()) {
     for (const std::string& path : mti_paths_) {

@@ -24,6 +24,7 @@ void ResetIssueFlags(Dataset& cheat, ProgressBar& progress) {
 // New and newer cheats of the issue, flagged "2". The date goes through its text form.
 void MergeCheats(Dataset& news, Dataset& cheat, ProgressBar& progress) {
   TransferPass(news, progress, PassMaximum::kRecordCount, [&] {
+    if (Untitled(news)) return;
     if (LocateTitle(cheat, news)) {
       if (!IsLater(Date(news, "Date"), Date(cheat, "Date"))) return;
       cheat.Edit();
@@ -32,7 +33,12 @@ void MergeCheats(Dataset& news, Dataset& cheat, ProgressBar& progress) {
     }
     SetText(cheat, "Titel", Text(news, "Titel"));
     SetText(cheat, "Text", Text(news, "Text"));
-    SetText(cheat, "Date", Text(news, "Date"));
+    // An undated issue cheat stays undated (null), not 30.12.1899.
+    if (news.FieldByName("Date").IsNull()) {
+      cheat.FieldByName("Date").Clear();
+    } else {
+      SetText(cheat, "Date", Text(news, "Date"));
+    }
     SetText(cheat, "Flag", "2");
     cheat.Post();
   });
@@ -41,6 +47,7 @@ void MergeCheats(Dataset& news, Dataset& cheat, ProgressBar& progress) {
 // "new.mti" holds the cheats of the latest issue: title and text.
 void CopyIssueCheats(Dataset& news, Dataset& latest, ProgressBar& progress) {
   TransferPass(news, progress, PassMaximum::kRecordCountMinusOne, [&] {
+    if (Untitled(news)) return;
     latest.Append();
     SetText(latest, "Titel", Text(news, "Titel"));
     SetText(latest, "Text", Text(news, "Text"));

@@ -47,6 +47,7 @@ void SetNoFlags(Dataset& record) {
 
 void MergeCheats(Generation generation, Dataset& news, Dataset& cheat, ProgressBar& progress) {
   TransferPass(news, progress, PassMaximum::kRecordCount, [&] {
+    if (Untitled(news)) return;
     double date = Date(news, "Date");
     if (LocateTitle(cheat, news)) {
       if (HeldByUpdateDate(cheat, date) || !IsLater(date, Date(cheat, "Date"))) return;
@@ -81,6 +82,7 @@ void MergeCheats(Generation generation, Dataset& news, Dataset& cheat, ProgressB
 // it when the issue is later and keeps the date with it.
 void MergeWalkthroughs(Generation generation, Dataset& walks, Dataset& walk, ProgressBar& progress) {
   TransferPass(walks, progress, PassMaximum::kRecordCountMinusOne, [&] {
+    if (Untitled(walks)) return;
     double date = Date(walks, "Date");
     if (LocateTitle(walk, walks)) {
       if (generation == Generation::kV2 && !IsLater(date, Date(walk, "Date"))) return;
@@ -105,6 +107,7 @@ void MergeWalkthroughs(Generation generation, Dataset& walks, Dataset& walk, Pro
 // and notes the issue's in "EDate"; 2002 v2 tests "UDate" first and moves "Date" on.
 void MergeConsoleCheats(Generation generation, Dataset& kons, Dataset& konsole, ProgressBar& progress) {
   TransferPass(kons, progress, PassMaximum::kRecordCountMinusOne, [&] {
+    if (Untitled(kons)) return;
     double date = Date(kons, "Date");
     std::string system = Text(kons, "System");
     if (LocateTitleAndSystem(konsole, kons, system)) {

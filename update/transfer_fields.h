@@ -26,6 +26,11 @@ inline void SetDate(Dataset& table, const char* field, double day_number) {
   table.FieldByName(field).SetAsDateTime(day_number);
 }
 
+// True when the issue record's title is empty or blank: such a record is carried into no base.
+inline bool Untitled(Dataset& issue) {
+  return Text(issue, "Titel").find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 // Locates the issue record's title in `target`: exact and letter case significant.
 inline bool LocateTitle(Dataset& target, Dataset& issue) {
   return target.Locate("titel", {Value::Text(Text(issue, "titel"))}, 0);

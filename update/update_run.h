@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/exception.h"
 #include "platform/process_control.h"
@@ -20,7 +21,11 @@ enum class UpdateEntry {
 };
 
 // Why a run passed a version by.
-enum class SkipReason { kNotInstalled, kBaseTestFailed };
+enum class SkipReason {
+  kNotInstalled,  // the registry names no base of the version
+  kNotFound,      // the registry names a folder that no longer exists or holds no base
+  kNotUpdated,    // the base is there but could not be updated (not writable, damaged, no space)
+};
 
 // What a run needs from the window it was started from. The start dialog, the viewer and the
 // command-line tool each provide one.
@@ -38,14 +43,21 @@ class UpdateRunUi {
   virtual void SetWorkProcessLine(const std::string& folder) = 0;
   // A message box with the application title as caption and an OK button; returns when closed.
   virtual void ShowMessage(const std::string& text) = 0;
+  // The run's last message when a base that is there could not be updated: the windows show
+  // it in the error box.
+  virtual void ShowNotUpdated(const std::string& text) { ShowMessage(text); }
   // Closes the window the run was started from, which ends the program.
   virtual void CloseEntryWindow() = 0;
   // Update only: shows " Succsessful " under the installed list and the check mark of the
   // version's row (InstalledListRow), and repaints the list at once.
   virtual void ShowBaseUpdated(BaseVersion version) = 0;
 
-  // Told of every version passed by; the windows show nothing.
+  // Told of every version passed by; the windows show nothing here (the bases not updated are
+  // listed in the run's last message).
   virtual void BaseSkipped(BaseVersion /*version*/, SkipReason /*reason*/, const std::string& /*why*/) {}
+  // Told once, before the first base, of the issue records no base receives (their title is
+  // empty), as "news.mti record 3 (no title)".
+  virtual void IssueRecordsLeftOut(const std::vector<std::string>& /*records*/) {}
   // Told of every base the issue was carried into; `backup` is "" when no copy was made.
   virtual void BaseTransferred(BaseVersion /*version*/, const std::string& /*folder*/,
                                const std::string& /*backup*/) {}
@@ -61,8 +73,11 @@ struct UpdateRunServices {
 };
 
 struct UpdateRunOptions {
-  // Copy each base's files before writing into it (the setting BackupBeforeUpdate).
+  // Keep each base's files from before the update in a backup folder (the setting
+  // BackupBeforeUpdate); without it they are deleted once the updated files are in place.
   bool backup_before_update = true;
+  // The newest backup folders of a base that are kept (the setting BackupsKept).
+  int backups_kept = 3;
 };
 
 // How a run ended.
@@ -71,8 +86,9 @@ enum class UpdateRunEnd {
   kRefused,    // a running copy of an .edb base program stopped the run; the entry window closed
 };
 
-// The copy or the transfer of a base that stopped on an error. The message is the error's, followed by where the copy
-// of the base from before the run lies when one was made.
+// An error that stopped the whole run before any base was touched (a damaged issue table).
+// The backup folder is always "" now: a base whose update fails is left as it was and listed
+// at the end of the run instead.
 class UpdateTransferError : public Exception {
  public:
   UpdateTransferError(const std::string& message, std::string backup_folder)
@@ -86,9 +102,11 @@ class UpdateTransferError : public Exception {
 // The row (1 to 7) of the viewer's installed list that shows `version`.
 int InstalledListRow(BaseVersion version);
 
-// Carries the issue into every installed base, in the entry point's order. Throws
-// UpdateTransferError when the copy or the transfer of a base fails: the run stops there, bases handled before stay
-// updated, and the cursor stays the wait cursor.
+// Carries the issue into every installed base, in the entry point's order, each base all or
+// nothing (base_update.h). First thing, it completes or rolls back the swaps that interrupted
+// updates left (and says so), then checks the issue tables: a damaged one throws
+// UpdateTransferError before any base is touched (the cursor stays the wait cursor). A base
+// that is not found or can't be updated is passed by and listed in the run's last message.
 UpdateRunEnd RunUpdate(UpdateEntry entry, const UpdateRunServices& services, UpdateRunUi& ui,
                        const UpdateRunOptions& options = {});
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/fake_process_control.h"
 #include "platform/fake_registry.h"
@@ -89,9 +91,9 @@ struct OrderCase {
 
 class UpdateRunOrderTest : public UpdateRunTest, public ::testing::WithParamInterface<OrderCase> {};
 
-// Every key there, no base usable: each folder shows in the line in the entry's order and
-// each base is passed by without a message.
-TEST_P(UpdateRunOrderTest, ProbesInTheEntrysOrderAndSkipsSilently) {
+// Every key there, no base in any folder: each folder shows in the line in the entry's order,
+// each base is passed by as "not found", and the last message lists them all.
+TEST_P(UpdateRunOrderTest, ProbesInTheEntrysOrderAndListsTheBasesNotFound) {
   using V = BaseVersion;
   for (V v : {V::k2001, V::k2002v1, V::k2002v2, V::k2003, V::k2004, V::k2005, V::k2006}) Install(v, false);
   bool direct = GetParam().entry == UpdateEntry::kDirectUpdate;
@@ -100,12 +102,18 @@ TEST_P(UpdateRunOrderTest, ProbesInTheEntrysOrderAndSkipsSilently) {
 
   std::vector<std::string> expected = {"wait cursor"};
   if (direct) expected.push_back("show progress bar");
+  std::string listing = "message No Hintarium-DataBase was updated:";
   for (V v : GetParam().order) {
     expected.push_back("line " + Folder(v));
-    expected.push_back("skipped " + std::string(ToolNameOf(v)));
+    expected.push_back("not found " + std::string(ToolNameOf(v)));
+    std::string name(DisplayNameOf(v));
+    std::string test_file = StorageOf(v) == BaseStorage::kEdb ? "hintarium.edb" : v == V::k2001 ? "new.mti" : "konsole.mti";
+    listing += "\r\n\r\n" + name.substr(1) + " in " + Folder(v) + ": not found - " + Folder(v) + test_file +
+               " is not there: the folder holds no base; nothing to update there";
   }
+  expected.push_back(listing);
   if (direct) {
-    expected.insert(expected.end(), {kSuccess, "normal cursor", "close window"});
+    expected.insert(expected.end(), {"normal cursor", "close window"});
   } else {
     expected.push_back("normal cursor");
   }
@@ -182,40 +190,100 @@ TEST_F(UpdateRunTest, OnlyInstalledBasesThatPassedTheirTestAreLookedFor) {
   EXPECT_EQ(ui_.events.back(), "normal cursor");
 }
 
-TEST_F(UpdateRunTest, AFailedTransferStopsTheRunAndSaysWhereTheBackupIs) {
+// The folder's entries with their bytes, and the folders in it.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    if (entry.is_regular_file()) bytes << in.rdbuf();
+    contents[entry.path().string().substr(folder.size())] = entry.is_directory() ? "<folder>" : bytes.str();
+  }
+  return contents;
+}
+
+TEST_F(UpdateRunTest, AFailedTransferLeavesTheBaseAsItWasAndTheRunGoesOn) {
   Install(BaseVersion::k2001);
   Install(BaseVersion::k2004);
   tables_.Get(Folder(BaseVersion::k2001) + "cheat.mti").fail_open = true;
+  auto before = FolderContents(Folder(BaseVersion::k2001));
 
-  try {
-    Run(UpdateEntry::kDirectUpdate);
-    FAIL() << "no error";
-  } catch (const UpdateTransferError& error) {
-    std::string backup = error.BackupFolder();
-    ASSERT_TRUE(backup.starts_with(Folder(BaseVersion::k2001) + "backup-")) << backup;
-    EXPECT_EQ(std::string(error.what()),
-              "Table cheat.mti is damaged\r\n\r\nThe base as it was before this update is saved in " + backup);
-    EXPECT_TRUE(std::filesystem::exists(backup + "cheat.mti"));
-    EXPECT_TRUE(std::filesystem::exists(backup + "new.mti"));
-  }
-  // The cursor stays the wait cursor, the window stays, 2004 is not reached.
-  EXPECT_EQ(ui_.events, Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001)}));
+  EXPECT_EQ(Run(UpdateEntry::kDirectUpdate), UpdateRunEnd::kCompleted);
+
+  EXPECT_EQ(FolderContents(Folder(BaseVersion::k2001)), before);  // no working copy, no backup
+  ASSERT_EQ(ui_.events.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(ui_.events.begin(), ui_.events.begin() + 6),
+            Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001), "skipped 2001",
+                    "line " + Folder(BaseVersion::k2004), "transferred 2004"}));
+  EXPECT_EQ(ui_.events[6], "message Hintarium-DataBase updated, except for these bases:\r\n\r\nHintarium-Database 2001 in " +
+                               Folder(BaseVersion::k2001) +
+                               ": not updated - stopped while carrying the issue into the base: Table cheat.mti is "
+                               "damaged\r\nThe base was left exactly as it was before this update.");
+  EXPECT_EQ(std::vector<std::string>(ui_.events.begin() + 7, ui_.events.end()),
+            Events({"normal cursor", "close window"}));
 }
 
-TEST_F(UpdateRunTest, WithoutBackupsTheErrorIsTheTransfersAlone) {
+TEST_F(UpdateRunTest, WithoutBackupsAFailedBaseKeepsNoFolderAndTheOldFilesOfAnUpdatedOneGo) {
   Install(BaseVersion::k2002v2);
+  Install(BaseVersion::k2006);
   tables_.Get(Folder(BaseVersion::k2002v2) + "walk.mti").fail_open = true;
 
-  try {
-    Run(UpdateEntry::kUpdateButton, false);
-    FAIL() << "no error";
-  } catch (const UpdateTransferError& error) {
-    EXPECT_EQ(std::string(error.what()), "Table walk.mti is damaged");
-    EXPECT_EQ(error.BackupFolder(), "");
+  EXPECT_EQ(Run(UpdateEntry::kUpdateButton, false), UpdateRunEnd::kCompleted);
+
+  EXPECT_EQ(ui_.backups, std::vector<std::string>{""});  // 2006 updated, its old files deleted
+  for (BaseVersion version : {BaseVersion::k2002v2, BaseVersion::k2006}) {
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(version))) {
+      EXPECT_FALSE(entry.is_directory()) << entry.path();
+    }
   }
-  for (const auto& entry : std::filesystem::directory_iterator(Folder(BaseVersion::k2002v2))) {
-    EXPECT_FALSE(entry.is_directory()) << entry.path();
-  }
+  EXPECT_NE(ui_.events[ui_.events.size() - 2].find("Hintarium-Database 2002 v2.0 in " + Folder(BaseVersion::k2002v2) +
+                                                    ": not updated - stopped while carrying the issue into the base"),
+            std::string::npos);
+}
+
+TEST_F(UpdateRunTest, AMissingBaseFolderIsListedAsNotFound) {
+  Install(BaseVersion::k2002v2);
+  registry_.SetString(RegistryKeyOf(BaseVersion::k2004), "Cheat", scratch_.path() + "/gone/");
+  registry_.SetInteger(RegistryKeyOf(BaseVersion::k2004), "Zahl", 1);
+
+  EXPECT_EQ(Run(UpdateEntry::kDirectUpdate), UpdateRunEnd::kCompleted);
+
+  EXPECT_EQ(ui_.events[3], "transferred 2002v2");
+  EXPECT_EQ(ui_.events[5], "not found 2004");
+  EXPECT_EQ(ui_.events[6], "message Hintarium-DataBase updated, except for these bases:\r\n\r\nHintarium-Database 2004 in " +
+                               scratch_.path() + "/gone/: not found - the folder " + scratch_.path() +
+                               "/gone/ no longer exists (a stale registry entry); nothing to update there");
+}
+
+TEST_F(UpdateRunTest, AFaultTheCheckFindsKeepsTheUpdateOutOfTheBase) {
+  Install(BaseVersion::k2001);
+  tables_.mti_faults[Folder(BaseVersion::k2001) + "cheat.mti"] = {"index 1: key order broken at record 3"};
+  auto before = FolderContents(Folder(BaseVersion::k2001));
+
+  Run(UpdateEntry::kUpdateButton);
+
+  EXPECT_EQ(FolderContents(Folder(BaseVersion::k2001)), before);
+  ASSERT_GE(ui_.events.size(), 2u);
+  std::string message = ui_.events[ui_.events.size() - 2];
+  EXPECT_NE(message.find("not updated - stopped while checking the updated tables (table cheat.mti): index 1: key "
+                         "order broken at record 3\r\nThe update would have left a damaged table"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("hintarium-tool mti check " + Folder(BaseVersion::k2001) + "cheat.mti"), std::string::npos);
+}
+
+TEST_F(UpdateRunTest, UntitledIssueRecordsAreNamedAndCarriedNowhere) {
+  Install(BaseVersion::k2002v2);
+  RecordingDataset& news = tables_.Get(tables_.IssueKey(IssueTable::kNews));
+  news.AddRecord(InFieldOrder(news, {{"Titel", T("")}, {"Text", T("no title")}, {"Date", D(kIssueDate)}}));
+  news.AddRecord(InFieldOrder(news, {{"Titel", T("  ")}, {"Text", T("blank title")}, {"Date", D(kIssueDate)}}));
+
+  Run(UpdateEntry::kUpdateButton);
+
+  EXPECT_EQ(ui_.left_out, (std::vector<std::string>{"news.mti record 2 (no title)", "news.mti record 3 (no title)"}));
+  RecordingDataset& cheat = tables_.Get(Folder(BaseVersion::k2002v2) + "cheat.mti");
+  cheat.Open();
+  EXPECT_EQ(cheat.RecordCount(), 1);  // Alpha only
 }
 
 TEST_F(UpdateRunTest, BacksUpEachBaseBeforeWritingIntoIt) {

@@ -3,9 +3,11 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
+class QPainter;
 class QPrinter;
 
 namespace hintarium {
@@ -20,6 +22,9 @@ std::vector<std::string> ExportFooter(const std::string& home_page);
 // A saved text: the text's lines, then the footer, each line ended by CR LF.
 std::string ExportFileBytes(const std::string& stored_text, const std::string& home_page);
 
+// A saved or printed text as the hidden buffer holds it: the text's lines, then the footer.
+QStringList ExportLines(const std::string& stored_text, const std::string& home_page);
+
 // Writes the bytes, replacing an existing file. On failure throws an Exception and leaves an
 // existing file as it was.
 void WriteTextFile(const QString& path, const std::string& bytes);
@@ -33,6 +38,12 @@ QString PlainFileName(const std::string& title_cp1252);
 
 // The hidden buffer's font: the window's default font, 11 pixels high.
 QFont BufferFont();
+
+// Paints lines page after page, each page `page` in size at the painter's origin, and calls
+// `new_page` between two pages. Only the lines are painted: no page numbers, no margins of
+// its own.
+void PaintPages(QPainter& painter, const QSizeF& page, const QStringList& lines, const QFont& font,
+                const std::function<void()>& new_page);
 
 // Prints lines page after page over the printable area, with an empty document title.
 void PrintLines(QPrinter& printer, const QStringList& lines, const QFont& font);

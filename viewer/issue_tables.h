@@ -13,8 +13,8 @@ namespace hintarium {
 // throws when the table cannot be opened.
 using IssueTableOpener = std::function<std::unique_ptr<Dataset>(const std::string& file_name)>;
 
-// The program's issue tables: the .mti tables in `folder` (ending with "/"), opened writable,
-// or read-only where `can_write` says their files cannot be written.
+// The program's issue tables: the .mti tables in `folder` (ending with "/"), always opened
+// read-only (shared); `can_write` is no longer asked.
 IssueTableOpener OpenIssueTables(std::string folder, WritableCheck can_write = CanWriteFile);
 
 // The text of the error box for `message`, raised while working on the issue table `table`:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "data/memory_dataset.h"
 #include "mti/mini_table.h"
@@ -39,8 +42,31 @@ TEST_F(IssueTablesTest, OpenerFallsBackOnReadOnlyWhereTheFilesCannotBeWritten) {
   auto second = OpenIssueTables(Folder(), [](const std::string&) { return false; })("walks.mti");
   EXPECT_TRUE(second->Active());
 
+  // Writable files are opened read-only all the same: the issue folder is never written.
   auto writable = OpenIssueTables(Folder(), [](const std::string&) { return true; })("kons.mti");
-  EXPECT_FALSE(static_cast<TMiniTable&>(*writable).ReadOnly());
+  EXPECT_TRUE(static_cast<TMiniTable&>(*writable).ReadOnly());
+}
+
+// The viewer's lists open and close the issue without writing a byte into the issue folder.
+TEST_F(IssueTablesTest, OpeningTheIssueWritesNothingIntoItsFolder) {
+  auto bytes = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      files[entry.path().filename().string()] = content.str();
+    }
+    return files;
+  };
+  auto before = bytes();
+  for (int start = 0; start < 2; ++start) {
+    IssueTableOpener open = OpenIssueTables(Folder(), [](const std::string&) { return true; });
+    auto news = open("News.mti");
+    auto walks = open("walks.mti");
+    auto kons = open("kons.mti");
+  }
+  EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
@@ -54,11 +80,18 @@ TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
               path + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
                   "\r\nFile not found: " + Folder() + "News.ma1" + "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + MtiRebuildCommand(path));
   }
-  // A table held by another program is no damage: its message stays alone.
-  auto holder = OpenIssueTables(Folder())("walks.mti");
+  // Readers share the issue; a table held by a writer (another program) is no damage: its
+  // message stays alone.
+  auto reader = OpenIssueTables(Folder())("walks.mti");
+  auto second_reader = OpenIssueTables(Folder())("walks.mti");
+  reader.reset();
+  second_reader.reset();
+  TMiniTable writer;
+  writer.SetTableName(Folder() + "walks.mti");
+  writer.Open();
   try {
     OpenIssueTables(Folder())("walks.mti");
-    FAIL() << "a second writer opened the table";
+    FAIL() << "the issue table opened beside a writer";
   } catch (const std::exception& error) {
     EXPECT_EQ(std::string(error.what()), Folder() + "walks.mti cannot be opened for exclusive use.");
   }

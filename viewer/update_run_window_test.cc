@@ -117,7 +117,7 @@ TEST_F(UpdateWindowTest, UpdateCarriesTheIssueAndShowsTheCheckMark) {
   EXPECT_EQ(viewer_->tabelle5().RecordCount(), 2);
 }
 
-TEST_F(UpdateWindowTest, ATransferErrorShowsTheErrorBoxNamingTheBackup) {
+TEST_F(UpdateWindowTest, ATransferErrorShowsTheErrorBoxAndLeavesTheBaseAsItWas) {
   Columns without_rate = Cheat2002v2Columns();
   std::erase_if(without_rate, [](const Column& c) { return c.name == "rate"; });
   CreateBase(without_rate);  // the new cheat "Beta" cannot be written
@@ -129,12 +129,15 @@ TEST_F(UpdateWindowTest, ATransferErrorShowsTheErrorBoxNamingTheBackup) {
   const RecordingDialogs::Message& box = fake_.dialogs.messages[0];
   EXPECT_EQ(box.caption, QStringLiteral("Hintarium 09.2006"));
   EXPECT_EQ(box.icon, QMessageBox::Critical);
-  std::vector<std::string> backups = BackupFolders(Base());
-  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(BackupFolders(Base()).empty());
   EXPECT_TRUE(box.text.contains(QStringLiteral("rate"))) << box.text.toStdString();
-  EXPECT_TRUE(box.text.endsWith(QString::fromStdString("\n\nThe base as it was before this update is saved in " + backups[0])))
+  EXPECT_TRUE(box.text.startsWith(QString::fromStdString("No Hintarium-DataBase was updated:\n\nHintarium-Database 2002 v2.0 in " +
+                                                         Base() + ": not updated - stopped while carrying the issue into the base")))
       << box.text.toStdString();
-  EXPECT_EQ(files_.Read(backups[0] + "cheat.mti").size(), 1u);
+  EXPECT_TRUE(box.text.endsWith(QStringLiteral("The base was left exactly as it was before this update.")))
+      << box.text.toStdString();
+  EXPECT_EQ(files_.Read(Base() + "cheat.mti").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Base() + "hintarium-update-work"));
 
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(VisibleCheckMarks().empty());
@@ -153,8 +156,11 @@ TEST_F(UpdateWindowTest, ARunningBaseProgramRefusesTheRunAndClosesTheViewer) {
   fake_.registry.SetString(RegistryKeyOf(BaseVersion::k2004), "Cheat", folder);
   fake_.registry.SetInteger(RegistryKeyOf(BaseVersion::k2004), "Zahl", 1);
   fake_.windows.windows.insert({"TApplication", "Hintarium-DataBase 2004"});
-  FakeBaseTables tables;  // an .edb base whose test passes
+  FakeBaseTables tables;  // an .edb base whose test passes, and an issue
   tables.Add(FakeBaseTables::EdbKey(folder + "hintarium.edb", "update"), MemoryFields(EdbUpdateColumns()));
+  tables.Add(tables.IssueKey(IssueTable::kNews), MemoryFields(IssueCheatColumns()));
+  tables.Add(tables.IssueKey(IssueTable::kWalks), MemoryFields(IssueCheatColumns()));
+  tables.Add(tables.IssueKey(IssueTable::kKons), MemoryFields(IssueConsoleColumns()));
   bool finished = false;
   QObject::connect(viewer_.get(), &QDialog::finished, [&] { finished = true; });
 
@@ -194,6 +200,10 @@ TEST_F(UpdateWindowTest, TheTransfersUseTheViewersTableObjects) {
   tables.CloseViewerLists(ViewerLists::kPcCheats);
   EXPECT_FALSE(viewer_->Table1().Active());
   EXPECT_TRUE(viewer_->tabelle5().Active());
+  // A search left on a later title: the reopened list starts at its first record again, and
+  // the search field no longer names the old title.
+  viewer_->tabelle5().Last();
+  viewer_->ConsolePage().SearchField()->setText(QString::fromStdString(viewer_->tabelle5().FieldByName("Titel").AsString()));
   tables.CloseViewerLists(ViewerLists::kAll);
   EXPECT_FALSE(viewer_->tabelle4().Active());
   EXPECT_FALSE(viewer_->tabelle5().Active());
@@ -201,6 +211,8 @@ TEST_F(UpdateWindowTest, TheTransfersUseTheViewersTableObjects) {
   tables.ReopenViewerLists(ViewerLists::kAll);
   EXPECT_EQ(viewer_->PcCheatsPage().Grid()->model()->rowCount(), 2);
   EXPECT_TRUE(viewer_->tabelle5().Active());
+  EXPECT_EQ(viewer_->tabelle5().RecNo(), 1);
+  EXPECT_EQ(viewer_->ConsolePage().SearchField()->text(), QString());
 }
 
 }  // namespace

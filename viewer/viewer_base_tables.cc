@@ -5,8 +5,11 @@
 
 #include "data/exception.h"
 #include "mti/mini_table.h"
+#include "mti/table_check.h"
+#include "update/repair_hint.h"
 #include "update/base_file_name.h"
 #include "update/issue_table_access.h"
+#include "viewer/content_page.h"
 #include "viewer/viewer_window.h"
 
 namespace hintarium {
@@ -40,9 +43,25 @@ Dataset& ViewerBaseTables::Issue(IssueTable table) {
                    : table == IssueTable::kWalks ? Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"))
                                                  : Repoint(viewer_.tabelle5(), BaseFileName(issue_folder_, "kons.mti"));
   auto* mini = dynamic_cast<TMiniTable*>(&issue);
-  if (mini != nullptr && !issue.Active()) ChooseIssueTableAccess(*mini);
+  // The issue is only ever read: nothing in the issue folder is written.
+  if (mini != nullptr && !issue.Active()) mini->SetReadOnly(true);
   return issue;
 }
+
+void ViewerBaseTables::ReleaseBase() {
+  for (TMiniTable* table : {&viewer_.tabelle1(), &viewer_.tabelle3(), &viewer_.tabelle6(), &viewer_.tabelle7()}) {
+    table->Close();
+  }
+  edb_tables_.ReleaseBase();
+}
+
+std::vector<std::string> ViewerBaseTables::CheckEdbDatabase(const std::string& database_file) {
+  return edb_tables_.CheckEdbDatabase(database_file);
+}
+
+std::vector<std::string> ViewerBaseTables::CheckIssueTable(IssueTable table) { return edb_tables_.CheckIssueTable(table); }
+
+std::string ViewerBaseTables::IssueRebuildCommand(IssueTable table) { return edb_tables_.IssueRebuildCommand(table); }
 
 TMiniTable* ViewerBaseTables::BaseTableObject(const std::string& file_name) const {
   if (file_name == "cheat.mti") return &viewer_.tabelle1();
@@ -76,11 +95,12 @@ void ViewerBaseTables::CloseViewerLists(ViewerLists lists) {
 }
 
 void ViewerBaseTables::ReopenViewerLists(ViewerLists lists) {
-  std::vector<Dataset*> reopen{&viewer_.Table1()};
-  if (lists == ViewerLists::kAll) reopen.insert(reopen.end(), {&viewer_.tabelle4(), &viewer_.tabelle5()});
-  for (Dataset* list : reopen) {
-    if (!list->Active()) list->Open();
-    list->First();
+  std::vector<ContentPage*> reopen{&viewer_.PcCheatsPage()};
+  if (lists == ViewerLists::kAll) reopen.insert(reopen.end(), {&viewer_.WalkthroughPage(), &viewer_.ConsolePage()});
+  for (ContentPage* page : reopen) {
+    if (!page->dataset().Active()) page->dataset().Open();
+    // The first record, and a search field that no longer names another title.
+    page->ResetClick();
   }
 }
 

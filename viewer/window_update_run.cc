@@ -36,6 +36,7 @@ void RunUpdateFromWindow(UpdateEntry entry, const WindowServices& services, Base
   IssueFolderShell shell(services.shell, services.settings.IssueFolder());
   UpdateRunOptions options;
   options.backup_before_update = services.settings.BackupBeforeUpdate();
+  options.backups_kept = services.settings.BackupsKept();
   try {
     RunUpdate(entry, {services.registry, services.processes, services.windows, shell, tables}, ui, options);
   } catch (const std::exception& error) {

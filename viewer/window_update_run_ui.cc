@@ -61,6 +61,8 @@ void WindowUpdateRunUi::ShowMessage(const std::string& text) {
                        QMessageBox::NoIcon);
 }
 
+void WindowUpdateRunUi::ShowNotUpdated(const std::string& text) { ShowError(QString::fromStdString(text)); }
+
 void WindowUpdateRunUi::CloseEntryWindow() {
   // done() also ends a dialog that runs modally or is hidden, as the viewer may be.
   entry_window_.done(QDialog::Accepted);

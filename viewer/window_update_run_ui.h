@@ -43,6 +43,8 @@ class WindowUpdateRunUi : public UpdateRunUi {
   void ShowProgressBar() override;
   void SetWorkProcessLine(const std::string& folder) override;
   void ShowMessage(const std::string& text) override;
+  // The error box, over the entry window.
+  void ShowNotUpdated(const std::string& text) override;
   void CloseEntryWindow() override;
   void ShowBaseUpdated(BaseVersion version) override;
 

@@ -1,0 +1,138 @@
+#include <map>
+
+#include "search/base_index.h"
+#include "search/base_reader.h"
+
+namespace hintarium::search {
+namespace {
+
+// The FTS5 table of a base; `name` is one of the fixed base names, never other text.
+std::string FtsTable(const std::string& name) { return "fts_" + name; }
+
+constexpr int64_t kProgressStep = 1000;
+
+// Rolls an open transaction back unless it was committed.
+class Transaction {
+ public:
+  explicit Transaction(SqliteDb& db) : db_(db) { db_.Exec("BEGIN"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    db_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  SqliteDb& db_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void BaseIndex::DropBase(const std::string& name) {
+  db_->Exec("DROP TABLE IF EXISTS " + FtsTable(name));
+  db_->Prepare("DELETE FROM records WHERE base = ?1").Bind(1, name).Step();
+  db_->Prepare("DELETE FROM bases WHERE name = ?1").Bind(1, name).Step();
+}
+
+void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const IndexProgress& progress) {
+  const std::string fts = FtsTable(base.name);
+  DropBase(base.name);
+  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, kind, tokenize = 'unicode61 remove_diacritics 2')");
+  SqliteStatement record = db_->Prepare(
+      "INSERT INTO records(base, kind, system, title, date, source, record_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  SqliteStatement words = db_->Prepare("INSERT INTO " + fts + "(rowid, title, text, kind) VALUES(?1, ?2, ?3, ?4)");
+  const int64_t total = reader.RecordCount();
+  int64_t done = 0;
+  if (progress) progress(base.name, 0, total);
+  reader.ReadAll([&](const BaseRecord& r) {
+    record.Bind(1, base.name).Bind(2, std::string(KindName(r.kind))).Bind(3, r.system).Bind(4, r.title);
+    record.Bind(5, r.date).Bind(6, r.table).Bind(7, r.id).Step();
+    record.Reset();
+    words.Bind(1, db_->LastInsertRowid()).Bind(2, r.title).Bind(3, r.text).Bind(4, std::string(KindName(r.kind))).Step();
+    words.Reset();
+    if (++done % kProgressStep == 0 && progress) progress(base.name, std::min(done, total), total);
+  });
+  if (progress) progress(base.name, total, total);
+}
+
+RefreshReport BaseIndex::RefreshOnce(const std::vector<IndexedBase>& bases, const std::string& password,
+                                     const IndexProgress& progress, bool rebuild) {
+  std::map<std::string, std::string> known;  // name -> folder and stamp
+  {
+    SqliteStatement select = db_->Prepare("SELECT name, folder, stamp FROM bases");
+    while (select.Step()) known[select.Text(0)] = select.Text(1) + "\n" + select.Text(2);
+  }
+  RefreshReport report;
+  {
+    Transaction transaction(*db_);
+    for (const auto& [name, stamp] : known) {
+      bool listed = false;
+      for (const IndexedBase& base : bases) listed = listed || base.name == name;
+      if ((rebuild || !listed) && IsBaseName(name)) DropBase(name);
+    }
+    transaction.Commit();
+  }
+  int64_t position = 0;
+  for (const IndexedBase& base : bases) {
+    ++position;
+    std::unique_ptr<BaseReader> reader;
+    try {
+      reader = std::make_unique<BaseReader>(base, password);
+    } catch (const std::exception& e) {
+      report.skipped.push_back({base.name, e.what()});
+      Transaction transaction(*db_);
+      DropBase(base.name);
+      transaction.Commit();
+      continue;
+    }
+    auto it = known.find(base.name);
+    if (!rebuild && it != known.end() && it->second == base.folder + "\n" + reader->Stamp()) {
+      db_->Prepare("UPDATE bases SET position = ?2 WHERE name = ?1").Bind(1, base.name).Bind(2, position).Step();
+      report.unchanged.push_back(base.name);
+      continue;
+    }
+    Transaction transaction(*db_);
+    try {
+      ReadBase(base, *reader, progress);
+    } catch (const SqliteError&) {
+      throw;
+    } catch (const std::exception& e) {
+      report.skipped.push_back({base.name, e.what()});
+      continue;  // rolled back: the base's earlier records stay out of the way below
+    }
+    db_->Prepare("INSERT INTO bases(name, position, folder, stamp) VALUES(?1, ?2, ?3, ?4)")
+        .Bind(1, base.name)
+        .Bind(2, position)
+        .Bind(3, base.folder)
+        .Bind(4, reader->Stamp())
+        .Step();
+    transaction.Commit();
+    report.read.push_back(base.name);
+  }
+  // A base that failed while being read keeps nothing in the index.
+  for (const SkippedBase& skipped : report.skipped) {
+    Transaction transaction(*db_);
+    DropBase(skipped.name);
+    transaction.Commit();
+  }
+  return report;
+}
+
+RefreshReport BaseIndex::Refresh(const std::vector<IndexedBase>& bases, const std::string& password,
+                                 const IndexProgress& progress, bool rebuild) {
+  try {
+    RefreshReport report = RefreshOnce(bases, password, progress, rebuild || needs_refresh_);
+    needs_refresh_ = false;
+    return report;
+  } catch (const SqliteError& e) {
+    if (!e.Damaged()) throw;
+  }
+  MoveAside();
+  RefreshReport report = RefreshOnce(bases, password, progress, true);
+  needs_refresh_ = false;
+  return report;
+}
+
+}  // namespace hintarium::search
