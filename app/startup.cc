@@ -53,10 +53,6 @@ int PrintIssueCounts(TForm4& start) {
 
 }  // namespace
 
-StartMode StartModeOf(const QStringList& arguments) {
-  return arguments.contains(QStringLiteral("--print-counts")) ? StartMode::kPrintCounts : StartMode::kWindows;
-}
-
 int RunHintarium(StartMode mode, const QString& title) {
   const bool print_counts = mode == StartMode::kPrintCounts;
   // Printing the counts neither wakes another copy nor keeps later copies out.

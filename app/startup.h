@@ -12,9 +12,6 @@ enum class StartMode {
   kPrintCounts,  // "--print-counts": the issue counts to standard output, no window
 };
 
-// The mode the command-line arguments ask for (Qt's own arguments already removed).
-StartMode StartModeOf(const QStringList& arguments);
-
 // The program: when a copy with the same title already runs for this user, wakes it and
 // returns 0 without creating a window; otherwise creates the start dialog and the viewer and
 // runs until the start dialog closes. Needs the QApplication to exist.

@@ -19,10 +19,18 @@ std::optional<double> EncodeTime(int hour, int minute, int second, int milliseco
 CivilDateTime DecodeDayNumber(double day_number);
 double EncodeDayNumber(const CivilDateTime& dt);
 
-// The one fixed text form: "YYYY-MM-DDTHH:MM:SS.mmm".
-std::string DayNumberToText(double day_number);
-// Accepts the fixed form, and "YYYY-MM-DD" alone; std::nullopt otherwise.
-std::optional<double> TextToDayNumber(const std::string& text);
+// Which part of a day number a text shows: a Date field, a Time field or a date-time.
+enum class DayNumberForm {
+  kDate,      // "YYYY-MM-DD"
+  kTime,      // "HH:MM:SS.mmm"
+  kDateTime,  // "YYYY-MM-DDTHH:MM:SS.mmm"
+};
+
+// The fixed text form of a day number.
+std::string DayNumberToText(double day_number, DayNumberForm form = DayNumberForm::kDateTime);
+// Accepts the fixed form; a time may leave out the milliseconds, a date-time may also be a
+// date alone or have a blank for the "T". std::nullopt otherwise.
+std::optional<double> TextToDayNumber(const std::string& text, DayNumberForm form = DayNumberForm::kDateTime);
 
 // Local time now, as a day number.
 double NowDayNumber();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "data/exception.h"
+#include "export/value_text.h"
 
 namespace hintarium::exporting {
 namespace {
@@ -92,7 +93,7 @@ std::string CreateTableSql(const TableShape& shape, SqlDialect dialect) {
     const Column& column = shape.columns[i];
     sql += "  " + QuoteIdentifier(column.name, dialect) + " " + ColumnType(column, dialect);
     if (i + 1 < shape.columns.size()) sql += ",";
-    if (IsDateKind(column.kind)) sql += "  -- " + KindWord(column.kind) + " as ISO 8601 text YYYY-MM-DDTHH:MM:SS.mmm, local time";
+    if (IsDateKind(column.kind)) sql += "  -- " + KindWord(column.kind) + " as ISO 8601 text " + DayNumberPattern(column.kind) + ", local time";
     if (column.kind == FieldKind::Boolean) sql += "  -- boolean: 0 or 1";
     sql += "\n";
   }

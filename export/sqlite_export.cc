@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "data/day_number.h"
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "export/output_file.h"
 #include "export/sql_schema.h"
+#include "export/value_text.h"
 
 namespace hintarium::exporting {
 namespace {
@@ -59,7 +59,7 @@ int Bind(sqlite3_stmt* statement, int parameter, const Value& value, FieldKind k
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime: {
-      std::string text = DayNumberToText(value.AsDateTime());
+      std::string text = ValueText(value, kind);
       return sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     case FieldKind::Blob:

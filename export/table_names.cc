@@ -15,12 +15,19 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
-std::unique_ptr<TableSource> OpenTables(const std::string& argument, const EdbOpenOptions& options) {
-  if (EndsWith(argument, ".edb")) return EdbTables(argument, "", options);
+bool IsEdbName(const std::string& name) { return EndsWith(name, ".edb"); }
+
+std::optional<std::pair<std::string, std::string>> SplitEdbTable(const std::string& argument) {
   size_t colon = argument.rfind(':');
-  if (colon != std::string::npos && EndsWith(argument.substr(0, colon), ".edb")) {
-    if (colon + 1 == argument.size()) throw Exception("No table name after \"" + argument + "\"");
-    return EdbTables(argument.substr(0, colon), argument.substr(colon + 1), options);
+  if (colon == std::string::npos || !IsEdbName(argument.substr(0, colon))) return std::nullopt;
+  return std::make_pair(argument.substr(0, colon), argument.substr(colon + 1));
+}
+
+std::unique_ptr<TableSource> OpenTables(const std::string& argument, const EdbOpenOptions& options) {
+  if (IsEdbName(argument)) return EdbTables(argument, "", options);
+  if (auto edb = SplitEdbTable(argument)) {
+    if (edb->second.empty()) throw Exception("No table name after \"" + argument + "\"");
+    return EdbTables(edb->first, edb->second, options);
   }
   std::error_code error;
   if (EndsWith(argument, ".mti") || std::filesystem::is_directory(argument, error)) {

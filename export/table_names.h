@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "export/edb_source.h"
@@ -16,5 +18,12 @@ namespace hintarium::exporting {
 // Extensions compare without regard to letter case. `options` open .edb databases and
 // tables; their filter applies to .mti tables too.
 std::unique_ptr<TableSource> OpenTables(const std::string& argument, const EdbOpenOptions& options);
+
+// Whether the name ends in ".edb", in any letter case.
+bool IsEdbName(const std::string& name);
+
+// "DB.edb:TABLE" split into the database and the table (which may be empty); std::nullopt
+// for any other argument.
+std::optional<std::pair<std::string, std::string>> SplitEdbTable(const std::string& argument);
 
 }  // namespace hintarium::exporting

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/day_number.h"
+#include "data/exception.h"
 #include "data/text_codec.h"
 #include "edb/container/string_format.h"
 
@@ -52,12 +53,46 @@ std::string ValueText(const Value& value, FieldKind kind) {
     case FieldKind::Date:
     case FieldKind::Time:
     case FieldKind::DateTime:
-      return DayNumberToText(value.AsDateTime());
+      return DayNumberToText(value.AsDateTime(), DayNumberFormOf(kind));
     case FieldKind::Blob:
     case FieldKind::Bytes:
       return StrToFormat(value.AsText(), kFormatMIME64);
   }
   return "";
+}
+
+Value TextValue(const std::string& text, FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: {
+      if (auto day = TextToDayNumber(text, DayNumberFormOf(kind))) return Value::DateTime(*day);
+      throw Exception("'" + text + "' is not of the form " + DayNumberPattern(kind));
+    }
+    case FieldKind::Blob:
+    case FieldKind::Bytes:
+      return Value::Bytes(FormatToStr(text.data(), text.size(), kFormatMIME64));
+    default:
+      return Value::Text(Utf8ToCp1252(text));
+  }
+}
+
+DayNumberForm DayNumberFormOf(FieldKind kind) {
+  return kind == FieldKind::Date ? DayNumberForm::kDate
+         : kind == FieldKind::Time ? DayNumberForm::kTime
+                                   : DayNumberForm::kDateTime;
+}
+
+std::string DayNumberPattern(FieldKind kind) {
+  switch (DayNumberFormOf(kind)) {
+    case DayNumberForm::kDate:
+      return "YYYY-MM-DD";
+    case DayNumberForm::kTime:
+      return "HH:MM:SS.mmm";
+    case DayNumberForm::kDateTime:
+      break;
+  }
+  return "YYYY-MM-DDTHH:MM:SS.mmm";
 }
 
 std::string SqlLiteral(const Value& value, FieldKind kind, SqlDialect dialect) {

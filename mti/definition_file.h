@@ -7,7 +7,7 @@
 namespace hintarium {
 
 // The definition file: 520-byte blocks, one header block, then one block per field and one
-// per index, in that order.
+// per index, in that order. Byte layout: docs/formats.md, section 2.3.
 inline constexpr int kDefinitionBlockSize = 520;
 
 // Reads a definition file's bytes. Throws EMiniTbDBError for too many fields or indexes and

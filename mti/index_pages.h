@@ -13,6 +13,7 @@ namespace hintarium {
 
 // Small: 32-byte pages of 7 entries, 8-byte directory entries (format version below 3.0).
 // Large: 4096-byte pages of 250 entries with 12-byte key prefixes, directory in blocks.
+// Byte layouts: docs/formats.md, sections 2.5 to 2.7.
 enum class IndexFormat { kSmall, kLarge };
 
 struct IndexGeometry {

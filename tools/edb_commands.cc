@@ -16,6 +16,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/table_access.h"
+#include "tools/exit_codes.h"
 #include "tools/json_values.h"
 
 namespace hintarium::tool {
@@ -24,8 +25,10 @@ namespace {
 constexpr uint16_t kOpenReadOnly = fmOpenRead | fmShareDenyNone;
 
 std::unique_ptr<TESingleFileSystem> OpenReadOnly(const std::string& container, const std::string& password) {
-  return std::make_unique<TESingleFileSystem>(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
-                                              password, false, kOpenReadOnly);
+  return Opening([&] {
+    return std::make_unique<TESingleFileSystem>(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
+                                                password, false, kOpenReadOnly);
+  });
 }
 
 constexpr char kToolDatabase[] = "HintariumTool";
@@ -116,7 +119,9 @@ void CatContainerFile(const std::string& container, const std::string& name, con
                       std::ostream& out) {
   auto sfs = OpenReadOnly(container, password);
   int32_t handle = sfs->FileOpen(name, kOpenReadOnly);
-  if (handle < 0) throw Exception("Cannot open \"" + name + "\" in " + container + ", error " + std::to_string(handle));
+  if (handle < 0) {
+    throw CannotOpen("Cannot open \"" + name + "\" in " + container + ", error " + std::to_string(handle));
+  }
   std::vector<char> buffer(1 << 16);
   for (;;) {
     int32_t n = sfs->FileRead(handle, buffer.data(), static_cast<int32_t>(buffer.size()));
@@ -158,13 +163,13 @@ bool CheckEdbDatabase(const std::string& container, const std::string& password,
 
 void DumpEdbTable(const std::string& container, const std::string& table_name, const std::string& password,
                   const std::string& table_password, bool json, std::ostream& out) {
-  ToolDatabase database(container, password, true);
+  auto database = Opening([&] { return std::make_unique<ToolDatabase>(container, password, true); });
   TEasyTable table;
   table.SetDatabaseName(kToolDatabase);
   table.SetTableName(table_name);
   table.SetPassword(table_password);
   table.SetReadOnly(true);
-  table.Open();
+  Opening([&] { table.Open(); });
   if (json) {
     nlohmann::json dump = DumpDataset(table_name, table, [&](int i) {
       return FieldTypeName(static_cast<TEasyField&>(table.FieldAt(i)).DataType());
@@ -185,9 +190,11 @@ void CreateEdbDatabase(const std::string& container, const nlohmann::json& schem
   if (mode != "dfmCompact" && mode != "dfmNormal" && mode != "dfmLarge") {
     throw Exception("\"mode\" must be dfmCompact, dfmNormal or dfmLarge");
   }
-  ToolDatabase database(container, password, false, true,
-                        mode == "dfmCompact" ? dfmCompact : mode == "dfmLarge" ? dfmLarge : dfmNormal);
-  CreateTables(database.Manager(), tables);
+  auto database = Opening([&] {
+    return std::make_unique<ToolDatabase>(container, password, false, true,
+                                          mode == "dfmCompact" ? dfmCompact : mode == "dfmLarge" ? dfmLarge : dfmNormal);
+  });
+  CreateTables(database->Manager(), tables);
   if (records.is_null()) return;
   if (!records.is_object()) throw Exception("The records must be an object that maps table names to arrays");
   for (const TTableSchema& t : tables) {

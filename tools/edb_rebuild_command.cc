@@ -4,16 +4,20 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/exit_codes.h"
+#include "tools/password_source.h"
+#include "tools/table_argument.h"
 
 namespace hintarium::tool {
 
 namespace {
 
 // Values of the options; CLI11 writes them while parsing.
-TRebuildRequest& Request() {
-  static TRebuildRequest request;
-  return request;
-}
+struct RebuildOptions {
+  TableArgument table;
+  PasswordOptions passwords;
+  std::string out;
+} rebuild_options;
 
 void PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
   for (const std::string& line : lines) out << "  " << line << "\n";
@@ -40,14 +44,24 @@ void AddEdbRebuildCommand(CLI::App& edb) {
       "Without --out the table is written under a new name (TABLE_rebuilt, numbered when taken) into the same "
       "container, which must be sound. A container with damaged pages is salvaged into --out: every other file "
       "that reads whole is copied and the table is rebuilt.");
-  TRebuildRequest& request = Request();
-  request = TRebuildRequest();  // nothing carries over from an earlier command line
-  rebuild->add_option("DB", request.Container, "The .edb file")->required();
-  rebuild->add_option("TABLE", request.Table, "Table name")->required();
-  rebuild->add_option("--password", request.Password, "Database password");
-  rebuild->add_option("--table-password", request.TablePassword, "Password of an encrypted table");
-  rebuild->add_option("--out", request.Out, "A new container for the rebuilt table (made when missing)");
-  rebuild->callback([] { RunCommand([] { PrintRebuildReport(RebuildEdbTable(Request()), std::cout); }); });
+  rebuild_options = RebuildOptions();  // nothing carries over from an earlier command line
+  AddTableArgument(*rebuild, rebuild_options.table, "DB", "The .edb file, or DB.edb:TABLE");
+  AddPasswordOptions(*rebuild, rebuild_options.passwords, true);
+  rebuild->add_option("--out", rebuild_options.out, "A new container for the rebuilt table (made when missing)")
+      ->type_name("FILE");
+  rebuild->callback([] {
+    RunCommand([] {
+      EdbTableName name = EdbTableOf(rebuild_options.table);
+      TRebuildRequest request;
+      request.Container = name.container;
+      request.Table = name.table;
+      request.Password = DatabasePassword(rebuild_options.passwords, name.container);
+      request.TablePassword = TablePassword(rebuild_options.passwords);
+      request.Out = rebuild_options.out;
+      RequireEdbDatabase(request.Container, request.Password);
+      PrintRebuildReport(RebuildEdbTable(request), std::cout);
+    });
+  });
 }
 
 }  // namespace hintarium::tool

@@ -157,7 +157,7 @@ const char* kEdbSchema = R"({"mode": "dfmNormal", "tables": [{"name": "update", 
               {"name": "ByNumber", "fields": "Zahl", "options": ["unique", "descending"]}]}]})";
 const char* kEdbRecords = R"({"update": [
   {"Titel": "Caf\u00e9 Racer", "\u00dcber title": "\u00c4rger", "Klein": -3, "Zahl": 42, "Wort": 65535, "Ok": true,
-   "Wert": 0.1, "Preis": 19.99, "Bcd": 1.25, "Tag": "2006-09-01T00:00:00.000", "Zeit": "1899-12-30T10:30:15.250",
+   "Wert": 0.1, "Preis": 19.99, "Bcd": 1.25, "Tag": "2006-09-01", "Zeit": "10:30:15.250",
    "Moment": "2006-09-01T10:30:00.000", "Roh": "AAH+/w==", "Daten": "AA==", "Text": "Press X\r\nthen Y, \"now\"",
    "Bild": "iVBORw==", "Rich": "{\\rtf1 bold}", "Breit": "\u0152uvre", "Gross": 9007199254740993},
   {"Titel": "Zebra"}]})";
@@ -165,8 +165,8 @@ const std::vector<Expected> kEdbExpected = {
     {"Titel", "Caf\u00e9 Racer", "t:Caf\u00e9 Racer"}, {"\u00dcber title", "\u00c4rger", "t:\u00c4rger"},
     {"Klein", "-3", "i:-3"}, {"Zahl", "42", "i:42"}, {"Wort", "65535", "i:65535"}, {"Ok", "true", "i:1"},
     {"Wert", "0.1", "r:0.1"}, {"Preis", "19.99", "r:19.99"}, {"Bcd", "1.25", "r:1.25"},
-    {"Tag", "2006-09-01T00:00:00.000", "t:2006-09-01T00:00:00.000"},
-    {"Zeit", "1899-12-30T10:30:15.250", "t:1899-12-30T10:30:15.250"},
+    {"Tag", "2006-09-01", "t:2006-09-01"},
+    {"Zeit", "10:30:15.250", "t:10:30:15.250"},
     {"Moment", "2006-09-01T10:30:00.000", "t:2006-09-01T10:30:00.000"}, {"Roh", "AAH+/w==", "b:0001feff"},
     {"Daten", "AA==", "b:00"}, {"Text", kMemo, std::string("t:") + kMemo}, {"Bild", "iVBORw==", "b:89504e47"},
     {"Rich", "{\\rtf1 bold}", "t:{\\rtf1 bold}"}, {"Breit", "\u0152uvre", "t:\u0152uvre"},
@@ -284,6 +284,37 @@ TEST_F(ExportFixture, JsonIsTheDumpForm) {
   EXPECT_EQ(edb["records"], expected);
 }
 
+// Every field type of both engines goes out through dump --json and back in through create
+// unchanged, the table named without its path; a date-time given without milliseconds and with
+// a blank for the "T" reads as the full form.
+TEST_F(ExportFixture, DumpReadsBackThroughCreate) {
+  MtiDumpOptions json;
+  json.json = true;
+  std::ostringstream mti_dump, mti_again;
+  DumpMtiTable(mti_, json, mti_dump);
+  const nlohmann::json mti = nlohmann::json::parse(mti_dump.str());
+  EXPECT_EQ(mti["table"], "cheat");
+  EXPECT_EQ(mti["records"][0]["Date"], "2006-09-01T10:30:00.000");
+  nlohmann::json mti_records = mti["records"];
+  mti_records[0]["Date"] = "2006-09-01 10:30:00";
+  std::filesystem::create_directories(folder_ / "copy");
+  CreateMtiTable(folder_ / "copy/cheat.mti", nlohmann::json::parse(kMtiSchema), mti_records);
+  DumpMtiTable(folder_ / "copy/cheat.mti", json, mti_again);
+  EXPECT_EQ(nlohmann::json::parse(mti_again.str()), mti);
+
+  std::ostringstream edb_dump, edb_again;
+  DumpEdbTable(edb_db_, "update", "dbpw", "tp", true, edb_dump);
+  const nlohmann::json edb = nlohmann::json::parse(edb_dump.str());
+  EXPECT_EQ(edb["table"], "update");
+  EXPECT_EQ(edb["records"][0]["Tag"], "2006-09-01");
+  EXPECT_EQ(edb["records"][0]["Zeit"], "10:30:15.250");
+  nlohmann::json edb_records = edb["records"];
+  edb_records[0]["Moment"] = "2006-09-01 10:30:00";
+  CreateEdbDatabase(folder_ / "copy.edb", nlohmann::json::parse(kEdbSchema), {{"update", edb_records}}, "dbpw");
+  DumpEdbTable(folder_ / "copy.edb", "update", "dbpw", "tp", true, edb_again);
+  EXPECT_EQ(nlohmann::json::parse(edb_again.str()), edb);
+}
+
 // Types, the date comment and case-insensitive indexes in the printed schema; names that are
 // not plain identifiers are quoted. The postgres script writes its own literals.
 TEST_F(ExportFixture, SchemaShowsTypesAndIndexes) {
@@ -293,8 +324,8 @@ TEST_F(ExportFixture, SchemaShowsTypesAndIndexes) {
             "CREATE TABLE \"update\" (\n"
             "  Titel TEXT,\n  \"\u00dcber title\" TEXT,\n  Klein INTEGER,\n  Zahl INTEGER,\n  Wort INTEGER,\n"
             "  Ok INTEGER,  -- boolean: 0 or 1\n  Wert REAL,\n  Preis REAL,\n  Bcd REAL,\n"
-            "  Tag TEXT,  -- date as ISO 8601 text YYYY-MM-DDTHH:MM:SS.mmm, local time\n"
-            "  Zeit TEXT,  -- time as ISO 8601 text YYYY-MM-DDTHH:MM:SS.mmm, local time\n"
+            "  Tag TEXT,  -- date as ISO 8601 text YYYY-MM-DD, local time\n"
+            "  Zeit TEXT,  -- time as ISO 8601 text HH:MM:SS.mmm, local time\n"
             "  Moment TEXT,  -- date-time as ISO 8601 text YYYY-MM-DDTHH:MM:SS.mmm, local time\n"
             "  Roh BLOB,\n  Daten BLOB,\n  Text TEXT,\n  Bild BLOB,\n  Rich TEXT,\n  Breit TEXT,\n"
             "  Gross INTEGER,\n  Nr INTEGER\n);\n"
@@ -315,7 +346,7 @@ TEST_F(ExportFixture, SchemaShowsTypesAndIndexes) {
   ExportTables(edb_, options, script, nullptr);
   EXPECT_NE(script.str().find("INSERT INTO \"update\" (\"Titel\", \"\u00dcber title\", "), std::string::npos);
   EXPECT_NE(script.str().find(" VALUES ('Caf\u00e9 Racer', '\u00c4rger', -3, 42, 65535, 1, 0.1, 19.99, 1.25, "
-                              "'2006-09-01T00:00:00.000', '1899-12-30T10:30:15.250', '2006-09-01T10:30:00.000', "
+                              "'2006-09-01', '10:30:15.250', '2006-09-01T10:30:00.000', "
                               "'\\x0001feff'::bytea, '\\x00'::bytea, 'Press X\r\nthen Y, \"now\"', "),
             std::string::npos)
       << script.str();
@@ -371,8 +402,9 @@ TEST_F(ExportFixture, FailuresWriteNothing) {
   EXPECT_EQ(ParseCsv(ReadFile(existing)).size(), 3u);
 }
 
-// The command line: an error prints the engine's message and makes the exit code 1.
-TEST_F(ExportFixture, CommandLineErrorExitsWithOne) {
+// The command line: a table that does not open prints the engine's message, makes the exit
+// code 3 and leaves no file.
+TEST_F(ExportFixture, CommandLineErrorPrintsTheMessage) {
   CLI::App app;
   AddCommands(app);
   std::string out = folder_ / "x.csv";
@@ -384,7 +416,7 @@ TEST_F(ExportFixture, CommandLineErrorExitsWithOne) {
   std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
   app.parse(static_cast<int>(argv.size()), argv.data());
   std::cerr.rdbuf(saved);
-  EXPECT_EQ(ExitCode(), 1);
+  EXPECT_EQ(ExitCode(), 3);
   EXPECT_NE(err.str().find("table \"nope\" does not exist"), std::string::npos) << err.str();
   EXPECT_FALSE(std::filesystem::exists(out));
 }

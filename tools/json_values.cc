@@ -3,10 +3,9 @@
 #include <cmath>
 #include <ostream>
 
-#include "data/day_number.h"
 #include "data/exception.h"
 #include "data/text_codec.h"
-#include "edb/container/string_format.h"
+#include "export/value_text.h"
 
 namespace hintarium::tool {
 
@@ -16,9 +15,6 @@ nlohmann::json FieldToJson(const Field& field) {
   Value value = field.GetValue();
   if (value.IsNull()) return nullptr;
   switch (field.Kind()) {
-    case FieldKind::String:
-    case FieldKind::Memo:
-      return Cp1252ToUtf8(value.AsText());
     case FieldKind::Integer:
     case FieldKind::AutoInc:
       return value.AsInteger();
@@ -27,24 +23,14 @@ nlohmann::json FieldToJson(const Field& field) {
       return value.AsFloat();
     case FieldKind::Boolean:
       return value.AsBoolean();
-    case FieldKind::Date:
-    case FieldKind::Time:
-    case FieldKind::DateTime:
-      return DayNumberToText(value.AsDateTime());
-    case FieldKind::Blob:
-    case FieldKind::Bytes:
-      return StrToFormat(value.AsText(), kFormatMIME64);
+    default:
+      return exporting::ValueText(value, field.Kind());
   }
-  return nullptr;
 }
 
 Value JsonToValue(const nlohmann::json& j, FieldKind kind) {
   if (j.is_null()) return Value();
   switch (kind) {
-    case FieldKind::String:
-    case FieldKind::Memo:
-      if (!j.is_string()) throw Exception("a text value is expected, not " + j.dump());
-      return Value::Text(Utf8ToCp1252(j.get<std::string>()));
     case FieldKind::Integer:
     case FieldKind::AutoInc:
       if (!j.is_number_integer()) throw Exception("an integer value is expected, not " + j.dump());
@@ -56,22 +42,10 @@ Value JsonToValue(const nlohmann::json& j, FieldKind kind) {
     case FieldKind::Boolean:
       if (!j.is_boolean()) throw Exception("true or false is expected, not " + j.dump());
       return Value::Boolean(j.get<bool>());
-    case FieldKind::Date:
-    case FieldKind::Time:
-    case FieldKind::DateTime: {
-      if (!j.is_string()) throw Exception("a date-time text is expected, not " + j.dump());
-      auto day = TextToDayNumber(j.get<std::string>());
-      if (!day) throw Exception("'" + j.get<std::string>() + "' is not a date-time of the form YYYY-MM-DDTHH:MM:SS.mmm");
-      return Value::DateTime(*day);
-    }
-    case FieldKind::Blob:
-    case FieldKind::Bytes: {
-      if (!j.is_string()) throw Exception("a Base64 text is expected, not " + j.dump());
-      const std::string text = j.get<std::string>();
-      return Value::Bytes(FormatToStr(text.data(), text.size(), kFormatMIME64));
-    }
+    default:
+      if (!j.is_string()) throw Exception("a text value is expected, not " + j.dump());
+      return exporting::TextValue(j.get<std::string>(), kind);
   }
-  return Value();
 }
 
 nlohmann::json DumpDataset(const std::string& table, Dataset& dataset,
@@ -101,6 +75,7 @@ void LoadRecords(Dataset& dataset, const nlohmann::json& records) {
     for (auto it = record.begin(); it != record.end(); ++it) {
       try {
         Field& field = dataset.FieldByName(Utf8ToCp1252(it.key()));
+        if (field.Kind() == FieldKind::AutoInc) continue;  // the engine numbers the records
         field.SetValue(JsonToValue(it.value(), field.Kind()));
       } catch (const Exception& e) {
         dataset.Cancel();

@@ -38,7 +38,8 @@ TEST(JsonValues, WrongValueKindsAreRefused) {
     const char* json;
     FieldKind kind;
   } cases[] = {{"\"7\"", FieldKind::Integer}, {"1.5", FieldKind::Integer}, {"7", FieldKind::String},
-               {"\"yesterday\"", FieldKind::DateTime}, {"1", FieldKind::Boolean}, {"true", FieldKind::Float}};
+               {"\"yesterday\"", FieldKind::DateTime}, {"1", FieldKind::Boolean}, {"true", FieldKind::Float},
+               {"\"2006-09-01T00:00:00.000\"", FieldKind::Date}, {"\"1899-12-30T10:30:00.000\"", FieldKind::Time}};
   for (const Case& c : cases) {
     EXPECT_THROW(JsonToValue(nlohmann::json::parse(c.json), c.kind), Exception) << c.json;
   }

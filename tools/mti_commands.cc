@@ -1,5 +1,6 @@
 #include "tools/mti_commands.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "data/exception.h"
@@ -8,6 +9,7 @@
 #include "mti/field_types.h"
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
+#include "tools/exit_codes.h"
 #include "tools/json_values.h"
 
 namespace hintarium::tool {
@@ -20,7 +22,7 @@ void OpenReadOnly(TMiniTable& table, const std::string& name, const std::string&
   table.SetTableName(name);
   table.SetReadOnly(true);
   if (!index.empty()) table.SetIndexName(index);
-  table.Open();
+  Opening([&] { table.Open(); });
 }
 
 std::string OptionsText(const MiniIndexDef& index) {
@@ -75,7 +77,8 @@ void DumpMtiTable(const std::string& name, const MtiDumpOptions& options, std::o
     return;
   }
   const TmtbDBEng& engine = table.Engine();
-  json dump = DumpDataset(name, table, [&](int i) { return std::string(1, engine.FieldInfo(i).type); });
+  json dump = DumpDataset(std::filesystem::path(name).stem().string(), table,
+                          [&](int i) { return std::string(1, engine.FieldInfo(i).type); });
   out << dump.dump(1) << "\n";
 }
 
@@ -134,7 +137,7 @@ void CreateMtiTable(const std::string& name, const json& schema, const json& rec
 
 json ReadJsonFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Exception("Cannot read " + path);
+  if (!in) throw CannotOpen("Cannot read " + path);
   try {
     return json::parse(in);
   } catch (const json::exception& e) {

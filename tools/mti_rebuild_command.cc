@@ -7,6 +7,7 @@
 #include "data/text_codec.h"
 #include "mti/table_rebuild.h"
 #include "tools/commands.h"
+#include "tools/exit_codes.h"
 
 namespace hintarium::tool {
 
@@ -43,11 +44,17 @@ void PrintMtiRebuild(const RebuildReport& report, std::ostream& out) {
 
 void AddMtiRebuildCommand(CLI::App& mti) {
   auto* rebuild = mti.add_subcommand("rebuild", "Rebuild a damaged table from what can still be read");
-  rebuild->add_option("TABLE", rebuild_options.table, "The damaged table's .mti definition file")->required();
-  rebuild->add_option("--out", rebuild_options.out,
-                      "Folder of the rebuilt table (default: NAME.rebuilt beside the table)");
+  rebuild_options = RebuildOptions();  // nothing carries over from an earlier command line
+  rebuild->add_option("TABLE", rebuild_options.table, "The damaged table's .mti definition file")
+      ->required()
+      ->type_name("FILE");
+  rebuild->add_option("--out", rebuild_options.out, "Folder of the rebuilt table (default: NAME.rebuilt beside the table)")
+      ->type_name("DIR");
   rebuild->callback([] {
-    RunCommand([] { PrintMtiRebuild(RebuildTable(rebuild_options.table, rebuild_options.out), std::cout); });
+    RunCommand([] {
+      RequireMtiTable(rebuild_options.table);
+      PrintMtiRebuild(RebuildTable(rebuild_options.table, rebuild_options.out), std::cout);
+    });
   });
 }
 

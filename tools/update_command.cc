@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/x11_window_finder.h"
 #include "platform/xdg_shell.h"
+#include "tools/exit_codes.h"
 #include "update/file_base_tables.h"
 #include "update/update_run.h"
 
@@ -81,7 +82,7 @@ class NoShell : public Shell {
 
 int RunUpdateCommand(const std::string& registry_file, const std::string& issue_folder, const std::string& order,
                      std::ostream& out, std::ostream& err) {
-  if (order != "direct" && order != "viewer") throw Exception("--order must be direct or viewer");
+  if (order != "direct" && order != "viewer") throw UsageError("--order must be direct or viewer");
   Settings settings = Settings::Load();
   FileRegistry registry = FileRegistry::Load(registry_file.empty() ? settings.RegistryFile() : registry_file);
   ProcProcessControl processes;
@@ -93,10 +94,10 @@ int RunUpdateCommand(const std::string& registry_file, const std::string& issue_
   try {
     UpdateRunEnd end = RunUpdate(entry, {registry, processes, windows, shell, tables}, ui,
                                  {settings.BackupBeforeUpdate()});
-    return end == UpdateRunEnd::kRefused ? 2 : 0;
+    return end == UpdateRunEnd::kRefused ? kExitCannotOpen : kExitOk;
   } catch (const UpdateTransferError& e) {
     err << "\n" << Cp1252ToUtf8(e.what()) << "\n";
-    return 1;
+    return kExitFailed;
   }
 }
 

@@ -10,7 +10,7 @@ namespace hintarium {
 constexpr int32_t kContainerHeaderSize = 256;
 constexpr uint32_t kContainerFormatVersion = 0x400851EC;  // 2.13 as a 32-bit float
 
-// The container header in the first 256 bytes of page 0.
+// The container header in the first 256 bytes of page 0 (docs/formats.md, section 3.2).
 struct TESFSHeader {
   uint32_t Version = kContainerFormatVersion;  // written at creation, ignored when read
   int32_t PageSize = 0;

@@ -10,7 +10,7 @@ namespace hintarium {
 constexpr int32_t kDirEntrySize = 512;
 constexpr size_t kMaxEntryNameLength = 259;  // longer names are cut
 
-// One 512-byte directory entry of the container.
+// One 512-byte directory entry of the container (docs/formats.md, section 3.5).
 struct TDIREntry {
   int32_t FirstMapPageNo = -1;  // -1 while the file has no pages
   int64_t Size = 0;

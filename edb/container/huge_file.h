@@ -14,7 +14,8 @@ constexpr int64_t kMinPartSize = 380;
 
 // The logical file of a container: a chain of part files (or memory parts), each starting
 // with a 280-byte header that names the next part. Part 0 may sit behind foreign bytes
-// (Prefix). Parts of "x.edb" are "x.edb", "x.edb1", "x.edb2", ...
+// (Prefix). Parts of "x.edb" are "x.edb", "x.edb1", "x.edb2", ... Byte layout and offset
+// mapping: docs/formats.md, section 3.1.
 class TESFSHugeFile {
  public:
   // part_size -1 chooses the volume's default; below 380 raises.

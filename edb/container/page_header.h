@@ -15,7 +15,8 @@ constexpr uint8_t kPagePFS = 4;
 constexpr uint8_t kPageMap = 5;
 constexpr uint8_t kPageData = 6;
 
-// The 32-byte header of every page but page 0.
+// The 32-byte header of every page but page 0 (docs/formats.md, section 3.3, also for the
+// length each page type's checksum covers).
 struct TPageHeader {
   int32_t NextPageNo = -1;  // next page of a directory or map chain
   int32_t Checksum = 0;     // of the data bytes as stored

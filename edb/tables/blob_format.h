@@ -5,7 +5,8 @@
 //   .bif:   [ plain image size, int32 ][ image compressed with level 1 ]
 //   image:  [ blobFileHeader 24 ][ B x C blob headers, 32 each ][ run lists ][ free list ]
 //
-// Tables below 1.249 store the image plain and without the size prefix.
+// Tables below 1.249 store the image plain and without the size prefix. Byte layout:
+// docs/formats.md, section 4.5.
 
 #include <cstdint>
 #include <string>

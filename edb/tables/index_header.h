@@ -11,7 +11,8 @@ namespace hintarium {
 //   [ Name 256 | 21 ][ FieldCount 4 ][ FieldNumbers 4 x n ][ AscendingBits b ][ CaseInsBits b ]
 //   [ AllCaseInsensitive 1 ][ AllDescending 1 ][ Options 1, not below 2.2 ]
 //
-// with b = (n + 7) div 8; the name is 21 bytes wide for tables up to 4.499.
+// with b = (n + 7) div 8; the name is 21 bytes wide for tables up to 4.499. The whole .idx
+// file: docs/formats.md, section 4.4.
 struct TIndexHeader {
   std::string Name;
   std::vector<int32_t> FieldNumbers;  // key fields; -1 is the AutoInc field (RecordID)

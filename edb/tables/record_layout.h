@@ -12,6 +12,8 @@ namespace hintarium {
 //
 //   [ field data, D bytes ][ RecordID 4 ][ null bitmap N ][ CRC text 13 ][ zero ]
 //                          |<------------------ tail T = max(N + 17, 32) ------->|
+//
+// Field encodings and record encryption: docs/formats.md, section 4.3.
 class TRecordLayout {
  public:
   TRecordLayout() = default;

@@ -12,7 +12,7 @@ constexpr double kInternalCurrentVersion = 4.5;
 constexpr uint8_t kAutoIncVisible = 0xF0;
 constexpr uint8_t kAutoIncHidden = 0xFC;
 
-// The head of a table's .dat file.
+// The head of a table's .dat file (both layouts: docs/formats.md, section 4.2).
 struct TTableHeader {
   int32_t LastAutoInc = 0;
   std::string AutoIncFieldName;
