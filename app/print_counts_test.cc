@@ -50,10 +50,10 @@ class PrintCountsTest : public ::testing::Test {
     return run;
   }
 
-  // A copy of the sample issue built beside the program (other tests read the built one), its
-  // files read-only when asked.
+  // A copy of the sample issue the build made (other tests read the built one), its files
+  // read-only when asked.
   std::string CopyOfBuiltIssue(bool read_only) {
-    fs::path built = fs::path(HINTARIUM_PROGRAM).parent_path();
+    fs::path built = HINTARIUM_ISSUE_DIR;
     for (const char* stem : {"News", "walks", "kons"}) {
       for (const auto& entry : fs::directory_iterator(built)) {
         if (entry.path().stem() != stem || entry.path().extension().empty()) continue;

@@ -17,23 +17,28 @@
 #include "platform/proc_process_control.h"
 #include "platform/settings.h"
 #include "platform/x11_window_finder.h"
-#include "platform/xdg_mail.h"
 #include "platform/xdg_shell.h"
+#include "viewer/attachment.h"
 #include "viewer/guarded.h"
 #include "viewer/issue_tables.h"
 #include "viewer/user_dialogs.h"
 #include "viewer/viewer_window.h"
 #include "viewer/window_look.h"
+#include "viewer/xdg_mail_client.h"
 
 namespace hintarium {
 namespace {
 
-// The user's own cache folder for the program ("~/.cache/hintarium"), made when missing and
-// readable by this user only: the mail attachment lives there while it is sent.
+// The mail attachments' folder in the user's own cache ("~/.cache/hintarium/attachments"),
+// made when missing and readable by this user only; attachments older than a day are removed.
 QString AttachmentFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/hintarium";
+  QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/hintarium";
+  QString folder = cache + "/attachments";
   QDir().mkpath(folder);
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const QString& made : {cache, folder}) {
+    QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  RemoveOldAttachments(folder);
   return folder;
 }
 
@@ -64,8 +69,9 @@ int RunHintarium(StartMode mode, const QString& title) {
   }
 
   QApplication::setApplicationName(title);
-  // The desktop links the windows to the installed menu entry and its icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("hintarium"));
+  // The desktop links the windows to the installed menu entry (named after the AppStream id)
+  // and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Hintarium"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hintarium")));
   ApplyWindowLook();
   Settings settings = Settings::Load();

@@ -1,5 +1,11 @@
+include(GoogleTest)
+
+# Seconds one test case may run before CTest stops it.
+set(HINTARIUM_TEST_TIMEOUT 300)
+
 # One static library per folder, built from the folder's *.cc files; the *_test.cc files of
-# the folder make one GoogleTest binary registered with CTest.
+# the folder make one GoogleTest binary (with BUILD_TESTING) whose cases CTest lists one by
+# one as FOLDER.Suite.Case, so that `ctest -R` picks single cases and each has its time-out.
 #
 #   hintarium_library(NAME mti DEPS hintarium_data [TEST_DEPS ...] [EXCLUDE main.cc] [QT])
 #
@@ -30,24 +36,29 @@ function(hintarium_library)
       set_target_properties(${lib} PROPERTIES AUTOMOC ON AUTORCC ON)
     endif()
   endif()
-  if(tests)
+  if(tests AND BUILD_TESTING)
     add_executable(${ARG_NAME}_tests ${tests})
     target_link_libraries(${ARG_NAME}_tests PRIVATE ${lib} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     hintarium_warnings(${ARG_NAME}_tests)
     if(ARG_QT)
       set_target_properties(${ARG_NAME}_tests PROPERTIES AUTOMOC ON)
     endif()
-    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME}_tests)
     target_compile_definitions(${ARG_NAME}_tests PRIVATE HINTARIUM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    set(environment "")
     if(ARG_QT)
-      set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      set(environment "QT_QPA_PLATFORM=offscreen")
     endif()
+    # Listed when CTest runs, so a build does not start every test binary.
+    gtest_discover_tests(${ARG_NAME}_tests TEST_PREFIX "${ARG_NAME}." DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${HINTARIUM_TEST_TIMEOUT})
   endif()
 endfunction()
 
+# Warnings are errors with HINTARIUM_WERROR (CI and tools/test turn it on); a distribution's
+# newer compiler may warn where this one did not, which must not stop its build.
 # GCC 12 at -O3 reports -Wrestrict on plain std::string concatenations inside libstdc++ (a
-# false positive), which would stop every release build.
+# false positive).
 function(hintarium_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
-                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+                         $<$<BOOL:${HINTARIUM_WERROR}>:-Werror> $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()

@@ -1,5 +1,5 @@
 # Run by `cmake --install`: copies every file of the three issue table families from the build
-# tree's app/ folder (HINTARIUM_ISSUE_BUILD_DIR) to HINTARIUM_ISSUE_DEST under the prefix. The
+# tree's share/hintarium/ folder (HINTARIUM_ISSUE_BUILD_DIR) to HINTARIUM_ISSUE_DEST under the prefix. The
 # index files depend on each table's indexes, so the families are collected here, not listed.
 file(GLOB issue_files ${HINTARIUM_ISSUE_BUILD_DIR}/*)
 list(FILTER issue_files INCLUDE REGEX "/(News|walks|kons)\\.(mti|MTD|blb|m[a-z][12])$")

@@ -9,7 +9,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The first packaging of this version; resources/debian/changelog names the same one.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The desktop entry's category.
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.hintarium.example/")
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fixture_folder.h"
 #include "edb/container/easy_database.h"
 #include "edb/tables/blob_format.h"
 #include "edb/tables/blob_storage.h"
@@ -22,8 +23,7 @@ using namespace hintarium;
 // A directory database with one table per compression level, three records each.
 struct Fixture {
   Fixture() : database("BlobFuzz") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "edb-blob-fuzz-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
+    dir = fuzz::FixtureFolder();
     database.SetDatabaseName(dir);
     database.Open();
     for (uint8_t level = 0; level < 4; ++level) {

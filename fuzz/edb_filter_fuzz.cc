@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fixture_folder.h"
 #include "edb/container/easy_database.h"
 #include "edb/tables/easy_dataset.h"
 #include "edb/tables/field_types.h"
@@ -41,9 +42,7 @@ TTableSchema Schema(const std::string& name, bool indexed) {
 // Two tables "plain" and "indexed" with the same twenty records in a directory database.
 struct Fixture {
   Fixture() : database("FilterFuzz") {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "edb-filter-fuzz-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
+    dir = fuzz::FixtureFolder();
     database.SetDatabaseName(dir);
     database.Open();
     CreateTables(*database.Handle(), {Schema("plain", false), Schema("indexed", true)});
@@ -70,7 +69,6 @@ struct Fixture {
     plain.reset();
     indexed.reset();
     database.Close();
-    std::filesystem::remove_all(dir);
   }
 
   TEasyDatabase database;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fixture_folder.h"
 #include "edb/container/easy_database.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
@@ -22,9 +23,7 @@ using namespace hintarium;
 // A directory database with a table of twelve records over fields of many types.
 struct Fixture {
   Fixture() : database("IndexFuzz") {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "edb-index-fuzz-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
+    dir = fuzz::FixtureFolder();
     database.SetDatabaseName(dir);
     database.Open();
     TTableSchema schema;

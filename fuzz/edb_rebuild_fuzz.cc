@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fixture_folder.h"
 #include "edb/container/container_check.h"
 #include "edb/container/container_salvage.h"
 #include "edb/container/easy_database.h"
@@ -59,10 +60,7 @@ struct Database {
 // blocks) and a user index, in an encrypted container.
 struct Fixture {
   Fixture() {
-    std::string root = std::filesystem::exists("/dev/shm") ? "/dev/shm"
-                                                            : std::filesystem::temp_directory_path().string();
-    std::string pattern = root + "/edb-rebuild-fuzz-XXXXXX";
-    dir = mkdtemp(pattern.data());
+    dir = fuzz::FixtureFolder();
     const std::string base = dir + "/base.edb";
     {
       Database db(base);

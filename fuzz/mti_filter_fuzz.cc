@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "fuzz/fixture_folder.h"
 #include "mti/mini_table.h"
 #include "mti/table_writer.h"
 
@@ -25,11 +26,10 @@ TableSchemaField Field(const std::string& name, char type, int size = 0) {
   return f;
 }
 
-// The table, written once into a temporary folder and kept open read-only.
+// The table, written once into the fixture folder and kept open read-only.
 TMiniTable& Table() {
   static TMiniTable* table = [] {
-    char pattern[] = "/tmp/hintarium-mti-filter-fuzz-XXXXXX";
-    std::string name = std::string(::mkdtemp(pattern)) + "/kons.mti";
+    std::string name = hintarium::fuzz::FixtureFolder() + "/kons.mti";
     TableSchema s;
     s.fields = {Field("Titel", 'S', 21), Field("System", 'S', 11), Field("Nr", 'I'),
                 Field("Flag", 'B'),      Field("Date", 'D'),        Field("Preis", 'R'),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fixture_folder.h"
 #include "data/exception.h"
 #include "mti/index_check.h"
 #include "mti/index_file.h"
@@ -99,10 +100,7 @@ void Exercise(const IndexFileNames& files, const TableDefinition& def, bool writ
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  static std::string dir = [] {
-    char pattern[] = "/tmp/hintarium-index-fuzz-XXXXXX";
-    return std::string(::mkdtemp(pattern));
-  }();
+  static const std::string dir = fuzz::FixtureFolder();
   bool large = data[0] & 1;
   int64_t pages = 3 + data[1] % 13;
   int64_t blocks = 2 + data[2] % 3;

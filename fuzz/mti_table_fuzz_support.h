@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared by the .mti table fuzz targets: a small table family written once into a temporary
+// Shared by the .mti table fuzz targets: a small table family written once into the fixture
 // folder, restored before every run, with one of its files replaced by the fuzz input; then the
 // table is opened, walked, changed and checked. Every failure must be an exception.
 
@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "fuzz/fixture_folder.h"
 #include "mti/mini_table.h"
 #include "mti/random_file.h"
 #include "mti/table_check.h"
@@ -37,8 +38,7 @@ inline void Write(const std::string& path, const std::string& bytes) {
 class Fixture {
  public:
   Fixture() {
-    char pattern[] = "/tmp/hintarium-mti-fuzz-XXXXXX";
-    name_ = std::string(::mkdtemp(pattern)) + "/t.mti";
+    name_ = fuzz::NewFixtureFolder("table") + "/t.mti";
     TableSchema s;
     s.version = 5.0;
     s.blob_block_size = 64;
@@ -71,7 +71,6 @@ class Fixture {
       for (const auto& [path, bytes] : originals_)
         Write(std::string(seeds) + "/seed" + path.substr(path.rfind('.')), bytes);
   }
-  ~Fixture() { std::filesystem::remove_all(std::filesystem::path(name_).parent_path()); }
 
   const std::string& Name() const { return name_; }
   TableFiles Files() const { return TableFiles(name_); }
@@ -120,7 +119,10 @@ inline void Exercise(const std::string& name) {
     t.Delete();
   } catch (const std::exception&) {
   }
-  t.Close();
+  try {
+    t.Close();  // the last writes of a damaged table may fail, and the close says so
+  } catch (const std::exception&) {
+  }
   CheckTable(name);
 }
 

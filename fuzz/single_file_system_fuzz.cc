@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fixture_folder.h"
 #include "data/exception.h"
 #include "edb/container/single_file_system.h"
 
@@ -16,10 +17,9 @@ using hintarium::Exception;
 using hintarium::TESFSSearchRec;
 using hintarium::TESingleFileSystem;
 
-// The input is stored under a name of this process; the file goes when the process ends.
+// The input is stored in the fixture folder of this process.
 struct ScratchFile {
-  ScratchFile() : path("/tmp/sfs_fuzz_" + std::to_string(getpid()) + ".edb") {}
-  ~ScratchFile() { std::remove(path.c_str()); }
+  ScratchFile() : path(hintarium::fuzz::FixtureFolder() + "/input.edb") {}
   std::string path;
 };
 

@@ -33,8 +33,8 @@ TBlobFile::~TBlobFile() { file_.Close(); }
 
 void TBlobFile::Fail() { throw EBlobError(kMsgBlobAccess); }
 
-bool TBlobFile::Open(const std::string& path, bool writable) {
-  if (!file_.Open(path, writable)) return false;
+bool TBlobFile::Open(const std::string& path, bool writable, FileIo& io) {
+  if (!file_.Open(path, writable, io)) return false;
   try {
     uint8_t head[8];
     if (file_.ReadAt(0, head, 8) != 8) Fail();
@@ -64,11 +64,12 @@ bool TBlobFile::Open(const std::string& path, bool writable) {
 }
 
 void TBlobFile::Close(const OwnerUpdate& update) {
-  if (file_.Writable() && int(free_.size()) > kMaxFreeAtOpen) {
-    try {
-      Compact(update);
-    } catch (...) {
-    }
+  try {
+    if (file_.Writable() && int(free_.size()) > kMaxFreeAtOpen) Compact(update);
+  } catch (...) {
+    file_.Close();
+    free_.clear();
+    throw;
   }
   file_.Close();
   free_.clear();

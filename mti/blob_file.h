@@ -32,8 +32,9 @@ class TBlobFile {
 
   // Opens an existing blob file; false when it cannot be opened; EBlobError (file closed again)
   // when its header or free chain is damaged. A writer with fewer than 5 free blocks appends 5.
-  bool Open(const std::string& path, bool writable);
-  // Compacts a writer's file holding more than 10 free blocks, then closes; errors are swallowed.
+  bool Open(const std::string& path, bool writable, FileIo& io = SystemFileIo());
+  // Compacts a writer's file holding more than 10 free blocks, then closes; a failed
+  // compaction raises once the file is closed.
   void Close(const OwnerUpdate& update);
   bool IsOpen() const { return file_.IsOpen(); }
 

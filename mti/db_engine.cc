@@ -1,6 +1,7 @@
 #include "mti/db_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "mti/definition_file.h"
@@ -8,6 +9,7 @@
 #include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/record_compare.h"
+#include "mti/table_damage.h"
 
 namespace hintarium {
 
@@ -21,11 +23,30 @@ bool IsNullText(const std::string& t) {
   return t.empty() || t == "Nil" || t == "Null" || t == "NIL" || t == "NULL";
 }
 
+RecordShape ShapeOf(const TableDefinition& def, const std::string& table) {
+  RecordShape shape;
+  shape.table = table;
+  for (const FieldDef& f : def.fields) {
+    // Without a blob file a memo field holds no data, so its reference is not looked at.
+    RecordShape::Kind kind = f.type == 'S'                                  ? RecordShape::kString
+                             : IsBlobType(f.type) && def.HasBlobFile() ? RecordShape::kBlob
+                                                                         : RecordShape::kOther;
+    shape.fields.push_back({f.offset, f.Width(), kind, TrimBlanks(f.name)});
+  }
+  return shape;
+}
+
 }  // namespace
 
 TmtbDBEng::TmtbDBEng() = default;
 
-TmtbDBEng::~TmtbDBEng() { Close(); }
+TmtbDBEng::~TmtbDBEng() {
+  try {
+    Close();
+  } catch (const std::exception&) {
+    // A table closed by its owner reports the failure; one dropped unclosed cannot.
+  }
+}
 
 void TmtbDBEng::Fail(const std::string& message) {
   last_error_ = message;
@@ -57,21 +78,27 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     return kOpenDefinitionBad;
   }
   files_ = std::make_unique<TableFiles>(definition_name);
-  if (!OpenDataFile(files_->Data(), def_.record_size, writable_)) return kOpenDataFileMissing;
+  definition_name_ = definition_name;
+  errno = 0;
+  if (!OpenDataFile(files_->Data(), def_.record_size, writable_, ShapeOf(def_, definition_name), *io_))
+    return Refused(files_->Data()) ? kOpenRefused : kOpenDataFileMissing;
   compare_buf_.assign(size_t(def_.record_size + 7), 0);
   walk_buf_.assign(size_t(def_.record_size + 7), 0);
 
   try {
+    errno = 0;
     indexes_.Open(def_, files_->Base(), writable_);
   } catch (const std::exception& e) {
     last_error_ = e.what();
-    return kOpenIndexFailed;
+    return Refused(files_->Base() + " index files") ? kOpenRefused : kOpenIndexFailed;
   }
 
   try {
     if (def_.HasBlobFile()) {
       blob_ = std::make_unique<TBlobFile>();
-      if (!blob_->Open(files_->Blob(), writable_)) return kOpenBlobOrChainBad;
+      errno = 0;
+      if (!blob_->Open(files_->Blob(), writable_, *io_))
+        return Refused(files_->Blob()) ? kOpenRefused : kOpenBlobOrChainBad;
       for (int f = 0; f < FieldCount(); ++f)
         if (IsBlobType(def_.fields[size_t(f)].type)) slots_.push_back(TBlob{f, -1, TBlob::kNotLoaded, {}});
     }
@@ -94,27 +121,40 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
 }
 
 void TmtbDBEng::Close() {
+  std::string failure;
+  std::string table = definition_name_;
   if (open_ && writable_) {
     try {
       SortFreeList();
       WriteHeader();
       RewriteFreeChain();
     } catch (const std::exception& e) {
-      last_error_ = e.what();
+      failure = e.what();
     }
   }
-  CloseFiles();
+  std::string files_failure = CloseFiles();
+  if (failure.empty()) failure = files_failure;
+  if (failure.empty()) return;
+  last_error_ = failure;
+  throw EMiniTbDBError("The changes to table " + table + " could not all be written when it was closed (" +
+                       failure + "); the table may be damaged.");
 }
 
-void TmtbDBEng::CloseFiles() {
+std::string TmtbDBEng::CloseFiles() {
+  std::string failure;
   try {
     indexes_.Close();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (writable_) failure = e.what();
   }
   if (blob_) {
-    blob_->Close([this](int32_t record, int32_t field, int32_t offset) {
-      UpdateBlobOwner(record, field, offset);
-    });
+    try {
+      blob_->Close([this](int32_t record, int32_t field, int32_t offset) {
+        UpdateBlobOwner(record, field, offset);
+      });
+    } catch (const std::exception& e) {
+      if (writable_ && failure.empty()) failure = e.what();
+    }
     blob_.reset();
   }
   slots_.clear();
@@ -132,6 +172,8 @@ void TmtbDBEng::CloseFiles() {
   filtering_ = found_ = false;
   filter_list_.Clear();
   header_ = TableHeaderRecord{};
+  definition_name_.clear();
+  return failure;
 }
 
 void TmtbDBEng::WriteHeader() {
@@ -647,8 +689,16 @@ TBlob* TmtbDBEng::LoadBlob(int field, int32_t record, const uint8_t* image) {
     if (image[field] == 1) {
       int32_t first = GetI32(image + def_.fields[size_t(field)].offset);
       TBlobFile::BlockHeader head;
-      data = blob_->ReadValue(first, &head);
-      if (head.owner != record) throw EBlobError(kMsgBlobAccess);
+      try {
+        data = blob_->ReadValue(first, &head);
+      } catch (const EBlobError&) {
+        BlobDamaged("the blob file does not hold the value of record " + std::to_string(record) + " field '" +
+                    TrimBlanks(def_.fields[size_t(field)].name) + "'");
+      }
+      if (head.owner != record) {
+        BlobDamaged("the blob file gives the value of record " + std::to_string(record) + " field '" +
+                    TrimBlanks(def_.fields[size_t(field)].name) + "' to record " + std::to_string(head.owner));
+      }
     }
     slot.data = std::move(data);
     slot.record = record;
@@ -656,6 +706,17 @@ TBlob* TmtbDBEng::LoadBlob(int field, int32_t record, const uint8_t* image) {
     return &slot;
   }
   return nullptr;
+}
+
+bool TmtbDBEng::Refused(const std::string& path) {
+  int error = errno;
+  if (error != EACCES && error != EPERM && error != ENXIO) return false;
+  last_error_ = path + ": " + OpenFailureText(error);
+  return true;
+}
+
+void TmtbDBEng::BlobDamaged(const std::string& fault) const {
+  throw EBlobError(TableDamageMessage(definition_name_, fault));
 }
 
 void TmtbDBEng::WriteBlobSlots(int32_t r, const uint8_t* stored, uint8_t* image, bool insert) {

@@ -27,6 +27,7 @@ enum TableOpenResult {
   kOpenIndexFailed = -4,
   kOpenBlobOrChainBad = -5,
   kOpenPositionFailed = -6,
+  kOpenRefused = -7,  // the system refuses a file of the table (permission, not a regular file)
 };
 
 // Asks whether a record (an image of record size bytes) passes a filter.
@@ -43,7 +44,11 @@ class TmtbDBEng : public TmtbRecMgr {
   // Opens the table named by its definition file; 0 or a negative TableOpenResult. On failure
   // everything opened so far is closed again.
   int Open(const std::string& definition_name, TableOpenMode mode, int retries);
+  // Closes the table; a writer's header, free chain, index and blob writes that fail raise
+  // the table's error once every file is closed.
   void Close();
+  // The files of the next Open go through `io` (the data and blob files).
+  void SetFileIo(FileIo& io) { io_ = &io; }
   bool IsOpen() const { return open_; }
   const TableDefinition& Definition() const { return def_; }
   const TableHeaderRecord& Header() const { return header_; }
@@ -141,7 +146,13 @@ class TmtbDBEng : public TmtbRecMgr {
 
  private:
   int OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries);
-  void CloseFiles();
+  // Closes every file; the first failure of a writer's last writes, or "".
+  std::string CloseFiles();
+  // Whether the open of `path` that just failed was refused by the system rather than for
+  // damage; the reason goes into the last error.
+  bool Refused(const std::string& path);
+  // The table's damage message for a fault of its blob file.
+  [[noreturn]] void BlobDamaged(const std::string& fault) const;
   [[noreturn]] void Fail(const std::string& message);
   TIndex& Cur() { return indexes_.Current(); }
   IndexRecordCompare ComparerFor(int index, const uint8_t* key);
@@ -184,6 +195,8 @@ class TmtbDBEng : public TmtbRecMgr {
 
   bool open_ = false;
   bool writable_ = false;
+  FileIo* io_ = &SystemFileIo();
+  std::string definition_name_;
   TableDefinition def_;
   std::unique_ptr<TableFiles> files_;
   DefinitionLock lock_;

@@ -1,6 +1,9 @@
 #include "mti/db_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <string>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include "mti/table_test_support.h"
+#include "platform/failing_file_io.h"
 #include "mti/little_endian.h"
 #include <map>
 
@@ -369,6 +373,51 @@ TEST_F(EngineEdgeTest, DamagedFilesFailTheOpenAndAreNotWritten) {
           << c.what;
     }
   }
+}
+
+// Every open of a table file refuses what is not a regular file instead of waiting on it.
+TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
+  Build(12, 3);
+  TableFiles files(name_);
+  for (const std::string& path : {name_, files.Data(), files.IndexPages(1), files.Blob()}) {
+    std::string bytes = ReadBytes(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_LT(eng_.Open(name_, TableOpenMode::kReadOnly, 0), 0) << path;
+    EXPECT_FALSE(CheckTable(name_).empty()) << path;
+    // Said as what it is, not as damage to rebuild.
+    TMiniTable table;
+    table.SetTableName(name_);
+    try {
+      table.Open();
+      ADD_FAILURE() << path;
+    } catch (const EDatabaseError& e) {
+      std::string file = path == name_ ? "" : path == files.IndexPages(1) ? files.Base() + " index files: " : path + ": ";
+      EXPECT_EQ(std::string(e.what()), name_ + " cannot be opened: " + file + "not a regular file");
+    }
+    std::filesystem::remove(path);
+    table_test::WriteBytes(path, bytes);
+  }
+  EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
+}
+
+TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
+  Build(12, 3);
+  FailingFileIo io;
+  eng_.SetFileIo(io);
+  OpenWritable();
+  io.armed = true;
+  try {
+    eng_.Close();
+    FAIL() << "the close reported success";
+  } catch (const EMiniTbDBError& e) {
+    EXPECT_NE(std::string(e.what()).find("The changes to table " + name_ + " could not all be written"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(eng_.IsOpen());
+  io.armed = false;
+  EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadWrite, 0), kOpenOk);  // every file was let go
 }
 
 TEST_F(EngineEdgeTest, RetriesWhileAnotherWriterHoldsTheTable) {

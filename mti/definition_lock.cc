@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/file_io.h"
 #include "platform/share_mode.h"
 
 namespace hintarium {
@@ -16,8 +17,8 @@ DefinitionLock::~DefinitionLock() { Close(); }
 
 bool DefinitionLock::TryOpen(const std::string& path, TableOpenMode mode) {
   Close();
-  int flags = (mode == TableOpenMode::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  int fd = ::open(path.c_str(), flags);
+  int flags = mode == TableOpenMode::kReadWrite ? O_RDWR : O_RDONLY;
+  int fd = SystemFileIo().Open(path, flags);
   if (fd < 0) return false;
   // The share modes: writers refused beside a writer or a read-only opener; the design-time
   // open refuses nobody.

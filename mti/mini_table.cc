@@ -1,7 +1,10 @@
 #include "mti/mini_table.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "data/text_codec.h"
 #include "mti/blob_slot.h"
@@ -87,12 +90,17 @@ std::vector<MiniIndexDef> TMiniTable::IndexDefs() const {
 
 void TMiniTable::Open() {
   if (Active()) return;
-  if (!FileExists(table_name_)) throw EDatabaseError("File not found: " + table_name_);
+  if (!FileExists(table_name_)) {
+    struct stat st {};
+    if (::stat(table_name_.c_str(), &st) == 0) throw EDatabaseError(table_name_ + " cannot be opened: not a regular file");
+    throw EDatabaseError("File not found: " + table_name_);
+  }
   TableOpenMode mode = design_time_ ? TableOpenMode::kDesignTime
                        : read_only_ ? TableOpenMode::kReadOnly
                                     : TableOpenMode::kReadWrite;
   int rc = iface_->Open(table_name_, mode, retry_count_);
   if (rc == kOpenDefinitionLocked) throw EDatabaseError(table_name_ + kMsgExclusive);
+  if (rc == kOpenRefused) throw EDatabaseError(table_name_ + " cannot be opened: " + Engine().LastError());
   if (rc < 0) throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted);
   writable_ = mode == TableOpenMode::kReadWrite;
   try {
@@ -110,7 +118,11 @@ void TMiniTable::Open() {
     iface_->SetCurrentIndex(index);
     if (filtered_) PrepareFilter();
   } catch (...) {
-    iface_->Close();
+    try {
+      iface_->Close();
+    } catch (const std::exception&) {
+      // The error that stopped the open is the one to report.
+    }
     fields_.clear();
     expr_.Deactivate();
     parsed_filter_ = nullptr;
@@ -129,7 +141,12 @@ void TMiniTable::Open() {
 void TMiniTable::Close() {
   if (!Active()) return;
   state_ = DatasetState::Browse;  // an edit that was not posted is dropped
-  iface_->Close();
+  std::exception_ptr failure;
+  try {
+    iface_->Close();
+  } catch (...) {
+    failure = std::current_exception();  // raised once the dataset is closed
+  }
   expr_.Deactivate();  // its fields go with the table
   parsed_filter_ = nullptr;
   fields_.clear();
@@ -140,6 +157,7 @@ void TMiniTable::Close() {
   state_ = DatasetState::Inactive;
   NotifyStateChanged();
   NotifyChanged();
+  if (failure) std::rethrow_exception(failure);
 }
 
 Field& TMiniTable::FieldAt(int index) {

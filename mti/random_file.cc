@@ -4,56 +4,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace hintarium {
 
 RandomFile::~RandomFile() { Close(); }
 
-bool RandomFile::Open(const std::string& path, bool writable) {
+bool RandomFile::Open(const std::string& path, bool writable, FileIo& io) {
   Close();
-  fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  io_ = &io;
+  fd_ = io.Open(path, writable ? O_RDWR : O_RDONLY);
   writable_ = writable && fd_ >= 0;
   return fd_ >= 0;
 }
 
-bool RandomFile::Create(const std::string& path) {
+bool RandomFile::Create(const std::string& path, FileIo& io) {
   Close();
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  io_ = &io;
+  fd_ = io.Open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
   writable_ = fd_ >= 0;
   return fd_ >= 0;
 }
 
 void RandomFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) io_->Close(fd_);
   fd_ = -1;
   writable_ = false;
 }
 
 int64_t RandomFile::ReadAt(int64_t offset, void* buffer, int64_t length) const {
   if (fd_ < 0 || offset < 0 || length < 0) return -1;
-  int64_t done = 0;
-  auto* out = static_cast<char*>(buffer);
-  while (done < length) {
-    ssize_t n = ::pread(fd_, out + done, size_t(length - done), off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return io_->ReadFully(fd_, buffer, length, offset);
 }
 
 int64_t RandomFile::WriteAt(int64_t offset, const void* buffer, int64_t length) {
   if (fd_ < 0 || !writable_ || offset < 0 || length < 0) return -1;
-  int64_t done = 0;
-  const auto* in = static_cast<const char*>(buffer);
-  while (done < length) {
-    ssize_t n = ::pwrite(fd_, in + done, size_t(length - done), off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return io_->WriteFully(fd_, buffer, length, offset);
 }
 
 int64_t RandomFile::Size() const {
@@ -63,7 +47,7 @@ int64_t RandomFile::Size() const {
 }
 
 bool RandomFile::Truncate(int64_t length) {
-  return fd_ >= 0 && writable_ && ::ftruncate(fd_, off_t(length)) == 0;
+  return fd_ >= 0 && writable_ && io_->Truncate(fd_, off_t(length)) == 0;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* contents) {

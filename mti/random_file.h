@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_io.h"
+
 namespace hintarium {
 
 // A file read and written at explicit offsets; the data, index and blob files use it. Holds no
@@ -14,10 +16,10 @@ class RandomFile {
   RandomFile(const RandomFile&) = delete;
   RandomFile& operator=(const RandomFile&) = delete;
 
-  // Opens an existing file; false when it cannot be opened.
-  bool Open(const std::string& path, bool writable);
+  // Opens an existing regular file; false (errno set) when it cannot be opened.
+  bool Open(const std::string& path, bool writable, FileIo& io = SystemFileIo());
   // Creates (or empties) a file for writing.
-  bool Create(const std::string& path);
+  bool Create(const std::string& path, FileIo& io = SystemFileIo());
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   bool Writable() const { return writable_; }
@@ -30,6 +32,7 @@ class RandomFile {
   bool Truncate(int64_t length);
 
  private:
+  FileIo* io_ = &SystemFileIo();
   int fd_ = -1;
   bool writable_ = false;
 };

@@ -6,17 +6,20 @@
 
 #include "mti/little_endian.h"
 #include "mti/mti_errors.h"
+#include "mti/table_damage.h"
 
 namespace hintarium {
 
-bool TmtbRecMgr::OpenDataFile(const std::string& path, int record_size, bool writable) {
-  if (!file_.Open(path, writable)) return false;
+bool TmtbRecMgr::OpenDataFile(const std::string& path, int record_size, bool writable,
+                              RecordShape shape, FileIo& io) {
+  if (!file_.Open(path, writable, io)) return false;
   int64_t size = file_.Size();
   if (size < 0 || record_size <= 0) {
     file_.Close();
     return false;
   }
   record_size_ = record_size;
+  shape_ = std::move(shape);
   record_count_ = int32_t(std::min<int64_t>(size / record_size, INT32_MAX));
   for (auto& buffer : buffers_) buffer.assign(size_t(record_size + 7), 0);
   io_.assign(size_t(record_size), 0);
@@ -28,6 +31,7 @@ bool TmtbRecMgr::OpenDataFile(const std::string& path, int record_size, bool wri
 
 void TmtbRecMgr::CloseDataFile() {
   file_.Close();
+  shape_ = RecordShape();
   free_.clear();
   record_count_ = 0;
   cache_ = RecordCache();
@@ -56,7 +60,28 @@ void TmtbRecMgr::ReadRecord(int32_t r, uint8_t* out) {
   if (!ok) ok = file_.ReadAt(int64_t(r) * record_size_, slot, record_size_) == record_size_;
   pins_->Release(r);
   if (!ok || slot[0] == kFreeMark) IoError(r);
+  CheckShape(r, slot);
   std::memcpy(out, slot, size_t(record_size_));
+}
+
+void TmtbRecMgr::Damaged(int32_t r, const std::string& fault) const {
+  throw EMiniTbRecMgrError(TableDamageMessage(shape_.table, "record " + std::to_string(r) + " " + fault));
+}
+
+void TmtbRecMgr::CheckShape(int32_t r, const uint8_t* image) const {
+  for (size_t f = 0; f < shape_.fields.size(); ++f) {
+    uint8_t status = image[f];
+    const RecordShape::Field& field = shape_.fields[f];
+    if (status > 1) Damaged(r, "has status byte " + std::to_string(status) + " for field '" + field.name + "'");
+    if (status == 0) continue;
+    const uint8_t* value = image + field.offset;
+    if (field.kind == RecordShape::kString && std::memchr(value, 0, size_t(field.size)) == nullptr) {
+      Damaged(r, "has a text without its end in field '" + field.name + "'");
+    }
+    if (field.kind == RecordShape::kBlob && GetI32(value) <= 0) {
+      Damaged(r, "has no blob reference in field '" + field.name + "'");
+    }
+  }
 }
 
 bool TmtbRecMgr::ReadAround(int32_t r, uint8_t* out) {

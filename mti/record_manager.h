@@ -23,6 +23,21 @@ enum RecordBuffer {
   kScratchBuf = 6,  // free-chain I/O, bookmark checks, searches
 };
 
+// What a live record of the table must look like: one status byte 0 or 1 per field; a value
+// of a string field ends inside the field; a blob field holding a value refers to a block
+// after the blob file's header block.
+struct RecordShape {
+  enum Kind : uint8_t { kOther, kString, kBlob };
+  struct Field {
+    int32_t offset = 0;
+    int32_t size = 0;
+    Kind kind = kOther;
+    std::string name;
+  };
+  std::vector<Field> fields;
+  std::string table;  // the definition file's name, for the damage message
+};
+
 // The data file: fixed-size records numbered from 0, free records marked by byte 0 = 255 and
 // chained through the i32 at offset 4, the in-memory free list in chain order.
 class TmtbRecMgr {
@@ -32,8 +47,10 @@ class TmtbRecMgr {
   TmtbRecMgr() = default;
   virtual ~TmtbRecMgr() = default;
 
-  // Opens the data file; false when it is missing or cannot be opened.
-  bool OpenDataFile(const std::string& path, int record_size, bool writable);
+  // Opens the data file; false when it is missing or cannot be opened. Every live record read
+  // is checked against `shape`.
+  bool OpenDataFile(const std::string& path, int record_size, bool writable, RecordShape shape,
+                    FileIo& io = SystemFileIo());
   void CloseDataFile();
   bool DataFileOpen() const { return file_.IsOpen(); }
   bool Writable() const { return file_.Writable(); }
@@ -44,7 +61,7 @@ class TmtbRecMgr {
   uint8_t* Buf(int which) { return buffers_[size_t(which)].data(); }
 
   // Reads a live record; throws "I/O error on mtd file<r>/<count>" for a bad number, a short
-  // read or a free record.
+  // read or a free record, and the table's damage message for a record that breaks its shape.
   void ReadRecord(int32_t r, uint8_t* out);
   // Reads any record, live or free; false when it is outside the file or the read is short.
   bool ReadRaw(int32_t r, uint8_t* out);
@@ -90,14 +107,19 @@ class TmtbRecMgr {
 
  protected:
   [[noreturn]] void IoError(int32_t r) const;
+  // The table's damage message for record r.
+  [[noreturn]] void Damaged(int32_t r, const std::string& fault) const;
 
  private:
   static constexpr int32_t kReadAroundRecords = 16;  // a power of two
   // A writer's cache miss: reads the aligned run of records around r in one transfer, keeps
   // its live images and copies record r to `out`; false when the cache is off or the read fails.
   bool ReadAround(int32_t r, uint8_t* out);
+  // Raises the damage message when the live record `image` breaks the table's shape.
+  void CheckShape(int32_t r, const uint8_t* image) const;
 
   RandomFile file_;
+  RecordShape shape_;
   int record_size_ = 0;
   int32_t record_count_ = 0;
   std::array<std::vector<uint8_t>, 7> buffers_;

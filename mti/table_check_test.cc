@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "mti/mini_table.h"
 #include "mti/table_files.h"
 #include "mti/mti_errors.h"
+#include "mti/table_damage.h"
 #include "mti/table_test_support.h"
 #include "mti/table_writer.h"
 
@@ -183,7 +185,22 @@ TEST_F(TableCheckTest, ReadOnlyUseWritesNothing) {
   EXPECT_EQ(FamilyBytes(name_), before);
 }
 
-TEST_F(TableCheckTest, DamagedBlobChainsRaiseTheBlobErrorOnRead) {
+// Reads every field of every record the way the viewer shows them; the first error's text.
+std::string ReadEverything(const std::string& name) {
+  try {
+    TMiniTable t;
+    t.SetTableName(name);
+    t.SetReadOnly(true);
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next())
+      for (int f = 0; f < t.FieldCount(); ++f) t.FieldAt(f).AsString();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST_F(TableCheckTest, DamagedBlobFilesNameTheTableAndTheRebuildCommand) {
   TableFiles files(name_);
   std::string data = ReadBytes(files.Data());
   const int record_size = int(data.size() / 20);
@@ -191,27 +208,51 @@ TEST_F(TableCheckTest, DamagedBlobChainsRaiseTheBlobErrorOnRead) {
   std::string good = ReadBytes(files.Blob());
   struct Case {
     const char* what;
-    int64_t offset;
-    int32_t value;
+    std::function<void()> damage;
   } cases[] = {
-      {"other owner", memo_ref + 12, 3},
-      {"loop", memo_ref + 0, memo_ref},
-      {"outside", memo_ref + 0, 1 << 20},
+      {"other owner", [&] { table_test::PatchI32(files.Blob(), memo_ref + 12, 3); }},
+      {"loop", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, memo_ref); }},
+      {"outside", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, 1 << 20); }},
+      {"truncated", [&] { std::filesystem::resize_file(files.Blob(), good.size() / 2); }},
   };
   for (const Case& c : cases) {
     table_test::WriteBytes(files.Blob(), good);
-    table_test::PatchI32(files.Blob(), c.offset, c.value);
-    TMiniTable t;
-    t.SetTableName(name_);
-    t.SetReadOnly(true);
-    t.Open();
-    ASSERT_TRUE(t.Locate("Titel", {Value::Text("Game 15")}, 0)) << c.what;
-    try {
-      t.FieldByName("Text").AsString();
-      ADD_FAILURE() << c.what;
-    } catch (const EBlobError& e) {
-      EXPECT_STREQ(e.what(), "Internal error in blob access");
-    }
+    c.damage();
+    std::string message = ReadEverything(name_);
+    EXPECT_NE(message.find("Table " + name_ + " is damaged: "), std::string::npos) << c.what << ": " << message;
+    EXPECT_NE(message.find("Suggest rebuild: " + MtiRebuildCommand(name_)), std::string::npos) << c.what;
+  }
+}
+
+// Records no writer could have made: the open or the read stops with a message that names the
+// table and tells of damage, never with empty rows. The free chain stays intact, so the table
+// itself still opens.
+TEST_F(TableCheckTest, RecordsThatCannotBeValidGiveTheDamageMessage) {
+  TableFiles files(name_);
+  const std::string good = ReadBytes(files.Data());
+  const size_t record_size = good.size() / 20;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"random bytes in every live record",
+       [&](std::string& data) {
+         std::mt19937 random(2006);
+         for (size_t r = 0; r < 20; ++r) {
+           if (uint8_t(data[r * record_size]) == 255) continue;
+           for (size_t i = 0; i < record_size; ++i) data[r * record_size + i] = char(random() % 255);
+         }
+       }},
+      {"a status byte of 7", [&](std::string& data) { data[5 * record_size + 3] = 7; }},
+      {"a title without its end", [&](std::string& data) { data.replace(5 * record_size + 5, 21, 21, 'x'); }},
+  };
+  for (const Case& c : cases) {
+    std::string data = good;
+    c.damage(data);
+    table_test::WriteBytes(files.Data(), data);
+    std::string message = ReadEverything(name_);
+    EXPECT_NE(message.find(name_), std::string::npos) << c.what << ": " << message;
+    EXPECT_NE(message.find("Suggest rebuild"), std::string::npos) << c.what << ": " << message;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,14 @@ enum class MailResult {
 // Sends messages through the user's mail client.
 class Mail {
  public:
+  using Finished = std::function<void(MailResult)>;
+
   virtual ~Mail() = default;
 
-  virtual MailResult Send(const MailMessage& message) = 0;
+  // Starts handing the message over and returns without waiting for it; `finished` is called
+  // once with the result, on the caller's thread. The mail client may read the attachments
+  // long after that, so they must stay where they are.
+  virtual void Send(const MailMessage& message, Finished finished) = 0;
 };
 
 }  // namespace hintarium

@@ -1,6 +1,7 @@
 #include "platform/proc_process_control.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +50,8 @@ bool ExecutableMatches(const std::string& executable, const std::string& file_na
   return base == wanted || whole == wanted;
 }
 
-ProcProcessControl::ProcProcessControl(std::string proc_root) : proc_root_(std::move(proc_root)) {}
+ProcProcessControl::ProcProcessControl(std::string proc_root, uid_t uid)
+    : proc_root_(std::move(proc_root)), uid_(uid) {}
 
 std::vector<pid_t> ProcProcessControl::FindProcessesByName(const std::string& file_name) const {
   std::vector<pid_t> found;
@@ -57,6 +59,8 @@ std::vector<pid_t> ProcProcessControl::FindProcessesByName(const std::string& fi
   for (fs::directory_iterator it(proc_root_, error), end; !error && it != end; it.increment(error)) {
     pid_t pid = 0;
     if (!ParsePid(it->path().filename().string(), &pid)) continue;
+    struct stat owner {};
+    if (::stat(it->path().c_str(), &owner) != 0 || owner.st_uid != uid_) continue;
     std::vector<std::string> names = ExecutableNames(it->path());
     if (std::any_of(names.begin(), names.end(),
                     [&](const std::string& name) { return ExecutableMatches(name, file_name); })) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/process_control.h"
@@ -14,10 +15,12 @@ bool ExecutableMatches(const std::string& executable, const std::string& file_na
 
 // ProcessControl over a /proc file system. A process's executable names are the target of its
 // "exe" link and the first word of its "cmdline" (Windows programs under Wine show
-// "C:\...\NAME.exe" there). Ending is SIGKILL; this process itself is never ended.
+// "C:\...\NAME.exe" there). Only processes of user `uid` (the owner of their /proc folder) are
+// found, so a run never ends another user's programs. Ending is SIGKILL; this process itself
+// is never ended.
 class ProcProcessControl : public ProcessControl {
  public:
-  explicit ProcProcessControl(std::string proc_root = "/proc");
+  explicit ProcProcessControl(std::string proc_root = "/proc", uid_t uid = getuid());
 
   void TerminateProcessesByName(const std::string& file_name) override;
 
@@ -26,6 +29,7 @@ class ProcProcessControl : public ProcessControl {
 
  private:
   std::string proc_root_;
+  uid_t uid_;
 };
 
 }  // namespace hintarium

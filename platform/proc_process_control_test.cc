@@ -59,6 +59,8 @@ TEST_F(ProcRootTest, FindsEveryProcessByExecutableOrArgv0) {
   ProcProcessControl control(root_.path());
   EXPECT_EQ(control.FindProcessesByName("Base2002.exe"), (std::vector<pid_t>{101, 102, 103, 105, 106}));
   EXPECT_TRUE(control.FindProcessesByName("Hdb0401.exe").empty());
+  // Another user's programs are never found, so never ended.
+  EXPECT_TRUE(ProcProcessControl(root_.path(), getuid() + 1).FindProcessesByName("Base2002.exe").empty());
 }
 
 TEST_F(ProcRootTest, AMissingProcFolderFindsNothing) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -51,13 +52,31 @@ std::string Upper(std::string key) {
 
 Settings::Settings() : values_(ParseIniGeneral(DefaultSettingsText())) {}
 
-Settings Settings::Load(const std::string& user_file) {
+Settings Settings::Load(const std::string& user_file, const std::vector<std::string>& system_files) {
   Settings settings;
+  for (const std::string& file : system_files) MergeIniFile(file, &settings.values_);
   MergeIniFile(user_file, &settings.values_);
+  settings.user_file_ = user_file;
   return settings;
 }
 
-Settings Settings::Load() { return Load(UserSettingsFile()); }
+Settings Settings::Load() { return Load(UserSettingsFile(), SystemSettingsFiles()); }
+
+std::vector<std::string> Settings::SystemSettingsFiles() {
+  std::string dirs = Environment("XDG_CONFIG_DIRS");
+  if (dirs.empty()) dirs = "/etc/xdg";
+  std::vector<std::string> files;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string dir = dirs.substr(start, end - start);
+    // Relative entries are not folders by the XDG rules.
+    if (!dir.empty() && dir[0] == '/') files.insert(files.begin(), WithTrailingSlash(dir) + "hintarium/hintarium.ini");
+    start = end + 1;
+  }
+  return files;
+}
+
 
 std::string Settings::UserSettingsFile() {
   std::string named = Environment("HINTARIUM_CONFIG");
@@ -106,6 +125,8 @@ bool Settings::BackupBeforeUpdate() const {
   return !(value == "0" || value == "FALSE" || value == "NO" || value == "OFF");
 }
 
+std::string Settings::SaveFolder() const { return ExpandHome(Raw("SaveFolder")); }
+
 std::string ProgramFolder() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -114,7 +135,7 @@ std::string ProgramFolder() {
 
 std::string IssueFolderBeside(const std::string& program_folder) {
   namespace fs = std::filesystem;
-  for (const char* relative : {"", "../share/hintarium/", "../app/"}) {
+  for (const char* relative : {"", "../share/hintarium/"}) {
     fs::path folder = fs::path(program_folder) / relative;
     std::error_code error;
     if (fs::is_regular_file(folder / "News.mti", error)) {

@@ -7,21 +7,30 @@
 
 namespace hintarium {
 
-// The program's named settings, read once at start: the defaults of resources/hintarium.ini,
-// overridden key by key by the user's file. Texts come as Windows-1252, like all text of the
-// program; folders and files as native paths. No value is ever logged or shown by this class.
+// The program's named settings, read once at start: the defaults of resources/hintarium.ini
+// (compiled in), overridden key by key by the system-wide files and then by the user's file.
+// Texts come as Windows-1252, like all text of the program; folders and files as native
+// paths. No value is ever logged or shown by this class.
 class Settings {
  public:
-  // The defaults alone.
+  // The defaults alone; nothing is remembered in a file.
   Settings();
 
-  // The defaults, overridden by the INI file `user_file` when it can be read.
-  static Settings Load(const std::string& user_file);
-  // The defaults, overridden by the user's file (UserSettingsFile()).
+  // The defaults, overridden by the INI files `system_files` in their order, then by
+  // `user_file`, each when it can be read.
+  static Settings Load(const std::string& user_file, const std::vector<std::string>& system_files = {});
+  // The defaults, overridden by SystemSettingsFiles() and then by UserSettingsFile().
   static Settings Load();
   // $HINTARIUM_CONFIG when set, else hintarium.ini in the user's configuration folder
   // ($XDG_CONFIG_HOME/hintarium, by default ~/.config/hintarium).
   static std::string UserSettingsFile();
+  // hintarium/hintarium.ini in each folder of $XDG_CONFIG_DIRS (default /etc/xdg), the least
+  // important first, so that a file overrides those before it.
+  static std::vector<std::string> SystemSettingsFiles();
+
+  // The user's file these settings were loaded with, where values the program learns are
+  // kept (SetIniValue); "" for the defaults alone.
+  const std::string& UserFile() const { return user_file_; }
 
   // Replaces one value, written as in the file (UTF-8).
   void Set(const std::string& key, const std::string& value);
@@ -51,6 +60,8 @@ class Settings {
   // Whether an update copies a base's files before writing into it: on unless the value is
   // "0", "false", "no" or "off" (any letter case).
   bool BackupBeforeUpdate() const;
+  // The folder the save dialog starts in: the one a text was saved to last ("" at first).
+  std::string SaveFolder() const;
 
  private:
   std::string Raw(const std::string& key) const;
@@ -58,14 +69,15 @@ class Settings {
   std::vector<std::string> List(const std::string& key, int count) const;
 
   IniValues values_;
+  std::string user_file_;
 };
 
 // The folder of the running program, ending with "/".
 std::string ProgramFolder();
 
 // Where the issue tables lie for a program in `program_folder` (ending with "/"): that folder
-// when it holds News.mti, else the installed share/hintarium/ beside bin/, else the build
-// tree's app/ beside tools/; the program's folder when none holds them.
+// when it holds News.mti, else share/hintarium/ beside the program's folder (games/ or bin/
+// when installed; the build tree has the same layout); the program's folder when none holds them.
 std::string IssueFolderBeside(const std::string& program_folder);
 
 }  // namespace hintarium

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/ini_file.h"
@@ -31,6 +32,30 @@ TEST(IniFileTest, ReadsTheGeneralSection) {
   EXPECT_EQ(values, (IniValues{{"BEFORE", "1"}, {"HOMEPAGEURL", "https://b.example/"}, {"EMPTY", ""}, {"AFTER", "4"}}));
 }
 
+TEST(IniFileTest, SetsOneValueAndKeepsEveryOtherLine) {
+  struct Case {
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"", "[General]\nSaveFolder=/new\n"},  // no file yet
+      {"; mine\n[General]\nA=1\nsavefolder = /old\nB=2\n", "; mine\n[General]\nA=1\nSaveFolder=/new\nB=2\n"},
+      {"[General]\nA=1\n\n[Other]\nSaveFolder=x\n", "[General]\nA=1\nSaveFolder=/new\n\n[Other]\nSaveFolder=x\n"},
+      {"A=1\r\n[Other]\r\nB=2\r\n", "SaveFolder=/new\r\nA=1\r\n[Other]\r\nB=2\r\n"},
+      {"[General]\n# SaveFolder=/commented\nA=1", "[General]\n# SaveFolder=/commented\nA=1\nSaveFolder=/new\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    std::string path = folder / "config/hintarium.ini";
+    if (!c.before.empty()) folder.Write("config/hintarium.ini", c.before);
+    ASSERT_TRUE(SetIniValue(path, "SaveFolder", "/new")) << c.before;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after) << c.before;
+    IniValues values;
+    ASSERT_TRUE(MergeIniFile(path, &values));
+    EXPECT_EQ(values["SAVEFOLDER"], "/new") << c.before;
+  }
+}
+
 // Runs each test with a home folder and environment of its own.
 class SettingsTest : public ::testing::Test {
  protected:
@@ -52,7 +77,7 @@ class SettingsTest : public ::testing::Test {
     }
   }
 
-  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "HINTARIUM_CONFIG"};
+  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HINTARIUM_CONFIG"};
   ScratchFolder home_;
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
@@ -96,6 +121,24 @@ TEST_F(SettingsTest, TheUserFileOverridesKeyByKey) {
   EXPECT_EQ(settings.InstalledBasePassword(), "864208642");
 }
 
+TEST_F(SettingsTest, SystemFilesComeBeforeTheUsersFile) {
+  home_.Write("etc/xdg/hintarium/hintarium.ini", "[General]\nForumPageUrl=https://low.example/\nBackupsKept=1\n");
+  home_.Write("site/hintarium/hintarium.ini", "[General]\nForumPageUrl=https://site.example/\nSubmissionAddress=a@site.example\n");
+  home_.Write(".config/hintarium/hintarium.ini", "[General]\nSubmissionAddress=me@example.org\n");
+  setenv("XDG_CONFIG_DIRS", (home_.path() + "/site:relative:" + home_.path() + "/etc/xdg").c_str(), 1);
+  EXPECT_EQ(Settings::SystemSettingsFiles(),
+            (std::vector<std::string>{home_ / "etc/xdg/hintarium/hintarium.ini", home_ / "site/hintarium/hintarium.ini"}))
+      << "the first folder of the list is the most important one";
+  Settings settings = Settings::Load();
+  EXPECT_EQ(settings.ForumPageUrl(), "https://site.example/");
+  EXPECT_EQ(settings.SubmissionAddress(), "me@example.org");
+  EXPECT_EQ(settings.HomePageUrl(), Settings().HomePageUrl());
+  EXPECT_EQ(settings.UserFile(), home_ / ".config/hintarium/hintarium.ini");
+
+  unsetenv("XDG_CONFIG_DIRS");
+  EXPECT_EQ(Settings::SystemSettingsFiles(), std::vector<std::string>{"/etc/xdg/hintarium/hintarium.ini"});
+}
+
 TEST_F(SettingsTest, TheEnvironmentNamesTheFiles) {
   std::string named = home_.Write("elsewhere.ini", "[General]\nInstalledBasePassword=other\n");
   home_.Write(".config/hintarium/hintarium.ini", "[General]\nInstalledBasePassword=ignored\n");
@@ -117,11 +160,11 @@ TEST(IssueFolderTest, FoundFromTheProgramsFolder) {
     std::string found;                // the issue folder found for it
   };
   const Case cases[] = {
-      {{"build/app/News.mti"}, "build/app/", "build/app/"},
+      {{"build/share/hintarium/News.mti"}, "build/app/", "build/share/hintarium/"},
       {{"usr/share/hintarium/News.mti"}, "usr/bin/", "usr/share/hintarium/"},
-      {{"build/app/News.mti"}, "build/tools/", "build/app/"},
+      {{"build/share/hintarium/News.mti"}, "build/tools/", "build/share/hintarium/"},
       {{"usr/bin/News.mti", "usr/share/hintarium/News.mti"}, "usr/bin/", "usr/bin/"},
-      {{"usr/share/hintarium/News.mti", "usr/app/News.mti"}, "usr/bin/", "usr/share/hintarium/"},
+      {{"usr/app/News.mti"}, "usr/bin/", "usr/bin/"},  // no build-tree folder is looked into
       {{"usr/share/hintarium/news.json"}, "usr/bin/", "usr/bin/"},
       {{"usr/share/hintarium/News.mti/"}, "usr/bin/", "usr/bin/"},
       {{}, "usr/bin/", "usr/bin/"},

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-#include "platform/scratch_folder.h"
 #include "platform/xdg_mail.h"
 #include "platform/xdg_shell.h"
 
@@ -54,50 +49,6 @@ TEST(XdgMailTest, ExitCodesBecomeMailResults) {
   EXPECT_EQ(MailResultOfExitCode(0), MailResult::kSuccess);
   EXPECT_EQ(MailResultOfExitCode(3), MailResult::kLogonFailure);
   for (int code : {-1, 1, 2, 4, 5}) EXPECT_EQ(MailResultOfExitCode(code), MailResult::kFailure) << code;
-}
-
-// Puts a stand-in xdg-email first in PATH for one test: it writes its arguments, one per
-// line, to args.txt and exits with the code in the file "code". PATH holds nothing else,
-// so the real xdg-email is never run.
-class MailClientTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* path = std::getenv("PATH");
-    saved_path_ = path == nullptr ? "" : path;
-    std::string script = folder_.Write("bin/xdg-email",
-                                       "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                           folder_.path() + "/args.txt\"\nread code < \"" + folder_.path() +
-                                           "/code\"\nexit $code\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    setenv("PATH", (folder_ / "bin").c_str(), 1);
-  }
-  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
-
-  std::string Arguments() {
-    std::ifstream in(folder_ / "args.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  ScratchFolder folder_;
-  std::string saved_path_;
-};
-
-TEST_F(MailClientTest, HandsTheMessageToXdgEmail) {
-  folder_.Write("code", "0\n");
-  MailMessage message;
-  message.to = "friend@example.org";
-  message.subject = "$(id)";
-  EXPECT_EQ(XdgMail().Send(message), MailResult::kSuccess);
-  EXPECT_EQ(Arguments(), "--utf8\n--subject\n$(id)\n--to\nfriend@example.org\n");
-  folder_.Write("code", "3\n");
-  EXPECT_EQ(XdgMail().Send(message), MailResult::kLogonFailure);
-  folder_.Write("code", "4\n");
-  EXPECT_EQ(XdgMail().Send(message), MailResult::kFailure);
-}
-
-TEST_F(MailClientTest, NoXdgEmailIsALogonFailure) {
-  std::filesystem::remove(folder_ / "bin/xdg-email");
-  EXPECT_EQ(XdgMail().Send(MailMessage{"friend@example.org", "s", "b", {}}), MailResult::kLogonFailure);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/xdg_mail.h"
 
 #include "data/text_codec.h"
-#include "platform/spawn.h"
 
 namespace hintarium {
 namespace {
@@ -29,12 +28,6 @@ MailResult MailResultOfExitCode(int exit_code) {
   if (exit_code == 0) return MailResult::kSuccess;
   if (exit_code == kNoMailClient) return MailResult::kLogonFailure;
   return MailResult::kFailure;
-}
-
-MailResult XdgMail::Send(const MailMessage& message) {
-  pid_t pid = SpawnProgram(MailCommand(message));
-  if (pid < 0) return MailResult::kLogonFailure;  // no xdg-email at all
-  return MailResultOfExitCode(WaitForProgram(pid));
 }
 
 }  // namespace hintarium

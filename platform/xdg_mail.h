@@ -13,13 +13,7 @@ namespace hintarium {
 std::vector<std::string> MailCommand(const MailMessage& message);
 
 // The result of a finished xdg-email run by its exit code (-1: it did not exit normally).
+// The mail hand-off itself runs in the windows' event loop (viewer/xdg_mail_client.h).
 MailResult MailResultOfExitCode(int exit_code);
-
-// Mail through xdg-email, started directly and waited for. When xdg-email is missing or finds
-// no mail client, the result is kLogonFailure.
-class XdgMail : public Mail {
- public:
-  MailResult Send(const MailMessage& message) override;
-};
 
 }  // namespace hintarium

@@ -37,6 +37,7 @@ struct Options {
   std::string records;
   std::string issue;
   std::string order = "viewer";
+  bool force = false;
 } options;
 
 // The issue folder: --issue, else the setting (which finds the tables from the tool's folder).
@@ -95,7 +96,10 @@ void AddMtiCommands(CLI::App& app) {
   AddFile(*create, "TABLE", options.table, "The new table's .mti definition file");
   create->add_option("--schema", options.schema, "Schema JSON file")->required()->type_name("FILE");
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
-  create->callback([] { Run([] { CreateMtiTable(options.table, ReadJsonFile(options.schema), RecordsOption()); }); });
+  create->add_flag("--force", options.force, "Replace an existing table, or write through a symbolic link");
+  create->callback([] {
+    Run([] { CreateMtiTable(options.table, ReadJsonFile(options.schema), RecordsOption(), options.force); });
+  });
   AddMtiRebuildCommand(*mti);
 }
 
@@ -141,9 +145,10 @@ void AddEdbCommands(CLI::App& app) {
   create->add_option("--schema", options.schema, "Schema JSON file")->required()->type_name("FILE");
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
   AddPasswordOptions(*create, options.passwords, false);
+  create->add_flag("--force", options.force, "Replace tables the database holds, or write through a symbolic link");
   create->callback([] { Run([] {
     std::string password = DatabasePassword(options.passwords, options.database);
-    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password);
+    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password, options.force);
   }); });
   AddEdbRebuildCommand(*edb);
 }

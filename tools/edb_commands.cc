@@ -8,6 +8,7 @@
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "edb/container/container_check.h"
+#include "edb/container/database_manager.h"
 #include "edb/container/easy_database.h"
 #include "edb/container/single_file_system.h"
 #include "edb/tables/blob_storage.h"
@@ -18,6 +19,7 @@
 #include "edb/tables/table_access.h"
 #include "tools/exit_codes.h"
 #include "tools/json_values.h"
+#include "tools/replace_guard.h"
 
 namespace hintarium::tool {
 namespace {
@@ -182,7 +184,7 @@ void DumpEdbTable(const std::string& container, const std::string& table_name, c
 }
 
 void CreateEdbDatabase(const std::string& container, const nlohmann::json& schema, const nlohmann::json& records,
-                       const std::string& password) {
+                       const std::string& password, bool force) {
   if (!schema.is_object() || !schema.contains("tables")) throw Exception("The schema needs a \"tables\" array");
   std::vector<TTableSchema> tables;
   for (const nlohmann::json& t : schema.at("tables")) tables.push_back(ParseTableSchema(t));
@@ -190,10 +192,16 @@ void CreateEdbDatabase(const std::string& container, const nlohmann::json& schem
   if (mode != "dfmCompact" && mode != "dfmNormal" && mode != "dfmLarge") {
     throw Exception("\"mode\" must be dfmCompact, dfmNormal or dfmLarge");
   }
+  if (!force) RefuseToReplace({container}, /*links_only=*/true);
   auto database = Opening([&] {
     return std::make_unique<ToolDatabase>(container, password, false, true,
                                           mode == "dfmCompact" ? dfmCompact : mode == "dfmLarge" ? dfmLarge : dfmNormal);
   });
+  for (const TTableSchema& t : tables) {
+    if (!force && database->Manager().FileExists(t.Name + ".dat", 0)) {
+      throw Exception(container + " holds a table \"" + t.Name + "\" already; give --force to replace it");
+    }
+  }
   CreateTables(database->Manager(), tables);
   if (records.is_null()) return;
   if (!records.is_object()) throw Exception("The records must be an object that maps table names to arrays");

@@ -26,8 +26,9 @@ void DumpEdbTable(const std::string& container, const std::string& table, const 
                   const std::string& table_password, bool json, std::ostream& out);
 
 // Creates the database (or adds to it) from the schema form of DESIGN.md, then appends the
-// records ({"table": [records]}, may be null).
+// records ({"table": [records]}, may be null). Unless forced, refuses a container file that is
+// a symbolic link and a table the database holds already.
 void CreateEdbDatabase(const std::string& container, const nlohmann::json& schema, const nlohmann::json& records,
-                       const std::string& password);
+                       const std::string& password, bool force = false);
 
 }  // namespace hintarium::tool

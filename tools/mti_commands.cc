@@ -9,6 +9,8 @@
 #include "mti/field_types.h"
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
+#include "mti/table_files.h"
+#include "tools/replace_guard.h"
 #include "tools/exit_codes.h"
 #include "tools/json_values.h"
 
@@ -39,6 +41,17 @@ std::string OptionsText(const MiniIndexDef& index) {
 std::optional<std::string> OptionalText(const json& j, const char* key) {
   if (!j.contains(key) || j[key].is_null()) return std::nullopt;
   return j[key].is_string() ? Utf8ToCp1252(j[key].get<std::string>()) : j[key].dump();
+}
+
+// Every file the table of `schema` is made of.
+std::vector<std::string> FamilyFiles(const std::string& name, const TableSchema& schema) {
+  TableFiles files(name);
+  std::vector<std::string> paths{files.Definition(), files.Data(), files.Blob()};
+  for (int i = 0; i < int(schema.indexes.size()); ++i) {
+    paths.push_back(files.IndexPages(i));
+    paths.push_back(files.IndexDirectory(i));
+  }
+  return paths;
 }
 
 }  // namespace
@@ -125,8 +138,10 @@ TableSchema ParseMtiSchema(const json& j) {
   return schema;
 }
 
-void CreateMtiTable(const std::string& name, const json& schema, const json& records) {
-  CreateTable(name, ParseMtiSchema(schema));
+void CreateMtiTable(const std::string& name, const json& schema, const json& records, bool force) {
+  TableSchema parsed = ParseMtiSchema(schema);
+  if (!force) RefuseToReplace(FamilyFiles(name, parsed));
+  CreateTable(name, parsed);
   if (records.is_null()) return;
   TMiniTable table;
   table.SetTableName(name);

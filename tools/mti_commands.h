@@ -33,7 +33,9 @@ bool CheckMtiTable(const std::string& table, std::ostream& out);
 TableSchema ParseMtiSchema(const nlohmann::json& schema);
 
 // Creates the table from a schema and appends the records (a JSON array of objects, may be null).
-void CreateMtiTable(const std::string& table, const nlohmann::json& schema, const nlohmann::json& records);
+// Unless forced, refuses when any file of the new table exists already, a symbolic link too.
+void CreateMtiTable(const std::string& table, const nlohmann::json& schema, const nlohmann::json& records,
+                    bool force = false);
 
 // Reads a JSON file; a missing or malformed file raises an error naming it.
 nlohmann::json ReadJsonFile(const std::string& path);

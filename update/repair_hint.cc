@@ -1,8 +1,8 @@
 #include "update/repair_hint.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+
+#include "platform/command_word.h"
 
 namespace hintarium {
 namespace {
@@ -15,24 +15,6 @@ std::string LowerCase(std::string text) {
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// A command argument that a shell takes as one word, whatever the path holds.
-std::string ShellWord(const std::string& text) {
-  bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("_./:@%+=,-").find(c) != std::string_view::npos;
-  });
-  if (plain) return text;
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string AbsolutePath(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
-}
-
 }  // namespace
 
 bool IsDamageMessage(const std::string& message) {
@@ -44,18 +26,20 @@ bool IsDamageMessage(const std::string& message) {
   return false;
 }
 
-std::string MtiRebuildCommand(const std::string& definition_path) {
-  return "hintarium-tool mti rebuild " + ShellWord(AbsolutePath(definition_path));
-}
-
 std::string EdbRebuildCommand(const std::string& container, const std::string& table) {
   return "hintarium-tool edb rebuild " + ShellWord(AbsolutePath(container)) + " " + ShellWord(table);
 }
 
 std::string WithRepairHint(const std::string& message, const std::vector<std::string>& commands) {
-  if (commands.empty() || !IsDamageMessage(message)) return message;
+  if (!IsDamageMessage(message)) return message;
+  // A command the engine's message already names is not repeated.
+  std::vector<std::string> missing;
+  for (const std::string& command : commands) {
+    if (!Contains(message, command.c_str())) missing.push_back(command);
+  }
+  if (missing.empty()) return message;
   std::string text = message + "\r\n\r\nThe table can be rebuilt from what is still readable:";
-  for (const std::string& command : commands) text += "\r\n" + command;
+  for (const std::string& command : missing) text += "\r\n" + command;
   return text;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "mti/table_damage.h"
+
 namespace hintarium {
 
 // True for an engine message that tells of a damaged table: the "may be corrupted" and
@@ -10,8 +12,6 @@ namespace hintarium {
 // password, a table held by another program and every other error are no damage.
 bool IsDamageMessage(const std::string& message);
 
-// The command that rebuilds the .mti table `definition_path` from what can still be read.
-std::string MtiRebuildCommand(const std::string& definition_path);
 // The command that rebuilds the table `table` of the .edb database `container`.
 std::string EdbRebuildCommand(const std::string& container, const std::string& table);
 

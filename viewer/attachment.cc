@@ -1,5 +1,9 @@
 #include "viewer/attachment.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextLayout>
 
 #include "data/text_codec.h"
@@ -52,6 +56,13 @@ std::vector<std::string> LayoutLines(const std::string& text_cp1252, const QFont
     layout.endLayout();
   }
   return lines;
+}
+
+void RemoveOldAttachments(const QString& folder) {
+  const QDateTime day_ago = QDateTime::currentDateTime().addDays(-1);
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (file.lastModified() < day_ago) QFile::remove(file.filePath());
+  }
 }
 
 std::string AttachmentBytes(const std::string& text_cp1252, const std::string& home_page, const QFont& font) {

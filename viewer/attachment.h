@@ -21,6 +21,11 @@ std::vector<std::string> AttachmentFooter(const std::string& home_page);
 // at word boundaries where they do not fit, and no line holds more than 4096 bytes.
 std::vector<std::string> LayoutLines(const std::string& text_cp1252, const QFont& font, int width);
 
+// Removes the files in the attachment folder written more than a day ago: a mail client reads
+// an attachment when the user sends the mail, which may be long after the hand-off, so each
+// one is kept that long.
+void RemoveOldAttachments(const QString& folder);
+
 // The attachment's bytes: the text as laid out, then the footer, each line ended by CR LF.
 std::string AttachmentBytes(const std::string& text_cp1252, const std::string& home_page, const QFont& font);
 

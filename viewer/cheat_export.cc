@@ -1,5 +1,7 @@
 #include "viewer/cheat_export.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -74,15 +76,34 @@ QFont BufferFont() {
   return font;
 }
 
+void PaintPages(QPainter& painter, const QSizeF& page, const QStringList& lines, const QFont& font,
+                const std::function<void()>& new_page) {
+  QTextDocument document;
+  // Laid out with the device's own font metrics, broken into pages of the given height.
+  document.documentLayout()->setPaintDevice(painter.device());
+  document.setDocumentMargin(0);
+  document.setDefaultFont(font);
+  document.setPlainText(lines.join(QLatin1Char('\n')));
+  document.setPageSize(page);
+  for (int i = 0; i < document.pageCount(); ++i) {
+    if (i > 0) new_page();
+    const QRectF shown(QPointF(0, i * page.height()), page);
+    painter.save();
+    painter.translate(0, -shown.top());
+    document.drawContents(&painter, shown);
+    painter.restore();
+  }
+}
+
 void PrintLines(QPrinter& printer, const QStringList& lines, const QFont& font) {
   printer.setDocName(QString());
   // The font's pixels are screen pixels (96 per inch); the printer has its own resolution.
   QFont printed = font;
   if (font.pixelSize() > 0) printed.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
-  QTextDocument document;
-  document.setDefaultFont(printed);
-  document.setPlainText(lines.join(QLatin1Char('\n')));
-  document.print(&printer);
+  QPainter painter;
+  if (!painter.begin(&printer)) throw Exception("The printer could not be started.");
+  const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+  PaintPages(painter, page, lines, printed, [&] { printer.newPage(); });
 }
 
 }  // namespace hintarium

@@ -3,9 +3,11 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
+class QPainter;
 class QPrinter;
 
 namespace hintarium {
@@ -33,6 +35,12 @@ QString PlainFileName(const std::string& title_cp1252);
 
 // The hidden buffer's font: the window's default font, 11 pixels high.
 QFont BufferFont();
+
+// Paints lines page after page, each page `page` in size at the painter's origin, and calls
+// `new_page` between two pages. Only the lines are painted: no page numbers, no margins of
+// its own.
+void PaintPages(QPainter& painter, const QSizeF& page, const QStringList& lines, const QFont& font,
+                const std::function<void()>& new_page);
 
 // Prints lines page after page over the printable area, with an empty document title.
 void PrintLines(QPrinter& printer, const QStringList& lines, const QFont& font);

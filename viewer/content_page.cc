@@ -11,6 +11,7 @@
 #include "viewer/flat_button.h"
 #include "viewer/guarded.h"
 #include "viewer/panel_status_bar.h"
+#include "viewer/save_folder.h"
 #include "viewer/title_grid.h"
 #include "viewer/user_dialogs.h"
 
@@ -130,11 +131,12 @@ void ContentPage::SaveClick() {
   GuardedTable(dialogs_, this, dataset(), [this] {
     QString proposed;
     if (dataset().Active() && dataset().RecNo() > 0) proposed = PlainFileName(dataset().FieldByName("TITEL").AsString());
-    std::optional<QString> path = dialogs_.AskSaveFileName(window(), proposed);
+    std::optional<QString> path = dialogs_.AskSaveFileName(window(), hooks_.save_folder->Proposal(proposed));
     if (!path) return;
     FillBuffer();
     WriteTextFile(WithDefaultExtension(*path), ExportFileBytes(view_->StoredText(), home_page_));
     buffer_->document()->setModified(false);
+    hooks_.save_folder->Remember(*path);
   });
 }
 

@@ -16,6 +16,7 @@ namespace hintarium {
 class DatasetTextView;
 class FlatButton;
 class PanelStatusBar;
+class SaveFolder;
 class TitleGrid;
 class UserDialogs;
 
@@ -36,6 +37,7 @@ struct ContentPageSetup {
 struct ContentPageHooks {
   std::function<void()> send;     // opens the send dialog for this page's list
   std::function<void()> credits;  // opens the Credits box
+  SaveFolder* save_folder;        // where the save dialog starts, shared by the pages
 };
 
 // One of the three content pages of the viewer: search field and reset button over the title

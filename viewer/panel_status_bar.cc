@@ -7,14 +7,20 @@ namespace hintarium {
 PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent) : QStatusBar(parent) {
   setSizeGripEnabled(false);
   setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
-  for (int width : widths) {
+  for (size_t i = 0; i < widths.size(); ++i) {
     auto* panel = new QLabel(this);
-    panel->setFixedWidth(width);
+    // The last panel reaches the bar's right edge; the others keep their widths.
+    const bool last = i + 1 == widths.size();
+    if (last) {
+      panel->setMinimumWidth(widths[i]);
+    } else {
+      panel->setFixedWidth(widths[i]);
+    }
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setTextFormat(Qt::PlainText);
     panel->setContentsMargins(2, 0, 2, 0);
-    addWidget(panel);
+    addWidget(panel, last ? 1 : 0);
     panels_.push_back(panel);
   }
 }

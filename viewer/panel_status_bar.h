@@ -7,7 +7,8 @@ class QLabel;
 
 namespace hintarium {
 
-// A status bar of fixed-width text panels, numbered from 0 at the left.
+// A status bar of text panels, numbered from 0 at the left: each is as wide as given, the last
+// one reaches on to the bar's right edge.
 class PanelStatusBar : public QStatusBar {
   Q_OBJECT
 

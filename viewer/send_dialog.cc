@@ -1,7 +1,6 @@
 #include "viewer/send_dialog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,16 +19,6 @@
 
 namespace hintarium {
 namespace {
-
-// Removes the attachment however the send ends.
-class FileRemover {
- public:
-  explicit FileRemover(QString path) : path_(std::move(path)) {}
-  ~FileRemover() { QFile::remove(path_); }
-
- private:
-  QString path_;
-};
 
 std::string FieldText(Dataset& list, const std::string& name) {
   if (!list.Active() || list.RecNo() == 0) return {};
@@ -117,17 +106,19 @@ void Tsend::SpeedButton2Click() {
       return;
     }
     status_->SetPanelText(0, QStringLiteral(" "));
+    RemoveOldAttachments(attachment_folder_);
     QString path = AttachmentPath();
     std::string text = FieldText(list_, "TEXT");
     rich_edit1_->setPlainText(QString::fromStdString(Cp1252ToUtf8(text)));
+    // The file stays: the mail client reads it when the user sends the mail, after the
+    // hand-off has ended. RemoveOldAttachments takes it away a day later.
     WriteTextFile(path, AttachmentBytes(text, home_page_, rich_edit1_->font()));
-    FileRemover remover(path);
     std::string body = "Hi i found this Cheat\non Hintarium-DataBase 2005\n" + home_page_ + "\n   \n   ";
     MailRequest request{{"to", Utf8ToCp1252(edit1_->text().toStdString())},
                         {"subject", Utf8ToCp1252(edit2_->text().toStdString())},
                         {"body", body},
                         {"attachment0", path.toStdString()}};
-    SendMailViaMapi(mail_, dialogs_, this, request);
+    SendMailViaMapi(mail_, dialogs_, parentWidget(), request);
     edit1_->clear();
     accept();
   });

@@ -22,7 +22,8 @@ class Tsend : public QDialog {
 
  public:
   // `list` is the list chosen by the viewer's SendListIndex; the attachment is written into
-  // `attachment_folder`; `home_page` is Windows-1252.
+  // `attachment_folder` and left there for the mail client (see RemoveOldAttachments);
+  // `home_page` is Windows-1252.
   Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString attachment_folder, std::string home_page,
         QWidget* parent = nullptr);
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "viewer/attachment.h"
@@ -19,12 +21,13 @@ namespace {
 // Keeps what the attachment held while the mail client had it.
 class ReadingMail : public FakeMail {
  public:
-  MailResult Send(const MailMessage& message) override {
-    for (const std::string& path : message.attachments) {
-      QFile file(QString::fromStdString(path));
-      attachment_bytes.push_back(file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>");
-    }
-    return FakeMail::Send(message);
+  void Send(const MailMessage& message, Finished finished) override {
+    for (const std::string& path : message.attachments) attachment_bytes.push_back(Read(path));
+    FakeMail::Send(message, std::move(finished));
+  }
+  static std::string Read(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
   }
   std::vector<std::string> attachment_bytes;
 };
@@ -49,7 +52,7 @@ const char kFooter[] =
     " \r\n__________________________________\r\n \r\nTaken from Hintarium-DataBase 2005\r\n"
     "https://www.hintarium.example/\r\n__________________________________\r\n";
 
-TEST_F(SendTest, SendsTheRequestWithTheAttachmentAndRemovesIt) {
+TEST_F(SendTest, SendsTheRequestAndKeepsTheAttachmentForTheMailClient) {
   auto dialog = Dialog("Quake", "iddqd\r\nidkfa");
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral(" Send Cheat to a friend"));
   EXPECT_EQ(dialog->Edit3()->text(), QStringLiteral("Quake"));
@@ -67,10 +70,51 @@ TEST_F(SendTest, SendsTheRequestWithTheAttachmentAndRemovesIt) {
   EXPECT_EQ(message.body, "Hi i found this Cheat\non Hintarium-DataBase 2005\nhttps://www.hintarium.example/\n   \n   ");
   QString path = QDir(fake_.folder.path()).filePath(QStringLiteral("Quake.txt"));
   EXPECT_EQ(message.attachments, std::vector<std::string>{path.toStdString()});
-  EXPECT_EQ(mail_.attachment_bytes, std::vector<std::string>{std::string("iddqd\r\nidkfa\r\n") + kFooter});
-  EXPECT_FALSE(QFile::exists(path));
+  const std::string bytes = std::string("iddqd\r\nidkfa\r\n") + kFooter;
+  EXPECT_EQ(mail_.attachment_bytes, std::vector<std::string>{bytes});
+  // The mail client reads the file when the user sends the mail, after xdg-email has ended.
+  EXPECT_EQ(ReadingMail::Read(path.toStdString()), bytes);
   EXPECT_EQ(dialog->Edit1()->text(), QString());
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(SendTest, TheHandOffRunsWhileTheWindowsWork) {
+  mail_.hold = true;  // xdg-email still running
+  mail_.result = MailResult::kLogonFailure;
+  QWidget viewer;
+  viewer.show();
+  auto dialog = Dialog("Quake", "iddqd");
+  dialog->setParent(&viewer, dialog->windowFlags());
+  dialog->Edit1()->setText(QStringLiteral("friend@mail.example"));
+  dialog->SpeedButton2()->click();
+  // The click came back with the hand-off still running: the dialog is closed, the windows
+  // take input, and the attachment waits for the mail client.
+  ASSERT_EQ(mail_.held.size(), 1u);
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_TRUE(viewer.isEnabled());
+  const std::string path = mail_.sent[0].attachments[0];
+  dialog.reset();
+  mail_.FinishHeld();
+  ASSERT_EQ(fake_.dialogs.messages.size(), 1u) << "the result is still reported";
+  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Error while trying to send email"));
+  EXPECT_EQ(ReadingMail::Read(path).substr(0, 7), "iddqd\r\n");
+}
+
+TEST_F(SendTest, AttachmentsOlderThanADayAreRemovedAtTheNextSend) {
+  QDir folder(fake_.folder.path());
+  auto write = [&](const QString& name, int age_hours) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * age_hours), QFileDevice::FileModificationTime);
+  };
+  write(QStringLiteral("Two days.txt"), 48);
+  write(QStringLiteral("Last night.txt"), 20);
+  auto dialog = Dialog("Quake", "iddqd");
+  dialog->Edit1()->setText(QStringLiteral("friend@mail.example"));
+  dialog->SpeedButton2()->click();
+  EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{"Last night.txt", "Quake.txt"}));
 }
 
 TEST_F(SendTest, EmptyAddressOnlySaysSo) {
@@ -78,6 +122,11 @@ TEST_F(SendTest, EmptyAddressOnlySaysSo) {
   dialog->show();
   dialog->SpeedButton2()->click();
   EXPECT_EQ(dialog->StatusBar1()->PanelText(0), QStringLiteral(" No Email!"));
+  // The one panel reaches the window's edge, so the text is shown whole.
+  auto* panel = dialog->StatusBar1()->findChild<QLabel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+  EXPECT_GE(panel->mapTo(dialog.get(), panel->rect().topRight()).x(), dialog->width() - 4);
   EXPECT_TRUE(mail_.sent.empty());
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(QDir(fake_.folder.path()).entryList(QDir::Files).isEmpty());
@@ -95,7 +144,6 @@ TEST_F(SendTest, NoMailClientShowsTheErrorAndStillCleansUp) {
   EXPECT_EQ(fake_.dialogs.messages[0].icon, QMessageBox::Critical);
   EXPECT_EQ(mail_.sent[0].subject, "");
   EXPECT_EQ(mail_.attachment_bytes[0], kFooter);  // an empty text: the footer alone
-  EXPECT_TRUE(QDir(fake_.folder.path()).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(dialog->Edit1()->text(), QString());
 }
 
@@ -135,7 +183,6 @@ TEST_F(SendTest, AttachmentNameNeverLeavesTheProgramFolder) {
     EXPECT_EQ(file.absolutePath(), QFileInfo(fake_.folder.path()).absoluteFilePath()) << title;
     EXPECT_EQ(mail_.attachment_bytes.back().substr(0, 6), "text\r\n") << title;
   }
-  EXPECT_TRUE(QDir(fake_.folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(SendTest, LongParagraphsAreBrokenAtTheEditorsWidth) {

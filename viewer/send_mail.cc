@@ -1,6 +1,5 @@
 #include "viewer/send_mail.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 #include <map>
@@ -9,32 +8,8 @@
 #include "viewer/user_dialogs.h"
 
 namespace hintarium {
-namespace {
 
-// Disables the application's enabled windows for its lifetime.
-class WindowsDisabled {
- public:
-  WindowsDisabled() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->isEnabled()) {
-        window->setEnabled(false);
-        disabled_.emplace_back(window);
-      }
-    }
-  }
-  ~WindowsDisabled() {
-    for (const QPointer<QWidget>& window : disabled_) {
-      if (window) window->setEnabled(true);
-    }
-  }
-
- private:
-  std::vector<QPointer<QWidget>> disabled_;
-};
-
-}  // namespace
-
-int SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent, const MailRequest& request) {
+void SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent, const MailRequest& request) {
   std::map<std::string, std::string> pairs;
   for (const auto& [name, value] : request) pairs.emplace(name, value);
   MailMessage message;
@@ -46,22 +21,12 @@ int SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent, const Mai
     if (attachment == pairs.end()) break;
     message.attachments.push_back(attachment->second);
   }
-  MailResult result;
-  {
-    WindowsDisabled disabled;
-    result = mail.Send(message);
-  }
-  switch (result) {
-    case MailResult::kSuccess:
-      return kMailSuccess;
-    case MailResult::kLogonFailure:
-      dialogs.ShowMessage(parent, QStringLiteral("Error"), QStringLiteral("Error while trying to send email"),
-                          QMessageBox::Critical);
-      return 0;
-    case MailResult::kFailure:
-      break;
-  }
-  return kMailFailure;
+  QPointer<QWidget> owner(parent);
+  mail.Send(message, [&dialogs, owner](MailResult result) {
+    if (result != MailResult::kLogonFailure) return;
+    dialogs.ShowMessage(owner.data(), QStringLiteral("Error"), QStringLiteral("Error while trying to send email"),
+                        QMessageBox::Critical);
+  });
 }
 
 }  // namespace hintarium

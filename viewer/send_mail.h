@@ -15,13 +15,10 @@ class UserDialogs;
 // (native paths), in any order.
 using MailRequest = std::vector<std::pair<std::string, std::string>>;
 
-// Result codes of a send, as the mail client reports them.
-inline constexpr int kMailSuccess = 0;
-inline constexpr int kMailFailure = 2;
-
-// Hands the request to the mail client, which shows the message for checking. No mail client:
-// the box "Error while trying to send email" and 0. The application's windows are disabled
-// while the mail client has the message.
-int SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent, const MailRequest& request);
+// Starts handing the request to the mail client, which shows the message for checking, and
+// returns at once: the windows keep working while the hand-off runs. When it finds no mail
+// client, the box "Error while trying to send email" follows (over `parent` if it still
+// exists); a mail client that did not take the message is not reported.
+void SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent, const MailRequest& request);
 
 }  // namespace hintarium

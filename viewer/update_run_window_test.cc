@@ -194,6 +194,10 @@ TEST_F(UpdateWindowTest, TheTransfersUseTheViewersTableObjects) {
   tables.CloseViewerLists(ViewerLists::kPcCheats);
   EXPECT_FALSE(viewer_->Table1().Active());
   EXPECT_TRUE(viewer_->tabelle5().Active());
+  // A search left on a later title: the reopened list starts at its first record again, and
+  // the search field no longer names the old title.
+  viewer_->tabelle5().Last();
+  viewer_->ConsolePage().SearchField()->setText(QString::fromStdString(viewer_->tabelle5().FieldByName("Titel").AsString()));
   tables.CloseViewerLists(ViewerLists::kAll);
   EXPECT_FALSE(viewer_->tabelle4().Active());
   EXPECT_FALSE(viewer_->tabelle5().Active());
@@ -201,6 +205,8 @@ TEST_F(UpdateWindowTest, TheTransfersUseTheViewersTableObjects) {
   tables.ReopenViewerLists(ViewerLists::kAll);
   EXPECT_EQ(viewer_->PcCheatsPage().Grid()->model()->rowCount(), 2);
   EXPECT_TRUE(viewer_->tabelle5().Active());
+  EXPECT_EQ(viewer_->tabelle5().RecNo(), 1);
+  EXPECT_EQ(viewer_->ConsolePage().SearchField()->text(), QString());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mti/mini_table.h"
 #include "update/base_file_name.h"
 #include "update/issue_table_access.h"
+#include "viewer/content_page.h"
 #include "viewer/viewer_window.h"
 
 namespace hintarium {
@@ -76,11 +77,12 @@ void ViewerBaseTables::CloseViewerLists(ViewerLists lists) {
 }
 
 void ViewerBaseTables::ReopenViewerLists(ViewerLists lists) {
-  std::vector<Dataset*> reopen{&viewer_.Table1()};
-  if (lists == ViewerLists::kAll) reopen.insert(reopen.end(), {&viewer_.tabelle4(), &viewer_.tabelle5()});
-  for (Dataset* list : reopen) {
-    if (!list->Active()) list->Open();
-    list->First();
+  std::vector<ContentPage*> reopen{&viewer_.PcCheatsPage()};
+  if (lists == ViewerLists::kAll) reopen.insert(reopen.end(), {&viewer_.WalkthroughPage(), &viewer_.ConsolePage()});
+  for (ContentPage* page : reopen) {
+    if (!page->dataset().Active()) page->dataset().Open();
+    // The first record, and a search field that no longer names another title.
+    page->ResetClick();
   }
 }
 

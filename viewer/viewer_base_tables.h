@@ -14,7 +14,8 @@ class TMiniTable;
 // (`tabelle4`, `tabelle5`) read the issue from the issue folder, `tabelle2` the PC cheats;
 // `tabelle1`, `tabelle3`, `tabelle6` and `tabelle7` serve the base tables "cheat.mti",
 // "new.mti", "walk.mti" and "konsole.mti". Closing the lists closes `Table1` alone or all
-// three; reopened lists start at their first record and the grids follow them.
+// three; reopened lists start at their first record with their search fields cleared, and the
+// grids follow them.
 class ViewerBaseTables : public BaseTables {
  public:
   // `issue_folder` ends with "/".

@@ -19,6 +19,7 @@
 #include "viewer/links_page.h"
 #include "viewer/news_page.h"
 #include "viewer/panel_status_bar.h"
+#include "viewer/save_folder.h"
 #include "viewer/send_dialog.h"
 #include "viewer/update_page.h"
 #include "viewer/user_dialogs.h"
@@ -124,9 +125,10 @@ TForm1::TForm1(const WindowServices& services, const IssueTableOpener& open_tabl
   pages_->setGeometry(0, top, 797, 565 - kStatusHeight - top);
 
   std::string home_page = services_.settings.HomePageUrl();
+  save_folder_ = std::make_unique<SaveFolder>(services_.settings);
   UserDialogs& dialogs = services_.dialogs;
   auto hooks = [this](int list) {
-    return ContentPageHooks{[this, list] { Send2friendClick(list); }, [this] { CreditsClick(); }};
+    return ContentPageHooks{[this, list] { Send2friendClick(list); }, [this] { CreditsClick(); }, save_folder_.get()};
   };
   pc_ = new ContentPage(*table1_, PcCheatsSetup(), *status_, dialogs, home_page, hooks(1));
   walk_ = new ContentPage(*tabelle4_, WalkthroughSetup(), *status_, dialogs, home_page, hooks(2));

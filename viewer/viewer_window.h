@@ -24,6 +24,7 @@ class NewsPage;
 class PanelStatusBar;
 class ProcessControl;
 class Registry;
+class SaveFolder;
 class Settings;
 class Shell;
 class TMiniTable;
@@ -114,6 +115,7 @@ class TForm1 : public QDialog {
   std::unique_ptr<Dataset> tabelle5_;
   std::array<std::unique_ptr<TMiniTable>, 5> transfer_tables_;
   std::unique_ptr<ViewerBaseTables> update_tables_;
+  std::unique_ptr<SaveFolder> save_folder_;
   ContentPage* pc_ = nullptr;
   ContentPage* walk_ = nullptr;
   ContentPage* console_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -173,6 +174,9 @@ TEST_F(ViewerTest, SavingWritesTheTextAndTheFooterWithCrLf) {
   Pc().SearchField()->setText(QStringLiteral("caf"));  // stored bytes are written as stored
   Pc().SaveButton()->click();
   EXPECT_EQ(ReadFile(path), QByteArray("Money: type caf\xe9\r\n") + kFooter);
+  ASSERT_EQ(fake_.dialogs.proposed_names.size(), 2u);
+  EXPECT_EQ(fake_.dialogs.proposed_names[1], QDir(fake_.folder.path()).filePath(QStringLiteral("Caf\u00e9 Tycoon")))
+      << "the dialog starts in the folder used last";
 
   Pc().SearchField()->setText(QStringLiteral("zork"));  // an empty text: the footer alone
   Pc().SaveButton()->click();

@@ -55,8 +55,11 @@ void TDIRManager::Load() {
   next_pages_.clear();
   open_counts_.clear();
   const TESFSHeader& h = pages_.Header();
-  if (h.DIRPageCount >= h.PageCount ||
-      int64_t{h.DIREntryCount} > int64_t{h.DIRPageCount} * per_page_) {
+  // Directory pages are added one at a time as entries need them and entries are never taken
+  // away, so the page count follows from the entry count; a header whose entry count leaves
+  // directory pages unused (0 entries among them) is damaged, not an empty container.
+  int64_t pages_needed = (int64_t{h.DIREntryCount} + per_page_ - 1) / per_page_;
+  if (h.DIRPageCount >= h.PageCount || h.DIREntryCount < 0 || h.DIRPageCount != pages_needed) {
     throw EContainerError("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
   }
   std::vector<uint8_t> data(size_t(per_page_) * kDirEntrySize);

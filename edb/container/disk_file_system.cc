@@ -21,7 +21,7 @@ TAbstractFile* TDiskPlainFileSystem::OpenFile(const std::string& name, bool crea
     throw EPlainFileError("TDiskPlainFileSystem.OpenFile - File \"" + directory_ + name +
                           "\" is already open.");
   }
-  auto file = std::make_unique<TDiskFile>(this, directory_, name, exclusive, read_only, false);
+  auto file = std::make_unique<TDiskFile>(this, directory_, name, exclusive, read_only, false, *io_);
   file->Open(create);
   return Adopt(file.release());
 }

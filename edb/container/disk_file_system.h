@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edb/container/plain_file_system.h"
+#include "platform/file_io.h"
 
 namespace hintarium {
 
@@ -29,9 +30,12 @@ class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
 
   // The directory, ending with "/".
   const std::string& Directory() const { return directory_; }
+  // The files opened from now on make their system calls through `io`.
+  void SetFileIo(FileIo& io) { io_ = &io; }
 
  protected:
   std::string directory_;
+  FileIo* io_ = &SystemFileIo();
 };
 
 }  // namespace hintarium

@@ -1,6 +1,9 @@
 #include "edb/container/easy_database.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include "edb/container/database_error.h"
@@ -14,6 +17,7 @@
 #include "edb/container/plain_file_system.h"
 #include "edb/container/single_file_system.h"
 #include "edb/container/tbl_exception.h"
+#include "platform/file_io.h"
 
 namespace hintarium {
 
@@ -187,6 +191,14 @@ void TEasyDatabase::OpenContainerDatabase() {
   }
   if (handle_->Container() == nullptr) {
     Disconnect();
+    // A file the system won't open (no read permission, not a regular file) is neither a
+    // wrong password nor damage.
+    int fd = SystemFileIo().Open(file_name_, O_RDONLY);
+    if (fd < 0) {
+      throw EEasyDatabaseError("TEasyDatabase.Open - " + file_name_ + " cannot be opened: " +
+                               OpenFailureText(errno));
+    }
+    SystemFileIo().Close(fd);
     throw EEasyDatabaseError("TEasyDatabase.Open - Invalid password or corrupted database file.");
   }
 }

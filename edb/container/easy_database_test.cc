@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -161,6 +162,31 @@ TEST(EasyDatabase, WrongPasswordOrDamagedContainerLeavesItClosedAndUntouched) {
   }
   EXPECT_EQ(ReadDiskFile(path), before);
   EXPECT_EQ(ReadDiskFile(dir.path + "junk.edb"), std::string(5000, 'j'));
+}
+
+// What the system won't open is said as such, never as a wrong password or damage, and a
+// FIFO in place of the container is refused without waiting for a writer.
+TEST(EasyDatabase, AFileTheSystemWontOpenIsNamedWithTheReason) {
+  ScratchDir dir;
+  std::string fifo = dir.path + "fifo.edb";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string locked = MakeContainer(dir.path + "locked.edb", "secret");
+  ::chmod(locked.c_str(), 0);
+  struct Case {
+    std::string file;
+    std::string reason;
+    bool needs_permissions;
+  } cases[] = {{fifo, "not a regular file", false}, {locked, "permission denied", true}};
+  for (const Case& c : cases) {
+    if (c.needs_permissions && ::geteuid() == 0) continue;  // the superuser reads any file
+    TEasyDatabase database("Db");
+    database.SetDatabaseName("hintarium");
+    database.SetDatabaseFileName(c.file);
+    database.SetPassword("secret");
+    EXPECT_EQ(MessageOf([&] { database.Open(); }),
+              "TEasyDatabase.Open - " + c.file + " cannot be opened: " + c.reason);
+    EXPECT_FALSE(database.Connected());
+  }
 }
 
 TEST(EasyDatabase, TwoDatabasesOfOneFileShareOneManagerUntilTheLastCloses) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "edb/container/container_error.h"
+#include "platform/file_io.h"
 
 namespace hintarium {
 
@@ -61,9 +62,10 @@ bool TESFSDiskFile::TakeLocks() {
 bool TESFSDiskFile::Open(bool create) {
   lock_refused_ = false;
   if (fd_ >= 0) Close();
-  int flags = (read_only_ ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  int flags = read_only_ ? O_RDONLY : O_RDWR;
   if (create) flags |= O_CREAT;
-  int fd = ::open(file_name_.c_str(), flags, 0666);
+  int fd = SystemFileIo().Open(file_name_, flags, 0666);
+  open_error_ = fd < 0 ? errno : 0;
   if (fd < 0) return false;
   fd_ = fd;
   position_ = 0;

@@ -32,6 +32,8 @@ class TESFSDiskFile : public TESFSAbstractFile {
   bool IsOpen() const { return fd_ >= 0; }
   // True when the last Open failed because another open of the file holds a conflicting lock.
   bool LockRefused() const { return lock_refused_; }
+  // The system's error of the last Open that the system refused; 0 otherwise.
+  int OpenError() const { return open_error_; }
 
  private:
   bool TakeLocks();
@@ -40,6 +42,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int fd_ = -1;
   int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;
+  int open_error_ = 0;
   bool written_ = false;  // since the last flush: a flush with nothing written syncs nothing
 };
 

@@ -93,6 +93,7 @@ std::unique_ptr<TESFSAbstractFile> TESFSHugeFile::NewPart(const std::string& nam
 bool TESFSHugeFile::Open(bool create) {
   if (opened_) throw EContainerError("TESFSHugeFile.InternalOpen - File is already open.");
   lock_refused_ = false;
+  open_error_ = 0;
   bool ok;
   if (create) {
     ok = CreateChain();
@@ -194,7 +195,10 @@ bool TESFSHugeFile::AddPart() {
 std::unique_ptr<TESFSAbstractFile> TESFSHugeFile::OpenExistingPart(const std::string& path) {
   auto disk = std::make_unique<TESFSDiskFile>(path, exclusive_, read_only_);
   if (!disk->Open(false)) {
-    if (parts_.empty()) lock_refused_ = disk->LockRefused();
+    if (parts_.empty()) {
+      lock_refused_ = disk->LockRefused();
+      open_error_ = disk->OpenError();
+    }
     return nullptr;
   }
   if (!in_memory_) return disk;

@@ -53,6 +53,8 @@ class TESFSHugeFile {
   size_t PartCount() const { return parts_.size(); }
   // True when the last failed Open was refused by another open's lock.
   bool LockRefused() const { return lock_refused_; }
+  // The system's error when the last failed Open could not open the first part; 0 otherwise.
+  int OpenError() const { return open_error_; }
 
  private:
   struct Location {
@@ -85,6 +87,7 @@ class TESFSHugeFile {
   int64_t size_ = 0;
   bool opened_ = false;
   bool lock_refused_ = false;
+  int open_error_ = 0;
   std::vector<std::unique_ptr<TESFSAbstractFile>> parts_;
 };
 

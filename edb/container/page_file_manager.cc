@@ -9,6 +9,7 @@
 #include "edb/container/checksum.h"
 #include "edb/container/container_error.h"
 #include "edb/container/password_block.h"
+#include "platform/file_io.h"
 
 namespace hintarium {
 
@@ -94,6 +95,10 @@ void TPageFileManager::OpenExisting(const std::string& password) {
   }
   if (!file_->Open(false)) {
     if (file_->LockRefused()) throw EContainerError(FileInUseMessage(file_name_));
+    // A file the system won't open is no damaged one.
+    if (file_->OpenError() != 0) {
+      throw EContainerError("File " + file_name_ + " cannot be opened: " + OpenFailureText(file_->OpenError()));
+    }
     throw EContainerError("File " + FileNameOnly(file_name_) + " has corrupted header.");
   }
   LoadHeader();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,10 @@ namespace hintarium {
 
 TDiskFile::TDiskFile(TAbstractPlainFileSystem* owner, const std::string& directory,
                      const std::string& file_name, bool exclusive, bool read_only,
-                     bool temporary)
-    : TAbstractFile(owner, file_name, exclusive, read_only, temporary), directory_(directory) {}
+                     bool temporary, FileIo& io)
+    : TAbstractFile(owner, file_name, exclusive, read_only, temporary),
+      directory_(directory),
+      io_(io) {}
 
 TDiskFile::~TDiskFile() { Close(); }
 
@@ -34,21 +37,22 @@ bool TDiskFile::TryOpen(bool create) {
   std::string path = ResolveDiskPath(directory_, file_name_);
   // The read-only attribute refuses writers whatever the process's rights are.
   if (!read_only_ && HasReadOnlyAttribute(path)) return false;
-  int flags = (read_only_ ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  int flags = read_only_ ? O_RDONLY : O_RDWR;
   if (create) flags |= O_CREAT;
-  int fd = ::open(path.c_str(), flags, 0666);
+  int fd = io_.Open(path, flags, 0666);
   if (fd < 0) return false;
   if (flock(fd, (exclusive_ ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    ::close(fd);
+    io_.Close(fd);
     return false;
   }
   // Replace only once the lock shows that nobody else holds the file exclusively.
-  if (create && (read_only_ || ftruncate(fd, 0) != 0)) {
-    ::close(fd);
+  if (create && (read_only_ || io_.Truncate(fd, 0) != 0)) {
+    io_.Close(fd);
     return false;
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);  // table files are read by record
   fd_ = fd;
+  position_ = 0;
   open_path_ = path;
   dirty_ = create;
   return true;
@@ -68,21 +72,21 @@ void TDiskFile::Open(bool create) {
 void TDiskFile::Close() {
   if (fd_ < 0) return;
   if (!temporary_) Flush();
-  ::close(fd_);
+  io_.Close(fd_);
   fd_ = -1;
   if (temporary_) ::unlink(open_path_.c_str());
 }
 
 void TDiskFile::Flush() {
   if (fd_ >= 0 && dirty_) {
-    fsync(fd_);
+    io_.Sync(fd_);
     dirty_ = false;
   }
 }
 
 void TDiskFile::SetSize(int32_t size) {
   Seek(size, 0);
-  if (fd_ < 0 || size < 0 || ftruncate(fd_, size) != 0) {
+  if (fd_ < 0 || size < 0 || io_.Truncate(fd_, size) != 0) {
     int error = fd_ < 0 ? EBADF : size < 0 ? EINVAL : errno;
     throw EPlainFileError("TDiskFile.SetSize - " + std::string(std::strerror(error)));
   }
@@ -91,41 +95,30 @@ void TDiskFile::SetSize(int32_t size) {
 
 int32_t TDiskFile::Read(void* buffer, int32_t count) {
   if (fd_ < 0 || count <= 0) return 0;
-  int32_t done = 0;
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<int32_t>(n);
-  }
+  auto done = static_cast<int32_t>(io_.ReadFully(fd_, buffer, count, position_));
+  position_ += done;
   return done;
 }
 
 int32_t TDiskFile::Seek(int32_t offset, int origin) {
   if (fd_ < 0) return 0;
-  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-  off_t result = lseek(fd_, offset, whence);
-  if (result < 0) result = lseek(fd_, 0, SEEK_CUR);
-  return static_cast<int32_t>(result);
+  struct stat st {};
+  int64_t end = fstat(fd_, &st) == 0 ? st.st_size : position_;
+  int64_t base = origin == 0 ? 0 : origin == 1 ? position_ : end;
+  // A position before the start is refused and leaves the position where it was.
+  if (base + offset >= 0) position_ = base + offset;
+  return static_cast<int32_t>(position_);
 }
 
 int32_t TDiskFile::Write(const void* buffer, int32_t count) {
   if (fd_ < 0 || read_only_ || count < 0) return 0;
   dirty_ = true;
   if (count == 0) {
-    off_t position = lseek(fd_, 0, SEEK_CUR);
-    if (position >= 0 && ftruncate(fd_, position) != 0) dirty_ = false;  // nothing changed
+    if (io_.Truncate(fd_, position_) != 0) dirty_ = false;  // nothing changed
     return 0;
   }
-  int32_t done = 0;
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<int32_t>(n);
-  }
+  auto done = static_cast<int32_t>(io_.WriteFully(fd_, buffer, count, position_));
+  position_ += done;
   return done;
 }
 

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "edb/container/abstract_file.h"
+#include "platform/file_io.h"
 
 namespace hintarium {
 
 // A disk file at its plain file system's directory + file name (the name matched without
 // regard to letter case). Share modes are advisory locks held while it is open: a shared
 // lock, or an exclusive one when Exclusive, so an exclusive open and any other open refuse
-// each other. A Temporary file is deleted when it is closed.
+// each other. A Temporary file is deleted when it is closed. Only a regular file opens; its
+// system calls go through `io`.
 class TDiskFile : public TAbstractFile {
  public:
   // directory ends with "/".
   TDiskFile(TAbstractPlainFileSystem* owner, const std::string& directory,
-            const std::string& file_name, bool exclusive, bool read_only, bool temporary);
+            const std::string& file_name, bool exclusive, bool read_only, bool temporary,
+            FileIo& io = SystemFileIo());
   ~TDiskFile() override;
 
   void SetExclusive(bool exclusive) override;
@@ -38,7 +41,9 @@ class TDiskFile : public TAbstractFile {
 
   std::string directory_;
   std::string open_path_;  // the path actually opened
+  FileIo& io_;
   int fd_ = -1;
+  int64_t position_ = 0;  // where the next Read or Write starts
   bool dirty_ = false;
 };
 

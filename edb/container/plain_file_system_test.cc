@@ -78,6 +78,10 @@ TEST(DiskPlainFileSystem, OpenFailuresAndDoubleOpensGiveTheirMessages) {
             "Cannot open file \"" + dir.path + "missing.dat\"");
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("no/such/dir.dat", true, false, false); }),
             "Cannot create file \"" + dir.path + "no/such/dir.dat\"");
+  // A FIFO in place of a table file is refused, not waited on.
+  ASSERT_EQ(mkfifo((dir.path + "fifo.dat").c_str(), 0600), 0);
+  EXPECT_EQ(MessageOf([&] { pfs.OpenFile("fifo.dat", false, false, false); }),
+            "Cannot open file \"" + dir.path + "fifo.dat\"");
   EXPECT_EQ(pfs.OpenFileCount(), 0u);
 }
 

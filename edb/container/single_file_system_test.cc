@@ -544,7 +544,13 @@ TEST(TESingleFileSystem, ForgedStructuresGiveErrorsNotCrashes) {
   PatchHeaderWord(b, 36, 2);  // two directory pages, the chain coming back to the first
   StoreI32(reinterpret_cast<uint8_t*>(b.data()) + kPart + 4 * kNormalPageSize, 4);
   WriteBytes(path, b);
-  EXPECT_EQ(ErrorOf([&] { Open(path, "", kReadOnly); }), "TDIRManager.Load - can not load page, pageNo = 4");
+  EXPECT_EQ(ErrorOf([&] { Open(path, "", kReadOnly); }),
+            "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
+  b = good;
+  PatchHeaderWord(b, 44, 0);  // no directory entries beside a directory page: not an empty container
+  WriteBytes(path, b);
+  EXPECT_EQ(ErrorOf([&] { Open(path, "", kReadOnly); }),
+            "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
   b = good;
   PatchHeaderWord(b, 32, 0);  // no PFS page for the extent
   WriteBytes(path, b);

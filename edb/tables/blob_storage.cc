@@ -174,7 +174,6 @@ void TBlobStorage::CompactSlots() {
 
 void TBlobStorage::SaveHeaders() {
   if (manager_.ReadOnly()) return;
-  TAbstractFile* bif = manager_.BifFile();
   std::vector<const TBlobHeader*> headers;
   if (file_header_.RecordCount == 0) {
     // An empty table starts its blob file afresh.
@@ -189,9 +188,7 @@ void TBlobStorage::SaveHeaders() {
   }
   std::vector<uint8_t> file = EncodeBifFile(EncodeBlobImage(file_header_, headers,
                                                             free_list_.Parts()));
-  bif->SetPosition(0);
-  bif->WriteBuffer(file.data(), static_cast<int32_t>(file.size()));
-  bif->SetSize(static_cast<int32_t>(file.size()));
+  manager_.ReplaceBifFile(file);
   file_header_.FreePartCount = free_list_.Count();
   // The image on file no longer names the runs of replaced values: they may be reused now.
   free_list_.Release(pending_);

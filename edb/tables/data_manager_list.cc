@@ -1,5 +1,6 @@
 // The process-wide list of table data managers.
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -50,7 +51,14 @@ void TEasyDataManager::ReleaseIfUnused(TEasyDataManager* manager) {
   }
   auto& list = List();
   list.erase(std::remove(list.begin(), list.end(), manager), list.end());
+  std::exception_ptr failure;
+  try {
+    manager->CloseTable();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   delete manager;
+  if (failure) std::rethrow_exception(failure);
 }
 
 size_t TEasyDataManager::ManagerCount() {

@@ -18,12 +18,9 @@ namespace hintarium {
 namespace {
 
 constexpr size_t kMaxPasswordLength = 255;
+// Where a new blob header image is written before it replaces the table's ".bif".
+constexpr const char* kBifAside = ".bif.new";
 constexpr size_t kMaxNameLength = 253;
-
-std::function<void(const std::string&)>& CloseMessageHandler() {
-  static std::function<void(const std::string&)> handler;
-  return handler;
-}
 
 // Two decimals with "." whatever the locale.
 std::string TwoDecimals(double value) {
@@ -77,10 +74,6 @@ std::string OpenResultMessage(int code, const std::string& table_name) {
   }
 }
 
-void TEasyDataManager::SetCloseMessageHandler(std::function<void(const std::string&)> handler) {
-  CloseMessageHandler() = std::move(handler);
-}
-
 TEasyDataManager::TEasyDataManager(const std::string& table_name,
                                    TEasyDatabaseManager* database_manager)
     : table_name_(table_name),
@@ -94,8 +87,8 @@ TEasyDataManager::~TEasyDataManager() {
   if (open_) {
     try {
       CloseTable();
-    } catch (const std::exception& e) {
-      ReportCloseFailure(e.what());
+    } catch (const std::exception&) {
+      // Released through ReleaseIfUnused, the close has already run and raised.
       FreeOpenState();
     }
   }
@@ -233,9 +226,49 @@ void TEasyDataManager::OpenFiles(bool create) {
   idx_ = OpenOneFile(".idx", create, !create && !read_only_);
   if (!create) ReadTableHeader();
   if (create || has_blobs_) {
+    if (!read_only_) FinishBifSwap();
     bif_ = OpenOneFile(".bif", create, false);
     bdf_ = OpenOneFile(".bdf", create, false);
   }
+}
+
+void TEasyDataManager::FinishBifSwap() {
+  if (!database_manager_->FileExists(FileName(kBifAside), store_mode_)) return;
+  if (database_manager_->FileExists(FileName(".bif"), store_mode_)) {
+    database_manager_->DeleteFile(FileName(kBifAside), store_mode_);
+  } else {
+    database_manager_->RenameFile(FileName(kBifAside), FileName(".bif"), store_mode_);
+  }
+}
+
+void TEasyDataManager::ReplaceBifFile(const std::vector<uint8_t>& bytes) {
+  uint8_t mode = store_mode_ == kTableStoreNormal ? database_manager_->StoreMode() : store_mode_;
+  if (mode != kStoreModeDisk && mode != kStoreModeContainer) {
+    // Memory and temporary files go with the process: nothing outlives a write cut short.
+    bif_->SetPosition(0);
+    bif_->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    bif_->SetSize(static_cast<int32_t>(bytes.size()));
+    return;
+  }
+  const std::string aside = FileName(kBifAside);
+  TAbstractFile* next = database_manager_->OpenFile(aside, store_mode_, false, false, true);
+  try {
+    next->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    next->Flush();
+  } catch (...) {
+    database_manager_->CloseFile(next);
+    database_manager_->DeleteFile(aside, store_mode_);
+    throw;
+  }
+  database_manager_->CloseFile(next);
+  database_manager_->CloseFile(bif_);
+  bif_ = nullptr;
+  // From here on an open finds the new image aside when the old one is gone.
+  if (!database_manager_->DeleteFile(FileName(".bif"), store_mode_) ||
+      !database_manager_->RenameFile(aside, FileName(".bif"), store_mode_)) {
+    throw Exception("TEasyDataManager.ReplaceBifFile - " + FileName(".bif") + " cannot be replaced.");
+  }
+  bif_ = OpenOneFile(".bif", false, false);
 }
 
 void TEasyDataManager::CloseFiles() {
@@ -520,10 +553,6 @@ void TEasyDataManager::SetFlushAllowed(bool allowed) {
   if (allowed && open_) CheckFlush();
 }
 
-void TEasyDataManager::ReportCloseFailure(const std::string& message) {
-  if (CloseMessageHandler()) CloseMessageHandler()(message);
-}
-
 void TEasyDataManager::CloseTable() {
   TDataManagerLock guard(*this);
   if (!open_) return;
@@ -536,10 +565,13 @@ void TEasyDataManager::CloseTable() {
       FlushBuffers();
       indexes_->SaveIfChanged();
       SetExactDatSize();
-    } catch (const std::exception&) {
-      ReportCloseFailure(
+    } catch (const std::exception& e) {
+      // The table is closed all the same; the caller learns that its last changes are not
+      // all in the files.
+      FreeOpenState();
+      throw Exception(
           "TEasyDataManager.CloseTable - Cannot flush changes. Probably the table is opened by "
-          "other application.");
+          "other application. (table \"" + table_name_ + "\": " + e.what() + ")");
     }
   }
   FreeOpenState();

@@ -56,7 +56,8 @@ class TEasyDataManager {
   // location), made when there is none. Raises for a null database manager.
   static TEasyDataManager* aaGetDataManager(const std::string& table_name,
                                             TEasyDatabaseManager* database_manager);
-  // Destroys a manager no dataset is attached to (closing the table if open).
+  // Destroys a manager no dataset is attached to, closing the table if open; a close that
+  // could not write everything raises once the manager is gone.
   static void ReleaseIfUnused(TEasyDataManager* manager);
   // Managers alive in the process.
   static size_t ManagerCount();
@@ -74,6 +75,8 @@ class TEasyDataManager {
 
   // ---- table life ----
   int OpenTable();
+  // Flushes and closes; raises "Cannot flush changes…" (the table closed all the same) when
+  // the last writes fail.
   void CloseTable();
   void CreateTable(const TEasyTableClient& creator, const std::vector<TFieldDefinition>& fields,
                    const std::vector<TIndexDefinition>& indexes, int32_t cache_size,
@@ -90,8 +93,6 @@ class TEasyDataManager {
   // Where the files of a closed table are created, deleted or renamed (open: from the
   // datasets).
   void SetStoreMode(uint8_t store_mode) { store_mode_ = store_mode; }
-  // Told the message when closing could not flush (a message box in the program).
-  static void SetCloseMessageHandler(std::function<void(const std::string&)> handler);
 
   // ---- fields ----
   // Case-insensitive; the AutoInc field gives -1; unknown: -2, or raises when asked.
@@ -138,6 +139,9 @@ class TEasyDataManager {
   TAbstractFile* DatFile() const { return dat_; }
   TAbstractFile* IdxFile() const { return idx_; }
   TAbstractFile* BifFile() const { return bif_; }
+  // Replaces the blob header image file by `bytes`: written aside, flushed, then swapped in,
+  // so that the file holds either the old image or the new one, never a torn one.
+  void ReplaceBifFile(const std::vector<uint8_t>& bytes);
   TAbstractFile* BdfFile() const { return bdf_; }
   TaaBufferLogArray* Log() const { return log_.get(); }
   TTableIndexes& Indexes() { return *indexes_; }
@@ -167,6 +171,9 @@ class TEasyDataManager {
   void ResetState();
   void OpenFiles(bool create);
   TAbstractFile* OpenOneFile(const std::string& extension, bool create, bool may_create);
+  // Finishes a swap of the blob header image that was cut short: an image written aside
+  // replaces a missing one; beside the old image it is dropped.
+  void FinishBifSwap();
   void CloseFiles();
   void ReadTableHeader();
   void ComputeLayout();
@@ -185,7 +192,6 @@ class TEasyDataManager {
                        const std::vector<TIndexDefinition>& indexes) const;
   std::string NewAutoIncName(const std::vector<TFieldDefinition>& fields) const;
   void RewriteInCurrentLayout(double old_version);
-  void ReportCloseFailure(const std::string& message);
   void FreeOpenState();
   std::string FileName(const std::string& extension) const { return table_name_ + extension; }
 

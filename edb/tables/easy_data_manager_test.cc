@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
+#include "edb/container/disk_file_system.h"
+#include "edb/container/pfs_manager.h"
+#include "platform/failing_file_io.h"
+
 #include "edb/tables/record_fields.h"
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
@@ -444,6 +451,66 @@ TEST(DataManager, RenameAndDeleteHandleEveryFile) {
   TEasyDataManager::ReleaseIfUnused(manager);
   EXPECT_EQ(MessageOf([] { TEasyDataManager::aaGetDataManager("t", nullptr); }),
             "aaGetDataManager - nil pointer to DatabaseManager.");
+}
+
+}  // namespace
+}  // namespace hintarium
+
+namespace hintarium {
+namespace {
+
+using namespace table_test;
+
+TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
+  auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
+      TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
+  ASSERT_NE(disk, nullptr);
+  FailingFileIo io;
+  disk->SetFileIo(io);
+  {
+    TTableAccess table(db.Manager(), "cheat", Client());
+    table.Append({{"Titel", Value::Text("Doom")}});
+    io.armed = true;
+    std::string message = MessageOf([&] { table.Close(); });
+    EXPECT_EQ(message.rfind("TEasyDataManager.CloseTable - Cannot flush changes.", 0), 0u) << message;
+    EXPECT_NE(message.find("\"cheat\""), std::string::npos) << message;
+  }
+  io.armed = false;
+  disk->SetFileIo(SystemFileIo());
+  EXPECT_EQ(TEasyDataManager::ManagerCount(), 0u);  // the table was let go all the same
+}
+
+// The blob header image is written aside and swapped in; an open after a swap that was cut
+// short finds one whole image, the old or the new, and no file left aside.
+TEST(DataManager, AnInterruptedSwapOfTheBlobHeaderImageIsFinishedAtOpen) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {Schema("memo", {Field("Text", eftMemo)})});
+  {
+    TTableAccess table(db.Manager(), "memo", Client());
+    table.Append({{"Text", Value::Text("hello")}});
+    table.Close();
+  }
+  const std::string image = db.Read("memo.bif");
+  const std::string aside = db.path + "memo.bif.new";
+  EXPECT_FALSE(fs::exists(aside));
+  struct Case {
+    const char* what;
+    std::function<void()> cut;
+  } cases[] = {
+      {"killed while writing aside", [&] { db.Write("memo.bif.new", "torn"); }},
+      {"killed between removing the old image and renaming the new one",
+       [&] { fs::rename(db.path + "memo.bif", aside); }},
+  };
+  for (const Case& c : cases) {
+    c.cut();
+    TTableAccess table(db.Manager(), "memo", Client());
+    EXPECT_EQ(table.RecordCount(), 1) << c.what;
+    table.Close();
+    EXPECT_FALSE(fs::exists(aside)) << c.what;
+    EXPECT_EQ(db.Read("memo.bif"), image) << c.what;
+  }
 }
 
 }  // namespace

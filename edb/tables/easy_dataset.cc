@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <functional>
 #include <mutex>
 
@@ -383,7 +384,12 @@ void TEasyDataset::Close() {
   TEasyDataManager* manager = manager_;
   manager_ = nullptr;
   state_ = DatasetState::Inactive;
-  if (manager != nullptr) manager->DisconnectDataset(*this);
+  std::exception_ptr failure;  // a table close that could not write everything, raised at the end
+  try {
+    if (manager != nullptr) manager->DisconnectDataset(*this);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   DisconnectDatabase();
   fields_.clear();
   list_.clear();
@@ -393,6 +399,7 @@ void TEasyDataset::Close() {
   eof_ = bof_ = true;
   NotifyStateChanged();
   NotifyChanged();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // ---- the visible records list -----------------------------------------------------------

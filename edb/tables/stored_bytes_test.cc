@@ -2,7 +2,8 @@
 // the memory figure and the random source pinned. The digests were taken from the engine
 // before its read and write paths were made faster: a change of any stored byte or of the
 // order in which pages are allocated shows here. A change that means to alter the format
-// must say so and take new digests.
+// must say so and take new digests. Taken again when the blob header image came to be
+// written aside and swapped in: its pages are allocated anew at every save.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -155,7 +156,7 @@ TEST(StoredBytes, ASessionOfWorkLeavesTheSameContainerBytes) {
     const char* database_password;
     const char* digest;
   };
-  for (const Case& c : {Case{"", "4952344:e39599168b6b847b"}, Case{"db-pw", "4952344:619b6ae393d375fb"}}) {
+  for (const Case& c : {Case{"", "5280024:26f3b7e02a57d4ea"}, Case{"db-pw", "5280024:f897fd6689229efe"}}) {
     PinnedWorld world;
     ScratchFolder dir;
     std::string file = dir / "work.edb";

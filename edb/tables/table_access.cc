@@ -47,7 +47,19 @@ TTableAccess::TTableAccess(TEasyDatabaseManager& database, const std::string& ta
   }
 }
 
-TTableAccess::~TTableAccess() { manager_->DisconnectDataset(settings_); }
+TTableAccess::~TTableAccess() {
+  try {
+    Close();
+  } catch (const std::exception&) {
+    // A writer that needs to know calls Close itself.
+  }
+}
+
+void TTableAccess::Close() {
+  TEasyDataManager* manager = manager_;
+  manager_ = nullptr;
+  if (manager != nullptr) manager->DisconnectDataset(settings_);
+}
 
 std::vector<Value> TTableAccess::ReadValues(int32_t record) {
   std::vector<uint8_t> image(static_cast<size_t>(manager_->Layout().RecordSize()));

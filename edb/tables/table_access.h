@@ -33,6 +33,7 @@ class TTableAccess {
   // Raises the dataset's open message when the table can't be opened.
   TTableAccess(TEasyDatabaseManager& database, const std::string& table_name,
                const TTableClientSettings& settings);
+  // Closes when Close was not called, dropping a close failure.
   ~TTableAccess();
   TTableAccess(const TTableAccess&) = delete;
   TTableAccess& operator=(const TTableAccess&) = delete;
@@ -49,6 +50,8 @@ class TTableAccess {
   // Sets the named values of a physical record.
   void Update(int32_t record, const std::vector<std::pair<std::string, Value>>& values);
   void Delete(int32_t record);
+  // Lets go of the table; raises when its last changes could not all be written.
+  void Close();
 
  private:
   void Apply(std::vector<uint8_t>& image, const std::vector<std::pair<std::string, Value>>& values);

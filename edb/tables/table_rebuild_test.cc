@@ -171,21 +171,29 @@ void SpoilMapPage(const std::string& container, const std::string& file) {
   SpoilContainerPage(container, maps.at(0));
 }
 
-// Adds plain files "x0" ... "x7" to the container and spoils the directory page that holds
-// all but "x0".
+// Adds plain files "x0" ... "x7" to the container, x0 as the last entry of a directory page,
+// and spoils the directory page that holds all but "x0".
 void SpoilDirectoryPage(const std::string& container) {
   int32_t page = 0;
   {
     TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
                            kDbPassword, false, kReadWrite);
-    for (int i = 0; i < 8; ++i) {
-      const int32_t handle = sfs.FileOpen("x" + std::to_string(i), fmCreate);
-      ASSERT_EQ(sfs.FileWrite(handle, "salvage", 7), 7);
-      sfs.FileClose(handle);
-    }
     const TDIRManager& dir = sfs.DirManager();
-    ASSERT_EQ(dir.FindItem("x0"), dir.EntriesPerPage() - 1);
-    page = dir.Pages().at(1);
+    const int32_t per_page = dir.EntriesPerPage();
+    auto add = [&](const std::string& name) {
+      const int32_t handle = sfs.FileOpen(name, fmCreate);
+      EXPECT_EQ(sfs.FileWrite(handle, "salvage", 7), 7);
+      sfs.FileClose(handle);
+      return dir.FindItem(name);
+    };
+    // Entries freed by the tables' file swaps are taken first: fill them, and then a page up
+    // to the entry before its last.
+    for (int i = 0; i < 2 * per_page; ++i) {
+      if (add("f" + std::to_string(i)) % per_page == per_page - 2) break;
+    }
+    for (int i = 0; i < 8; ++i) add("x" + std::to_string(i));
+    ASSERT_EQ(dir.FindItem("x0") % per_page, per_page - 1);
+    page = dir.Pages().at(size_t(dir.FindItem("x1") / per_page));
   }
   SpoilContainerPage(container, page);
 }
