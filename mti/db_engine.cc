@@ -994,12 +994,17 @@ void TmtbDBEng::SetFiltering(bool on) {
     bool any = (expression_active_ && expression_) || (event_active_ && event_);
     if (!any) Fail(kMsgFilterOperations);
     filter_list_.Clear();
+    // A reader checks the file once per switch, not at every step, and keeps the images it
+    // reads until the filter is switched again: a writer's changes show from the next switch.
+    CheckFileSize();
+    SetReaderCache(true);
     filtering_ = true;
     RecordCountInRange();
     return;
   }
   filtering_ = false;
   filter_list_.Clear();
+  SetReaderCache(false);
   if (current_record_ < 0 && range_count_ > 0) First();
 }
 
@@ -1035,7 +1040,6 @@ void TmtbDBEng::EvaluateDataFile() {
 
 bool TmtbDBEng::FilteredWalk(int32_t from, int direction) {
   if (!InRange(from)) return false;
-  CheckFileSize();
   TIndex& index = Cur();
   int32_t r = index.MoveToPosition(from);
   int32_t steps = 0;
