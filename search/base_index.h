@@ -69,8 +69,10 @@ class BaseIndex {
   RefreshReport Refresh(const std::vector<IndexedBase>& bases, const std::string& password,
                         const IndexProgress& progress, bool rebuild = false);
 
-  // The best `limit` hits: records with every word in the title first, then the others; each
-  // group by rank (bm25, a title word weighing ten text words). A query FTS5 refuses is searched as its
+  // The best `limit` hits: records with every word in the title first, ranked by bm25 over
+  // their titles (of two titles, the shorter; a title that repeats a word can be left behind
+  // a shorter one), then the others by bm25 over title and text, a title word weighing ten
+  // text words. A query FTS5 refuses is searched as its
   // plain words. A damaged index is moved aside (NeedsRefresh() then tells) and nothing found.
   std::vector<Hit> Search(const std::string& query, const SearchFilter& filter, int limit);
   // How many records match.
@@ -91,9 +93,16 @@ class BaseIndex {
   void ReadBase(const IndexedBase& base, class BaseReader& reader, const IndexProgress& progress);
   RefreshReport RefreshOnce(const std::vector<IndexedBase>& bases, const std::string& password,
                             const IndexProgress& progress, bool rebuild);
-  // The rowids ("id") of the records that match ?1 in every base the filter lets through;
-  // `ranked` adds their "score", best lowest.
-  std::string HitsSql(const SearchFilter& filter, bool ranked);
+  // Where matches are looked for.
+  enum class HitsFrom {
+    kTitles,           // the title tables, ranked: per base the ?2 shortest matching titles
+    kRecords,          // the full tables, ranked
+    kRecordsUnranked,  // the full tables
+  };
+  // The keys ("key") of the records that match ?1 in every base the filter lets through, and
+  // when ranked their "score", best lowest. A full table's key is the record's id, a title
+  // table's its title key.
+  std::string HitsSql(const SearchFilter& filter, HitsFrom from);
   template <typename Run>
   auto WithPlainWordsFallback(const std::string& query, Run run) -> decltype(run(std::string()));
 

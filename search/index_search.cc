@@ -1,4 +1,5 @@
 #include "search/base_index.h"
+#include "search/index_tables.h"
 #include "search/match_expression.h"
 
 namespace hintarium::search {
@@ -42,15 +43,19 @@ void ReadHits(SqliteStatement& select, std::vector<Hit>& hits) {
 
 }  // namespace
 
-std::string BaseIndex::HitsSql(const SearchFilter& filter, bool ranked) {
+std::string BaseIndex::HitsSql(const SearchFilter& filter, HitsFrom from) {
   std::string matches;
   for (const std::string& name : Bases()) {
     if (!IsBaseName(name) || (!filter.base.empty() && filter.base != name)) continue;
-    const std::string fts = "fts_" + name;
     if (!matches.empty()) matches += " UNION ALL ";
-    matches += "SELECT rowid AS id";
-    if (ranked) matches += ", bm25(" + fts + ", " + kColumnWeights + ") AS score";
-    matches += " FROM " + fts + " WHERE " + fts + " MATCH ?1";
+    const std::string fts = from == HitsFrom::kTitles ? TitlesTable(name) : FtsTable(name);
+    std::string select = "SELECT rowid AS key";
+    if (from == HitsFrom::kTitles) select += ", bm25(" + fts + ", 1.0, 0.0) AS score";
+    if (from == HitsFrom::kRecords) select += ", bm25(" + fts + ", " + kColumnWeights + ") AS score";
+    select += " FROM " + fts + " WHERE " + fts + " MATCH ?1";
+    // The shortest titles first: no other title of the base can rank above them.
+    if (from == HitsFrom::kTitles) select = "SELECT * FROM (" + select + " ORDER BY rowid LIMIT ?2)";
+    matches += select;
   }
   return matches;
 }
@@ -70,22 +75,29 @@ auto BaseIndex::WithPlainWordsFallback(const std::string& query, Run run) -> dec
 }
 
 std::vector<Hit> BaseIndex::Search(const std::string& query, const SearchFilter& filter, int limit) {
-  std::string matches = HitsSql(filter, true);
-  if (matches.empty()) return {};
+  // Records that hold every word in their title come first, ranked among themselves by their
+  // titles; the others are ranked only when those leave room. A word in many titles then never
+  // ranks the texts as well.
+  struct Group {
+    Columns columns;
+    HitsFrom from;
+    std::string record_id;  // of the match "m.key"
+  };
+  const Group groups[] = {{Columns::kTitle, HitsFrom::kTitles, RecordIdOfKey("m.key")},
+                          {Columns::kNotTitle, HitsFrom::kRecords, "m.key"}};
   return WithPlainWordsFallback(query, [&](const std::string& expression) {
     std::vector<Hit> hits;
     if (expression.empty()) return hits;
-    // The best hits first, then their records: only `limit` of them are looked up.
-    SqliteStatement select = db_->Prepare(
-        "SELECT r.id, r.base, r.kind, r.system, r.title, r.date, r.source, r.record_id FROM (SELECT id, score FROM (" +
-        matches + ") ORDER BY score, id LIMIT ?2) AS m JOIN records AS r ON r.id = m.id ORDER BY m.score, m.id");
-    // Records that hold every word in their title come first, ranked among themselves; the
-    // others are ranked only when those leave room. A word in many titles then never ranks the
-    // texts as well.
-    for (Columns columns : {Columns::kTitle, Columns::kNotTitle}) {
+    for (const Group& group : groups) {
       if (static_cast<int>(hits.size()) >= limit) break;
-      select.Reset();
-      select.Bind(1, Restricted(expression, filter, columns)).Bind(2, int64_t{limit} - int64_t(hits.size()));
+      std::string matches = HitsSql(filter, group.from);
+      if (matches.empty()) break;
+      // The best hits first, then their records: only `limit` of them are looked up.
+      SqliteStatement select = db_->Prepare(
+          "SELECT r.id, r.base, r.kind, r.system, r.title, r.date, r.source, r.record_id FROM (SELECT key, score FROM (" +
+          matches + ") ORDER BY score, key LIMIT ?2) AS m JOIN records AS r ON r.id = " + group.record_id +
+          " ORDER BY m.score, m.key");
+      select.Bind(1, Restricted(expression, filter, group.columns)).Bind(2, int64_t{limit} - int64_t(hits.size()));
       ReadHits(select, hits);
     }
     return hits;
@@ -93,7 +105,7 @@ std::vector<Hit> BaseIndex::Search(const std::string& query, const SearchFilter&
 }
 
 int64_t BaseIndex::Count(const std::string& query, const SearchFilter& filter) {
-  std::string matches = HitsSql(filter, false);
+  std::string matches = HitsSql(filter, HitsFrom::kRecordsUnranked);
   if (matches.empty()) return 0;
   return WithPlainWordsFallback(query, [&](const std::string& expression) -> int64_t {
     if (expression.empty()) return 0;
@@ -108,7 +120,7 @@ std::string BaseIndex::RecordText(int64_t id) {
   SqliteStatement base = db_->Prepare("SELECT base FROM records WHERE id = ?1");
   base.Bind(1, id);
   if (!base.Step() || !IsBaseName(base.Text(0))) return {};
-  SqliteStatement text = db_->Prepare("SELECT text FROM fts_" + base.Text(0) + " WHERE rowid = ?1");
+  SqliteStatement text = db_->Prepare("SELECT text FROM " + FtsTable(base.Text(0)) + " WHERE rowid = ?1");
   text.Bind(1, id);
   return text.Step() ? text.Text(0) : std::string();
 }
