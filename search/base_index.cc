@@ -12,7 +12,7 @@ namespace {
 
 // "HntS": what marks an SQLite file as this index.
 constexpr int kApplicationId = 0x486e7453;
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 bool Writable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 

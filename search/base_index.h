@@ -50,8 +50,8 @@ std::string DefaultIndexPath();
 
 // The full-text index of the bases, an SQLite database of derived data: a table of bases with
 // what they looked like when read, a table of records (base, kind, system, title, date,
-// identity) and, per base, an FTS5 table over title, text and kind whose rowids are the
-// records'.
+// identity) and, per base, an FTS5 table over title and text (and the kind, not searched)
+// whose rowids are the records', and one over title and kind keyed shortest title first.
 class BaseIndex {
  public:
   // The index file at `path`, made when missing. A damaged or foreign file is moved aside (to
@@ -95,13 +95,13 @@ class BaseIndex {
                             const IndexProgress& progress, bool rebuild);
   // Where matches are looked for.
   enum class HitsFrom {
-    kTitles,           // the title tables, ranked: per base the ?2 shortest matching titles
-    kRecords,          // the full tables, ranked
-    kRecordsUnranked,  // the full tables
+    kTitles,   // the title tables, ranked: per base the ?2 shortest matching titles
+    kTexts,    // the full tables, ranked
+    kRecords,  // the full tables
   };
-  // The keys ("key") of the records that match ?1 in every base the filter lets through, and
-  // when ranked their "score", best lowest. A full table's key is the record's id, a title
-  // table's its title key.
+  // The keys ("key") of the records that match ?1 in every base the filter lets through (and
+  // whose kind is ?3 when it filters kinds), and when ranked their "score", best lowest. A full
+  // table's key is the record's id, a title table's its title key.
   std::string HitsSql(const SearchFilter& filter, HitsFrom from);
   template <typename Run>
   auto WithPlainWordsFallback(const std::string& query, Run run) -> decltype(run(std::string()));

@@ -73,6 +73,7 @@ TEST_F(BaseIndexTest, FindsWordsPhrasesAndPrefixesTitlesFirst) {
       {"gold coins", {"2002v2:Coins of Fortune", "2002v2:Harbour Legion"}},
       {"lighthouse", {"2004:Dragon Lighthouse", "issue:Lighthouse Keeper", "2002v2:Harbour Legion"}},
       {"nowhere", {}},
+      {"cheat", {}},                                                      // the kind is not searched
   };
   for (const Case& c : cases) {
     std::vector<std::string> found = Titles(index.Search(c.query, {}, 100));

@@ -38,7 +38,7 @@ void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const Inde
   const std::string fts = FtsTable(base.name);
   const std::string titles = TitlesTable(base.name);
   DropBase(base.name);
-  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, kind, tokenize = 'unicode61 remove_diacritics 2');"
+  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, kind UNINDEXED, tokenize = 'unicode61 remove_diacritics 2');"
             "CREATE VIRTUAL TABLE " + titles + " USING fts5(title, kind, content = '', tokenize = 'unicode61 remove_diacritics 2')");
   SqliteStatement record = db_->Prepare(
       "INSERT INTO records(base, kind, system, title, date, source, record_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
