@@ -86,6 +86,7 @@ class BaseIndex {
 
  private:
   void OpenFile();
+  void UseFile();
   void CreateSchema();
   bool SchemaIsOurs();
   void MoveAside();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "search/base_index.h"
@@ -44,6 +45,11 @@ void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const Inde
       "INSERT INTO records(base, kind, system, title, date, source, record_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   SqliteStatement words = db_->Prepare("INSERT INTO " + fts + "(rowid, title, text, kind) VALUES(?1, ?2, ?3, ?4)");
   SqliteStatement title_words = db_->Prepare("INSERT INTO " + titles + "(rowid, title, kind) VALUES(?1, ?2, ?3)");
+  struct TitleRow {
+    int64_t key;
+    std::string title, kind;
+  };
+  std::vector<TitleRow> titles_read;
   const int64_t total = reader.RecordCount();
   int64_t done = 0;
   if (progress) progress(base.name, 0, total);
@@ -55,10 +61,15 @@ void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const Inde
     const int64_t id = db_->LastInsertRowid();
     words.Bind(1, id).Bind(2, r.title).Bind(3, r.text).Bind(4, kind).Step();
     words.Reset();
-    title_words.Bind(1, TitleKey(r.title, id)).Bind(2, r.title).Bind(3, kind).Step();
-    title_words.Reset();
+    titles_read.push_back({TitleKey(r.title, id), r.title, kind});
     if (++done % kProgressStep == 0 && progress) progress(base.name, std::min(done, total), total);
   });
+  // In key order: a key below the last one makes FTS5 write out what it holds as a new segment.
+  std::sort(titles_read.begin(), titles_read.end(), [](const TitleRow& a, const TitleRow& b) { return a.key < b.key; });
+  for (const TitleRow& row : titles_read) {
+    title_words.Bind(1, row.key).Bind(2, row.title).Bind(3, row.kind).Step();
+    title_words.Reset();
+  }
   if (progress) progress(base.name, total, total);
 }
 
