@@ -22,8 +22,8 @@ class BlobFileTest : public ::testing::Test {
   void SetUp() override {
     path_ = dir_.Path("t.blb");
     std::string header(B, '\0');
-    PutI32(reinterpret_cast<uint8_t*>(header.data()), B);
-    PutI32(reinterpret_cast<uint8_t*>(header.data()) + 4, -1);
+    StoreI32(reinterpret_cast<uint8_t*>(header.data()), B);
+    StoreI32(reinterpret_cast<uint8_t*>(header.data()) + 4, -1);
     table_test::WriteBytes(path_, header);
   }
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include "mti/table_test_support.h"
 #include "platform/failing_file_io.h"
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include <map>
 
 namespace hintarium {
@@ -118,7 +118,7 @@ class EngineModelTest : public EngineTest, public ::testing::WithParamInterface<
     return eng_.LoadBlob(1, eng_.CurrentRecordNumber(), eng_.CurrentRecord())->data;
   }
 
-  int32_t Nr() { return GetI32(eng_.CurrentRecord() + eng_.Definition().fields[4].offset); }
+  int32_t Nr() { return LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[4].offset); }
 
   void ExpectMatches(const Model& model) {
     std::vector<std::string> titles = Walk();
@@ -245,7 +245,7 @@ TEST_F(EngineEdgeTest, DataFileRecordsAndFreeChainLayout) {
   for (int r = 1; r < 10; ++r) {
     const uint8_t* rec = r0 + r * eng_rs_;
     EXPECT_EQ(rec[0], 255);
-    EXPECT_EQ(GetI32(rec + 4), r < 9 ? r + 1 : -1);
+    EXPECT_EQ(LoadI32(rec + 4), r < 9 ? r + 1 : -1);
     for (int i = 8; i < eng_rs_; ++i) ASSERT_EQ(rec[i], 0);
   }
   // The table header record: 9 free from record 1, next auto-increment 0, written twice.
@@ -264,17 +264,17 @@ TEST_F(EngineEdgeTest, DeletingTheOnlyRecordTruncatesAndAutoIncrementGoesOn) {
   eng_rs_ = eng_.RecordSize();
   Add("One");
   Add("Two");
-  EXPECT_EQ(GetI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 1);
+  EXPECT_EQ(LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 1);
   eng_.Delete();
   eng_.Delete();
   EXPECT_EQ(eng_.RecordCount(), 0);
   EXPECT_EQ(ReadBytes(Data()).size(), 0u);
   Add("Three");
   EXPECT_EQ(eng_.RecordCount(), 10);
-  EXPECT_EQ(GetI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 2);
+  EXPECT_EQ(LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 2);
   eng_.EmptyTable();
   Add("Four");
-  EXPECT_EQ(GetI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 0);
+  EXPECT_EQ(LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 0);
 }
 
 TEST_F(EngineEdgeTest, WritableOpenCompactsTwentyFiveFreeRecords) {
@@ -454,7 +454,7 @@ TEST_F(EngineEdgeTest, RangesAndFilterCallback) {
   eng_.SetFilterCallbacks(
       [&](const uint8_t* rec) {
         ++calls;
-        return GetI32(rec + eng_.Definition().fields[4].offset) % 2 == 0;
+        return LoadI32(rec + eng_.Definition().fields[4].offset) % 2 == 0;
       },
       nullptr);
   EXPECT_THROW(eng_.SetFiltering(true), EMiniTbDBError);  // no active callback

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "data/little_endian.h"
 #include "edb/container/cipher.h"
 #include "edb/container/dir_manager.h"
 #include "edb/container/free_space_manager.h"
-#include "edb/container/little_endian.h"
 #include "edb/container/page_file_manager.h"
 #include "edb/container/page_map_manager.h"
 #include "edb/container/sfs_test_util.h"

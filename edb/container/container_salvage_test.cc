@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 
 #include "edb/container/dir_manager.h"
 #include "edb/container/page_map_manager.h"

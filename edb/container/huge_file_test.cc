@@ -6,10 +6,10 @@
 #include <numeric>
 #include <vector>
 
+#include "data/little_endian.h"
 #include "edb/container/container_error.h"
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_memory_file.h"
-#include "edb/container/little_endian.h"
 #include "edb/container/sfs_test_util.h"
 
 namespace hintarium {
