@@ -23,13 +23,12 @@
 namespace hintarium {
 namespace {
 
-using table_test::TempFolder;
 
 // Engine-level helpers: the Titel/Nr fields of the issue schema.
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("news.mti");
+    name_ = dir_ / "news.mti";
     CreateTable(name_, table_test::IssueSchema());
   }
 
@@ -64,7 +63,7 @@ class EngineTest : public ::testing::Test {
     return out;
   }
 
-  TempFolder dir_;
+  ScratchFolder dir_;
   std::string name_;
   TmtbDBEng eng_;
 };
@@ -103,7 +102,7 @@ struct Model {
 class EngineModelTest : public EngineTest, public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("walks.mti");
+    name_ = dir_ / "walks.mti";
     CreateTable(name_, table_test::IssueSchema(GetParam()));
   }
 
@@ -256,7 +255,7 @@ TEST_F(EngineEdgeTest, DataFileRecordsAndFreeChainLayout) {
 }
 
 TEST_F(EngineEdgeTest, DeletingTheOnlyRecordTruncatesAndAutoIncrementGoesOn) {
-  name_ = dir_.Path("auto.mti");
+  name_ = dir_ / "auto.mti";
   TableSchema s = table_test::IssueSchema();
   s.fields.push_back(table_test::SchemaField("Id", 'A'));
   CreateTable(name_, s);

@@ -20,6 +20,7 @@
 #include "mti/random_file.h"
 #include "mti/record_compare.h"
 #include "mti/table_definition.h"
+#include "platform/scratch_folder.h"
 
 namespace hintarium::index_test {
 
@@ -63,20 +64,6 @@ inline std::vector<uint8_t> MakeRecord(int32_t id, const std::string& title, dou
   StoreF64(&r[33], score);
   return r;
 }
-
-// A temporary folder removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/hintarium-index-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline std::string ReadFile(const std::string& path) {
   std::string s;

@@ -12,22 +12,10 @@
 
 #include "data/little_endian.h"
 #include "mti/random_file.h"
+#include "platform/scratch_folder.h"
 #include "mti/table_writer.h"
 
 namespace hintarium::table_test {
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/hintarium-mti-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline TableSchemaField SchemaField(const std::string& name, char type, int size = 0) {
   TableSchemaField f;
