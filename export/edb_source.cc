@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 
 #include "data/exception.h"
 #include "data/text_codec.h"
@@ -20,13 +19,6 @@ namespace {
 std::string NewDatabaseName() {
   static std::atomic<int> counter{0};
   return "HintariumExport" + std::to_string(++counter);
-}
-
-// `file`, or an error when there is no such file to read.
-const std::string& ExistingFile(const std::string& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) throw Exception("File not found: " + file);
-  return file;
 }
 
 class EdbTable : public SourceTable {
@@ -81,7 +73,7 @@ class EdbTable : public SourceTable {
 class EdbSource : public TableSource {
  public:
   EdbSource(const std::string& file, const std::string& table, const EdbOpenOptions& options)
-      : database_(NewDatabaseName(), ExistingFile(file), options.password, true), options_(options) {
+      : database_(NewDatabaseName(), file, options.password, true), options_(options) {
     if (!table.empty()) {
       names_.push_back(table);
       return;
