@@ -144,7 +144,9 @@ void BasesWindow::StartIndexing() {
   indexing_->Start();
 }
 
-bool BasesWindow::Indexing() const { return indexing_ && (indexing_->Running() || progress_->isVisible()); }
+// Until its end has been handled: the thread may be done before its last signal arrives, and
+// the bar counts even while the window itself isn't shown.
+bool BasesWindow::Indexing() const { return indexing_ && (indexing_->Running() || !progress_->isHidden()); }
 
 void BasesWindow::IndexingProgress(const QString& base, qint64 done, qint64 total) {
   progress_->setRange(0, static_cast<int>(std::max<qint64>(total, 1)));
