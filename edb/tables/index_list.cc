@@ -230,7 +230,7 @@ void TIndexList::BuildIndex(int32_t number) {
   if (index.built && !index.order_checked) {
     index.order_checked = true;
     try {
-      index.built = FirstOutOfOrder(index) < 0;
+      index.built = FirstOutOfOrder(index, true) < 0;
     } catch (const std::exception&) {
       // a record that can't be read leaves the stored order standing: reading it fails on its own
     }
@@ -553,18 +553,21 @@ std::vector<std::string> TIndexList::Check() {
       seen[static_cast<size_t>(record)] = 1;
     }
     if (!permutation) continue;
-    const int32_t k = FirstOutOfOrder(index);
+    const int32_t k = FirstOutOfOrder(index, false);
     if (k >= 0) faults.push_back(what + " is out of key order at position " + std::to_string(k));
   }
   return faults;
 }
 
-int32_t TIndexList::FirstOutOfOrder(const Index& index) {
-  std::vector<uint8_t> previous;
+int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
+  const size_t width = index.key->PackedSize();
+  std::vector<uint8_t> previous(width);
+  std::vector<uint8_t> read;
   for (size_t k = 0; k < index.array.size(); ++k) {
-    std::vector<uint8_t> key = ReadKey(index, index.array[k]);
-    if (k > 0 && index.key->Compare(previous.data(), key.data()) > 0) return static_cast<int32_t>(k);
-    previous = std::move(key);
+    const int32_t record = index.array[k];
+    const uint8_t* key = through_cache ? ProbeKey(index, record) : (read = ReadKey(index, record)).data();
+    if (k > 0 && index.key->Compare(previous.data(), key) > 0) return static_cast<int32_t>(k);
+    std::copy(key, key + width, previous.begin());
   }
   return -1;
 }

@@ -110,7 +110,8 @@ class TIndexList : public TTableIndexes {
   // The packed key read from the record itself (for checks that must not trust the cache).
   std::vector<uint8_t> ReadKey(const Index& index, int32_t record);
   // The first position of the array whose key sorts before the one above it; -1 when in order.
-  int32_t FirstOutOfOrder(const Index& index);
+  // Through the probe cache, the keys read stay there for the searches that follow the check.
+  int32_t FirstOutOfOrder(Index& index, bool through_cache);
   // Drops cached keys of records whose image changes.
   void ForgetKeys(int32_t record);
   // Drops every cached key (the records may have changed in ways not told one by one).
