@@ -420,6 +420,7 @@ TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   EXPECT_FALSE(eng_.IsOpen());
   io.armed = false;
   EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadWrite, 0), kOpenOk);  // every file was let go
+  eng_.Close();  // while `io`, which the engine writes through, still lives
 }
 
 TEST_F(EngineEdgeTest, RetriesWhileAnotherWriterHoldsTheTable) {
