@@ -190,7 +190,7 @@ bool TExprFilter::Compare(const TExprNode& node) const {
   // A string field compared with text reads the record in place.
   std::string_view text;
   bool null = false;
-  if (text_compare && node.left->field->PeekText(&text, &null) && !null && !constant.IsNull())
+  if (text_compare && node.left->field->PeekText(&text, &null, limit) && !null && !constant.IsNull())
     return Holds(node.op, CompareText(text, node.right->text, limit, ignore_case));
 
   Value value = node.left->field->GetValue();

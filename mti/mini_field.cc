@@ -67,13 +67,13 @@ Value TMiniField::ValueIn(const uint8_t* image) const {
   }
 }
 
-bool TMiniField::PeekText(std::string_view* text, bool* null) const {
+bool TMiniField::PeekText(std::string_view* text, bool* null, size_t limit) const {
   const uint8_t* image = def_.type == 'S' ? table_->ActiveImage() : nullptr;
   if (!image) return false;
   *null = image[number_] != 1;
   if (!*null) {
     const char* v = reinterpret_cast<const char*>(image + def_.offset);
-    *text = std::string_view(v, strnlen(v, size_t(std::max(def_.Width() - 1, 0))));
+    *text = std::string_view(v, strnlen(v, std::min(size_t(std::max(def_.Width() - 1, 0)), limit)));
   }
   return true;
 }
