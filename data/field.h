@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/value.h"
 
@@ -24,6 +25,11 @@ class Field {
   virtual Value GetValue() const = 0;
   // Stores a value, converted to the field's kind; throws when the kind cannot take it.
   virtual void SetValue(const Value& value) = 0;
+  // A string field's text at the current record read in place, without building a value:
+  // sets *null, and *text (its first `limit` characters at most) when not null. False when the
+  // dataset has no such text to lend; GetValue() is then the way to read it. The view lasts
+  // until the record changes.
+  virtual bool PeekText(std::string_view* text, bool* null, size_t limit) const { return false; }
 
   bool IsNull() const { return GetValue().IsNull(); }
   std::string AsString() const { return GetValue().AsText(); }

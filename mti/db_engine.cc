@@ -490,7 +490,9 @@ int32_t TmtbDBEng::RecordCountInRange() {
   if (range_count_ == 0) return 0;
   CheckFileSize();
   bool cached = ExpressionOnly();
-  if (cached && !range_active_) EvaluateDataFile();
+  // Without a range every live record is one index entry: when they are all judged, the
+  // accepted ones are the count.
+  if (cached && !range_active_ && EvaluateDataFile() == range_count_) return filter_list_.AcceptedCount();
   TIndex& index = Cur();
   int32_t saved = index.HasCursor() ? index.Position() : 0;
   int32_t count = 0;
@@ -1023,19 +1025,30 @@ bool TmtbDBEng::Accepted(int32_t r, const uint8_t* image) {
   return ok;
 }
 
-void TmtbDBEng::EvaluateDataFile() {
+int32_t TmtbDBEng::EvaluateDataFile() {
   constexpr int32_t kRun = 256;
   size_t size = size_t(RecordSize());
-  std::vector<uint8_t> run(size_t(kRun) * size + 7);
+  std::vector<uint8_t> run;
+  int32_t judged = 0;
   for (int32_t first = 0; first < RecordCount(); first += kRun) {
     int32_t n = std::min(kRun, RecordCount() - first);
-    if (!ReadRawRun(first, n, run.data())) return;  // the index walk reads what is left
+    int32_t known = 0;
+    while (known < n && filter_list_.Get(first + known) != TFilterList::kUnknown) ++known;
+    if (known == n) {  // judged before: nothing to read
+      judged += n;
+      continue;
+    }
+    run.resize(size_t(kRun) * size + 7);
+    if (!ReadRawRun(first, n, run.data())) return -1;  // the index walk reads what is left
     for (int32_t i = 0; i < n; ++i) {
       const uint8_t* image = run.data() + size_t(i) * size;
-      if (image[0] == kFreeMark || filter_list_.Get(first + i) != TFilterList::kUnknown) continue;
+      if (image[0] == kFreeMark) continue;
+      ++judged;
+      if (filter_list_.Get(first + i) != TFilterList::kUnknown) continue;
       filter_list_.Set(first + i, expression_(image) ? TFilterList::kAccepted : TFilterList::kRejected);
     }
   }
+  return judged;
 }
 
 bool TmtbDBEng::FilteredWalk(int32_t from, int direction) {

@@ -191,8 +191,9 @@ class TmtbDBEng : public TmtbRecMgr {
   bool ExpressionOnly() const {
     return expression_active_ && expression_ && !(event_active_ && event_);
   }
-  // Judges every record of the data file not yet judged, reading the file in runs.
-  void EvaluateDataFile();
+  // Judges every record of the data file not yet judged, reading only the runs that hold one.
+  // Returns the number of records judged by now, or -1 when the file could not be read whole.
+  int32_t EvaluateDataFile();
   bool FilteredWalk(int32_t from_ordinal, int direction);
   void FilteredFirst();
   void FilteredLast();

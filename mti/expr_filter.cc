@@ -1,6 +1,7 @@
 #include "mti/expr_filter.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "data/text_codec.h"
 #include "mti/database_error.h"
@@ -39,7 +40,7 @@ unsigned char Fold(unsigned char c, bool ignore_case) {
 }
 
 // Byte-wise compare of at most `limit` characters (npos: all), ASCII letters folded on request.
-int CompareText(const std::string& a, const std::string& b, size_t limit, bool ignore_case) {
+int CompareText(std::string_view a, std::string_view b, size_t limit, bool ignore_case) {
   size_t n = std::min({a.size(), b.size(), limit});
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = Fold(static_cast<unsigned char>(a[i]), ignore_case);
@@ -177,47 +178,59 @@ void TExprFilter::PrepareComparison(TExprNode& node, unsigned flags) {
   }
   constant = ConvertConstant(constant, field.Kind());
   if (constant.IsNull() && IsOrdering(node.op)) throw EDatabaseError(kMsgNullOrdering);
-  if (node.compare_width != kCompareNone) node.right->text = constant.AsText();
+  if (node.compare_width != kCompareNone || IsText(constant)) node.right->text = constant.AsText();
 }
 
 bool TExprFilter::Compare(const TExprNode& node) const {
-  Value value = node.left->field->GetValue();
   const Value& constant = node.right->value;
+  bool text_compare = node.compare_width != kCompareNone || IsText(constant);
+  bool ignore_case = node.compare_width != kCompareNone && (flags_ & kCaseInsensitive);
+  bool partial = node.compare_width >= 0 && (flags_ & kPartialCompare);
+  size_t limit = partial ? size_t(node.compare_width) : std::string::npos;
+  // A string field compared with text reads the record in place.
+  std::string_view text;
+  bool null = false;
+  if (text_compare && node.left->field->PeekText(&text, &null, limit) && !null && !constant.IsNull())
+    return Holds(node.op, CompareText(text, node.right->text, limit, ignore_case));
+
+  Value value = node.left->field->GetValue();
   if (value.IsNull() || constant.IsNull()) {
     bool both = value.IsNull() && constant.IsNull();
     if (node.op == kOpEqual) return both;
     if (node.op == kOpNotEqual) return !both;
     throw EDatabaseError(kMsgInvalidVariantOperation);
   }
-  if (node.compare_width != kCompareNone) {
-    bool ignore_case = (flags_ & kCaseInsensitive) != 0;
-    bool partial = node.compare_width >= 0 && (flags_ & kPartialCompare);
-    size_t limit = partial ? size_t(node.compare_width) : std::string::npos;
+  if (node.compare_width != kCompareNone)
     return Holds(node.op, CompareText(value.AsText(), node.right->text, limit, ignore_case));
-  }
   return Holds(node.op, CompareVariants(value, constant));
 }
 
 bool TExprFilter::Evaluate() {
   if (!active_) return true;
   // Comparisons read their field and constant directly, so only results go on the stack.
-  stack_.Clear();
+  results_.clear();
+  auto pop = [this] {
+    if (results_.empty()) throw EDatabaseError(kMsgEvaluation);
+    bool top = results_.back();
+    results_.pop_back();
+    return top;
+  };
   for (const TExprNode* node : order_) {
     if (node->kind != kExprOperator) continue;
     bool result;
     if (IsComparison(node->op)) {
       result = Compare(*node);
     } else if (node->op == kOpNot) {
-      result = !stack_.Pop().value.AsBoolean();
+      result = !pop();
     } else {
-      bool right = stack_.Pop().value.AsBoolean();
-      bool left = stack_.Pop().value.AsBoolean();
+      bool right = pop();
+      bool left = pop();
       result = node->op == kOpAnd ? (left && right) : (left || right);
     }
-    stack_.Push(TStackNode::kBoolean, Value::Boolean(result));
+    results_.push_back(result);
   }
-  if (stack_.Size() != 1) throw EDatabaseError(kMsgEvaluation);
-  return stack_.Pop().value.AsBoolean();
+  if (results_.size() != 1) throw EDatabaseError(kMsgEvaluation);
+  return results_.back();
 }
 
 }  // namespace hintarium

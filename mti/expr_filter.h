@@ -37,7 +37,7 @@ class TExprFilter {
   Dataset& dataset_;
   TExprTree tree_;
   std::vector<TExprNode*> order_;  // the nodes children first, as evaluation visits them
-  TStack stack_;
+  std::vector<char> results_;  // the evaluation stack, results only
   unsigned flags_ = 0;
   bool active_ = false;
 };

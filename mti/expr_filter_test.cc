@@ -101,6 +101,8 @@ TEST_F(ExprFilterTest, TextsAcceptTheirRecords) {
       {"Titel = 'doom'", 0, ""},
       {"Titel = '*'", 0, "DOOM|Doom|Doom 3|Doom II|Halo|O'Brien"},
       {"Titel >= 'Doom*' and Titel < 'H'", 0, "Doom|Doom 3|Doom II", 1},
+      {"Titel > 'Doom'", 0, "Doom 3|Doom II|Halo|O'Brien", 1},
+      {"Titel < 'doom 3'", kCi, "DOOM|Doom", 1},
       {"Titel = NULL", 0, "-"},
       {"Titel <> null", 0, "DOOM|Doom|Doom 3|Doom II|Halo|O'Brien"},
       {"System = NULL OR Nr = 1", 0, "Doom|O'Brien"},

@@ -37,7 +37,7 @@ struct TExprNode {
   ExprOperator op = kOpNone;
   Value value;  // the field name as text, or the constant (null for NULL)
   int compare_width = kCompareNone;
-  std::string text;  // a constant's text, kept for comparisons with a compare width
+  std::string text;  // a constant's text, kept for text comparisons
   TExprNode* left = nullptr;
   TExprNode* right = nullptr;
   Field* field = nullptr;  // a field node's field, set when the tree is prepared

@@ -67,6 +67,17 @@ Value TMiniField::ValueIn(const uint8_t* image) const {
   }
 }
 
+bool TMiniField::PeekText(std::string_view* text, bool* null, size_t limit) const {
+  const uint8_t* image = def_.type == 'S' ? table_->ActiveImage() : nullptr;
+  if (!image) return false;
+  *null = image[number_] != 1;
+  if (!*null) {
+    const char* v = reinterpret_cast<const char*>(image + def_.offset);
+    *text = std::string_view(v, strnlen(v, std::min(size_t(std::max(def_.Width() - 1, 0)), limit)));
+  }
+  return true;
+}
+
 Value TMiniField::GetValue() const {
   const uint8_t* image = table_->ActiveImage();
   if (!image) return Value();

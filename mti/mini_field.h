@@ -23,6 +23,7 @@ class TMiniField : public Field {
   int Size() const override;
   Value GetValue() const override;
   void SetValue(const Value& value) override;
+  bool PeekText(std::string_view* text, bool* null, size_t limit) const override;
 
   // 0-based number of the table field.
   int Number() const { return number_; }

@@ -454,20 +454,24 @@ bool PpmdModel::AddSymbolToContexts(uint8_t symbol, unsigned freq, uint32_t succ
   return true;
 }
 
-// Collects the unmasked symbols of the current context; returns their count.
-unsigned PpmdModel::Unmasked(State** ps, uint32_t* freq_sum) const {
-  unsigned n = 0;
-  uint32_t sum = 0;
+// Collects the unmasked symbols of the current context, finding `symbol` (-1: none) on the way.
+PpmdModel::Gathered PpmdModel::Unmasked(State** ps, int symbol) const {
+  Gathered g;
+  g.at = 256;
   State* s = StatsOf(min_context_);
   if (min_context_->num_stats == 1) s = OneState(min_context_);
   for (unsigned i = min_context_->num_stats; i != 0; --i, ++s) {
     if (mask_[s->symbol] != escape_count_) {
-      ps[n++] = s;
-      sum += s->freq;
+      if (s->symbol == symbol) {
+        g.at = g.n;
+        g.below = g.sum;
+      }
+      ps[g.n++] = s;
+      g.sum += s->freq;
     }
   }
-  *freq_sum = sum;
-  return n;
+  if (g.at == 256) g.at = g.n;
+  return g;
 }
 
 void PpmdModel::MaskAll(State** ps, unsigned n) {
@@ -475,14 +479,14 @@ void PpmdModel::MaskAll(State** ps, unsigned n) {
 }
 
 // Moves to the next shorter context that has unmasked symbols; false past the root.
-bool PpmdModel::EscapeToSuffix(State** ps, unsigned* n, uint32_t* freq_sum) {
+bool PpmdModel::EscapeToSuffix(State** ps, int symbol, Gathered* gathered) {
   do {
     ++order_fall_;
     uint32_t suffix = min_context_->suffix();
     if (suffix == 0) return false;
     min_context_ = ContextAt(suffix);
-    *n = Unmasked(ps, freq_sum);
-  } while (*n == 0);
+    *gathered = Unmasked(ps, symbol);
+  } while (gathered->n == 0);
   return true;
 }
 
@@ -535,26 +539,21 @@ bool PpmdModel::EncodeSymbol(PpmdRangeEncoder& coder, int symbol) {
 
   State* ps[256];
   for (;;) {
-    unsigned n;
-    uint32_t hi_count;
-    if (!EscapeToSuffix(ps, &n, &hi_count)) return symbol == kEndMarker;
+    Gathered g;
+    if (!EscapeToSuffix(ps, symbol, &g)) return symbol == kEndMarker;
     uint32_t escape;
-    See* see = MakeEscapeFrequency(n, masked, &escape);
-    uint32_t low = 0;
-    for (unsigned i = 0; i < n; ++i) {
-      if (ps[i]->symbol == symbol) {
-        coder.Encode(low, ps[i]->freq, hi_count + escape);
-        UpdateSee(see);
-        Found(ps[i]);
-        UpdateMasked();
-        return true;
-      }
-      low += ps[i]->freq;
+    See* see = MakeEscapeFrequency(g.n, masked, &escape);
+    if (g.at < g.n) {
+      coder.Encode(g.below, ps[g.at]->freq, g.sum + escape);
+      UpdateSee(see);
+      Found(ps[g.at]);
+      UpdateMasked();
+      return true;
     }
-    coder.Encode(hi_count, escape, hi_count + escape);
-    see->summ = static_cast<uint16_t>(see->summ + hi_count + escape);
-    MaskAll(ps, n);
-    masked += n;
+    coder.Encode(g.sum, escape, g.sum + escape);
+    see->summ = static_cast<uint16_t>(see->summ + g.sum + escape);
+    MaskAll(ps, g.n);
+    masked += g.n;
   }
 }
 
@@ -610,9 +609,10 @@ int PpmdModel::DecodeSymbol(PpmdRangeDecoder& coder) {
 
   State* ps[256];
   for (;;) {
-    unsigned n;
-    uint32_t hi_count;
-    if (!EscapeToSuffix(ps, &n, &hi_count)) return kEndMarker;
+    Gathered g;
+    if (!EscapeToSuffix(ps, -1, &g)) return kEndMarker;
+    unsigned n = g.n;
+    uint32_t hi_count = g.sum;
     uint32_t escape;
     See* see = MakeEscapeFrequency(n, masked, &escape);
     uint32_t total = hi_count + escape;

@@ -68,8 +68,15 @@ class PpmdModel {
   static void UpdateSee(See* see);
   void NewMask();
   void MaskAll(State** ps, unsigned n);
-  unsigned Unmasked(State** ps, uint32_t* freq_sum) const;
-  bool EscapeToSuffix(State** ps, unsigned* n, uint32_t* freq_sum);
+  // The unmasked symbols of a context, gathered in one pass that also looks for a symbol.
+  struct Gathered {
+    unsigned n = 0;      // symbols in ps
+    uint32_t sum = 0;    // their frequencies
+    unsigned at = 0;     // place of the symbol looked for in ps; n when absent
+    uint32_t below = 0;  // frequencies before it
+  };
+  Gathered Unmasked(State** ps, int symbol) const;
+  bool EscapeToSuffix(State** ps, int symbol, Gathered* gathered);
   void Found(State* s);
 
   void UpdateFirst();

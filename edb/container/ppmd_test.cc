@@ -87,6 +87,36 @@ TEST(PpmdTest, SkewedContextsRoundTrip) {
   }
 }
 
+// The encoder's output for fixed inputs, pinned: streams already stored must keep decoding and
+// a faster encoder must write the same bytes. FNV-1a of each stream.
+TEST(PpmdTest, OutputBytesArePinned) {
+  std::mt19937 random(11);
+  Bytes noise(65536);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  Bytes mixed = Mixed(120000);
+  const struct {
+    const Bytes* data;
+    int order;
+    uint32_t memory;
+    size_t size;
+    uint64_t digest;
+  } cases[] = {
+      {&noise, 2, 1 << 20, 66946, 7524741429936573174ull},
+      {&noise, 6, 1 << 20, 66947, 8723945938845978637ull},
+      {&noise, 16, 1 << 16, 67747, 16485695336828699818ull},
+      {&mixed, 4, 1 << 20, 88663, 15114941655004254458ull},
+      {&mixed, 16, 1 << 16, 92976, 13933095591371061659ull},
+  };
+  for (const auto& c : cases) {
+    Bytes stream;
+    ASSERT_TRUE(PpmdEncode(c.data->data(), c.data->size(), c.order, c.memory, stream));
+    uint64_t digest = 14695981039346656037ull;
+    for (uint8_t b : stream) digest = (digest ^ b) * 1099511628211ull;
+    EXPECT_EQ(stream.size(), c.size) << c.order;
+    EXPECT_EQ(digest, c.digest) << c.order;
+  }
+}
+
 TEST(PpmdTest, RejectsImpossibleParameters) {
   Bytes stream;
   uint8_t byte = 1;
