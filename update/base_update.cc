@@ -205,6 +205,12 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     Fail(tables, in_use, base, working, step, e.what());
   }
 
+  // The working copy goes to the disk while it is checked: the checks only read it.
+  std::future<void> synced = std::async(std::launch::async, [working] { SyncWorkingCopy(working); });
+  auto fail_check = [&](const std::string& fault, const std::string& table) {
+    synced.wait();
+    Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, fault, table);
+  };
   // The .mti tables are checked side by side: each check only reads its own table's files.
   std::vector<std::future<std::vector<std::string>>> checks;
   for (const std::string& path : in_use.MtiPaths()) {
@@ -220,8 +226,7 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     std::vector<std::string> faults = checks[i].get();
     if (!faults.empty()) {
       for (size_t j = i + 1; j < checks.size(); ++j) checks[j].wait();
-      Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, faults.front(),
-           fs::path(in_use.MtiPaths()[i]).filename().string());
+      fail_check(faults.front(), fs::path(in_use.MtiPaths()[i]).filename().string());
     }
   }
   for (const std::string& file : in_use.EdbFiles()) {
@@ -233,14 +238,13 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     }
     if (!faults.empty()) {
       std::string table = faults.front().substr(0, faults.front().find(':'));
-      Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, faults.front(),
-           table.size() < faults.front().size() ? table : "");
+      fail_check(faults.front(), table.size() < faults.front().size() ? table : "");
     }
   }
 
   SwapPlan plan;
   try {
-    SyncWorkingCopy(working);
+    synced.get();
     plan.folder = base.folder;
     plan.working = working;
     plan.backup = NewBackupFolderName(base.folder, options.now);
