@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "data/exception.h"
-#include "update/file_sync.h"
+#include "platform/file_sync.h"
 #include "update/working_copy.h"
 
 namespace fs = std::filesystem;

@@ -8,12 +8,12 @@
 
 #include "data/text_codec.h"
 #include "mti/definition_lock.h"
+#include "platform/file_sync.h"
+#include "platform/folder_lock.h"
 #include "update/backup_pruning.h"
-#include "update/base_folder_lock.h"
 #include "update/base_backup.h"
 #include "update/base_file_name.h"
 #include "update/edb_transfer.h"
-#include "update/file_sync.h"
 #include "update/mti_transfer.h"
 #include "update/repair_hint.h"
 #include "update/tables_in_use.h"
@@ -176,7 +176,7 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     throw BaseNotFound(test_file + " is not there: the folder holds no base; nothing to update there");
   }
 
-  BaseFolderLock folder_lock;
+  FolderLock folder_lock;
   if (!folder_lock.TryLock(base.folder)) {
     throw BaseUpdateError("stopped while " + StepText(BaseUpdateStep::kCopy) +
                               ": another update of this base is running.\r\nThe base was left as that update leaves it.",
