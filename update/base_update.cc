@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "data/text_codec.h"
+#include "edb/container/esfs_disk_file.h"
 #include "mti/definition_lock.h"
 #include "platform/file_sync.h"
 #include "platform/folder_lock.h"
@@ -139,6 +140,18 @@ std::vector<std::unique_ptr<DefinitionLock>> HoldMtiTables(const std::vector<std
   return locks;
 }
 
+// Holds the container of an .edb base and its part files open for reading, writers refused,
+// from before the copy until after the swap, as HoldMtiTables does for the .mti tables.
+std::vector<std::unique_ptr<WriterRefusal>> HoldEdbFiles(const std::vector<std::string>& files) {
+  std::vector<std::unique_ptr<WriterRefusal>> holds;
+  for (const std::string& path : files) {
+    auto hold = std::make_unique<WriterRefusal>();
+    if (!hold->Hold(path)) throw Exception(path + " cannot be opened for exclusive use.");
+    holds.push_back(std::move(hold));
+  }
+  return holds;
+}
+
 void SyncWorkingCopy(const std::string& working) {
   for (const std::string& name : FileNamesIn(working)) SyncFile(working + name);
   SyncFolder(working);
@@ -186,8 +199,13 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
   std::string working;
   BaseUpdateStep step = BaseUpdateStep::kCopy;
   std::vector<std::unique_ptr<DefinitionLock>> held;
+  std::vector<std::unique_ptr<WriterRefusal>> held_edb;
   try {
-    held = HoldMtiTables(files);
+    if (StorageOf(base.version) == BaseStorage::kEdb) {
+      held_edb = HoldEdbFiles(files);
+    } else {
+      held = HoldMtiTables(files);
+    }
     working = MakeWorkingCopy(base.folder, files);
     step = BaseUpdateStep::kTest;
     TestBase(in_use, base.version, working);
