@@ -134,10 +134,11 @@ TEST_F(StartDialogTest, AboutAndNewVersionDoTheirJobs) {
   EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{"https://mirror.hintarium.example/download/database-2006/"});
 }
 
-// Direct Update on an issue and a 2002 v2 base in .mti files.
+// Direct Update on an issue and a 2002 v2 base in .mti files, in folders whose names hold
+// letters beyond ASCII and blanks.
 TEST_F(StartDialogTest, DirectUpdateCarriesTheIssueThenEndsTheProgram) {
   using namespace transfer_test;
-  MtiFileBackend files;
+  MtiFileBackend files("Ausgabe \xC3\xA9t\xC3\xA9", "Spiele \xC3\xA4");
   files.Create(files.IssueFolder() + "News.mti", IssueCheatColumns(),
                {{{"Titel", T("Alpha")}, {"Text", T("Alpha issue")}, {"Date", D(kIssueDate)}},
                 {{"Titel", T("Beta")}, {"Text", T("Beta issue")}, {"Date", D(kIssueDate)}}});
@@ -168,7 +169,7 @@ TEST_F(StartDialogTest, DirectUpdateCarriesTheIssueThenEndsTheProgram) {
   EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Hintarium-DataBase successfully updated"));
   EXPECT_TRUE(finished);
   EXPECT_FALSE(start.isVisible());
-  EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{files.IssueFolder() + "uninstal.exe"});
+  EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{Utf8ToCp1252(files.IssueFolder()) + "uninstal.exe"});
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_FALSE(viewer_->UpdatesPage().CheckMark(2)->isVisibleTo(viewer_.get())) << "check marks are the viewer's";
   EXPECT_EQ(Text(RowWith(files.Read(base + "cheat.mti"), "Alpha"), "Text"), "Alpha issue");

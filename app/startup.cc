@@ -19,6 +19,7 @@
 #include "platform/settings.h"
 #include "platform/x11_window_finder.h"
 #include "platform/xdg_shell.h"
+#include "update/edb_initial_block.h"
 #include "viewer/attachment.h"
 #include "viewer/bases_window.h"
 #include "viewer/guarded.h"
@@ -112,9 +113,11 @@ int RunHintarium(StartMode mode, const QString& title) {
     }
   }
 
-  // A viewer whose tables do not open cannot be made: the error box, and the program ends.
+  // A viewer whose tables do not open cannot be made: the error box, and the program ends. So
+  // does a malformed initial block: no base is opened with a block the user did not mean.
   std::unique_ptr<TForm1> viewer;
   try {
+    UseEdbInitialBlock(settings.EdbInitialBlock(), "The setting EdbInitialBlock");
     viewer = std::make_unique<TForm1>(services, OpenIssueTables(settings.IssueFolder()));
   } catch (const std::exception& error) {
     if (print_counts) {

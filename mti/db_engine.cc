@@ -57,9 +57,24 @@ void TmtbDBEng::Fail(const std::string& message) {
 
 int TmtbDBEng::Open(const std::string& definition_name, TableOpenMode mode, int retries) {
   Close();
-  int rc = OpenSteps(definition_name, mode, retries);
+  missing_file_line_.clear();
+  int rc = kOpenOk;
+  try {
+    rc = OpenSteps(definition_name, mode, retries);
+  } catch (const Exception& e) {  // a name two files answer to
+    last_error_ = e.what();
+    rc = kOpenDataFileMissing;
+  }
   if (rc < 0) {
     CloseFiles();
+    std::string missing;
+    try {
+      TableFiles files(definition_name);  // the definition itself was read, or failed to be
+      if (rc < kOpenDefinitionBad) missing = files.MissingFile(IndexCount(), def_.HasBlobFile());
+    } catch (const Exception& e) {
+      missing = e.what();
+    }
+    if (!missing.empty()) missing_file_line_ = "\r\n" + missing;
     return rc;
   }
   open_ = true;
@@ -67,7 +82,8 @@ int TmtbDBEng::Open(const std::string& definition_name, TableOpenMode mode, int 
 }
 
 int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries) {
-  if (!lock_.Open(definition_name, mode, retries)) return kOpenDefinitionLocked;
+  files_ = std::make_unique<TableFiles>(definition_name);
+  if (!lock_.Open(files_->Definition(), mode, retries)) return kOpenDefinitionLocked;
   writable_ = mode == TableOpenMode::kReadWrite;
   try {
     std::string bytes;
@@ -77,7 +93,6 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     last_error_ = e.what();
     return kOpenDefinitionBad;
   }
-  files_ = std::make_unique<TableFiles>(definition_name);
   definition_name_ = definition_name;
   errno = 0;
   if (!OpenDataFile(files_->Data(), def_.record_size, writable_, ShapeOf(def_, definition_name), *io_))
@@ -109,8 +124,16 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     return kOpenBlobOrChainBad;
   }
 
-  if (writable_ && int32_t(FreeList().size()) > kCompactThreshold && !CompactDataFile())
-    return kOpenPositionFailed;
+  index_order_checked_ = false;
+  if (writable_ && int32_t(FreeList().size()) > kCompactThreshold) {
+    // Compacting moves records through the indexes: their order must be ours first.
+    if (!IndexPagesInOrder()) {
+      last_error_ = kMsgIndexCorrupted;
+      return kOpenIndexFailed;
+    }
+    index_order_checked_ = true;
+    if (!CompactDataFile()) return kOpenPositionFailed;
+  }
   try {
     SetCurrentIndex(0);
   } catch (const std::exception& e) {
@@ -118,6 +141,34 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
     return kOpenPositionFailed;
   }
   return kOpenOk;
+}
+
+bool TmtbDBEng::IndexPagesInOrder() {
+  std::vector<uint8_t> previous(size_t(def_.record_size)), current(size_t(def_.record_size));
+  for (int i = 0; i < IndexCount(); ++i) {
+    TIndex& index = indexes_.Index(i);
+    const int32_t cursor = index.Position();  // the walk leaves the cursor where it was
+    bool in_order = true;
+    try {
+      int32_t r = index.First();
+      for (int32_t k = 0; in_order && k < index.Total() && r >= 0; ++k, r = index.Next()) {
+        ReadRecord(r, current.data());
+        in_order = k == 0 || CompareKeys(def_, i, previous.data(), current.data(), true) <= 0;
+        previous.swap(current);
+      }
+    } catch (const std::exception&) {
+      // a record that can't be read: reading it fails on its own
+    }
+    index.MoveToPosition(cursor);
+    if (!in_order) return false;
+  }
+  return true;
+}
+
+void TmtbDBEng::RequireIndexOrder() {
+  if (index_order_checked_) return;
+  if (!IndexPagesInOrder()) Fail(kMsgIndexCorrupted);
+  index_order_checked_ = true;
 }
 
 void TmtbDBEng::Close() {
@@ -505,6 +556,7 @@ void TmtbDBEng::PlaceAfterChange() {
 
 int32_t TmtbDBEng::Insert() {
   if (!writable_) Fail(kMsgReadOnly);
+  RequireIndexOrder();
   CheckFileSize();
   Cur().SaveCursor();
   try {
@@ -554,6 +606,7 @@ void TmtbDBEng::ResetIndexesWith(int32_t r, const uint8_t* image) {
 
 void TmtbDBEng::Update() {
   if (!writable_) Fail(kMsgReadOnly);
+  RequireIndexOrder();
   if (current_record_ < 0) Fail(kMsgRangeEmpty);
   CheckFileSize();
   int32_t r = current_record_;
@@ -608,6 +661,7 @@ void TmtbDBEng::Update() {
 
 void TmtbDBEng::Delete() {
   if (!writable_) Fail(kMsgReadOnly);
+  RequireIndexOrder();
   if (current_record_ < 0 || range_count_ == 0) Fail(kMsgRangeEmpty);
   CheckFileSize();
   int32_t r = current_record_;
@@ -940,12 +994,17 @@ void TmtbDBEng::SetFiltering(bool on) {
     bool any = (expression_active_ && expression_) || (event_active_ && event_);
     if (!any) Fail(kMsgFilterOperations);
     filter_list_.Clear();
+    // A reader checks the file once per switch, not at every step, and keeps the images it
+    // reads until the filter is switched again: a writer's changes show from the next switch.
+    CheckFileSize();
+    SetReaderCache(true);
     filtering_ = true;
     RecordCountInRange();
     return;
   }
   filtering_ = false;
   filter_list_.Clear();
+  SetReaderCache(false);
   if (current_record_ < 0 && range_count_ > 0) First();
 }
 
@@ -981,7 +1040,6 @@ void TmtbDBEng::EvaluateDataFile() {
 
 bool TmtbDBEng::FilteredWalk(int32_t from, int direction) {
   if (!InRange(from)) return false;
-  CheckFileSize();
   TIndex& index = Cur();
   int32_t r = index.MoveToPosition(from);
   int32_t steps = 0;

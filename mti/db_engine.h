@@ -56,6 +56,9 @@ class TmtbDBEng : public TmtbRecMgr {
   void SetNextAutoInc(int32_t value) { header_.next_auto_inc = value; }
   // The text of the last engine error.
   const std::string& LastError() const { return last_error_; }
+  // After a failed open: "\r\n" and why a file of the family is missing or ambiguous (see
+  // TableFiles::MissingFile), for the end of the open's message; "" when every file is there.
+  const std::string& MissingFileLine() const { return missing_file_line_; }
 
   // Field and index information.
   int FieldCount() const { return int(def_.fields.size()); }
@@ -145,6 +148,12 @@ class TmtbDBEng : public TmtbRecMgr {
   const TableFiles& Files() const { return *files_; }
 
  private:
+  // Whether every index lists its records in the engine's key order. Inserts find their place by
+  // binary search, so a writer must not add to pages another program ordered otherwise.
+  bool IndexPagesInOrder();
+  // Before the first change of an open: fails with the index damage message when an index is out
+  // of order (checked once per open, so that opening stays quick).
+  void RequireIndexOrder();
   int OpenSteps(const std::string& definition_name, TableOpenMode mode, int retries);
   // Closes every file; the first failure of a writer's last writes, or "".
   std::string CloseFiles();
@@ -220,6 +229,8 @@ class TmtbDBEng : public TmtbRecMgr {
   bool expression_active_ = false, event_active_ = false;
 
   std::string last_error_;
+  std::string missing_file_line_;
+  bool index_order_checked_ = false;
   std::vector<uint8_t> compare_buf_;  // record read by index comparisons
   std::vector<uint8_t> walk_buf_;     // record read by filtered walks and locate
 };

@@ -339,13 +339,14 @@ TEST_F(EngineEdgeTest, DamagedFilesFailTheOpenAndAreNotWritten) {
     const char* what;
     std::function<void()> damage;
     int result;
+    std::string missing;  // the file the message names as missing
   } cases[] = {
-      {"free chain loops", [&] { table_test::PatchI32(files.Data(), int64_t(first_free) * record_size + 4, first_free); }, kOpenBlobOrChainBad},
-      {"free chain names a live record", [&] { table_test::PatchI32(files.IndexPages(0), 4096 + 4, 5); }, kOpenBlobOrChainBad},
-      {"missing data file", [&] { std::filesystem::remove(files.Data()); }, kOpenDataFileMissing},
-      {"missing index", [&] { std::filesystem::remove(files.IndexDirectory(1)); }, kOpenIndexFailed},
-      {"too many fields", [&] { table_test::PatchI32(name_, 320, 77); }, kOpenDefinitionBad},
-      {"truncated blob file", [&] { table_test::WriteBytes(files.Blob(), "xx"); }, kOpenBlobOrChainBad},
+      {"free chain loops", [&] { table_test::PatchI32(files.Data(), int64_t(first_free) * record_size + 4, first_free); }, kOpenBlobOrChainBad, ""},
+      {"free chain names a live record", [&] { table_test::PatchI32(files.IndexPages(0), 4096 + 4, 5); }, kOpenBlobOrChainBad, ""},
+      {"missing data file", [&] { std::filesystem::remove(files.Data()); }, kOpenDataFileMissing, files.Data()},
+      {"missing index", [&] { std::filesystem::remove(files.IndexDirectory(1)); }, kOpenIndexFailed, files.IndexDirectory(1)},
+      {"too many fields", [&] { table_test::PatchI32(name_, 320, 77); }, kOpenDefinitionBad, ""},
+      {"truncated blob file", [&] { table_test::WriteBytes(files.Blob(), "xx"); }, kOpenBlobOrChainBad, ""},
   };
   std::string good_def = ReadBytes(name_);
   std::string good_blob = ReadBytes(files.Blob());
@@ -369,7 +370,8 @@ TEST_F(EngineEdgeTest, DamagedFilesFailTheOpenAndAreNotWritten) {
       FAIL() << c.what;
     } catch (const EDatabaseError& e) {
       EXPECT_EQ(std::string(e.what()),
-                name_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild")
+                name_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
+                    (c.missing.empty() ? "" : "\r\nFile not found: " + c.missing))
           << c.what;
     }
   }
@@ -418,6 +420,7 @@ TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   EXPECT_FALSE(eng_.IsOpen());
   io.armed = false;
   EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadWrite, 0), kOpenOk);  // every file was let go
+  eng_.Close();  // while `io`, which the engine writes through, still lives
 }
 
 TEST_F(EngineEdgeTest, RetriesWhileAnotherWriterHoldsTheTable) {

@@ -67,8 +67,9 @@ IndexDef ParseIndex(const uint8_t* b, int V, int number, int field_count) {
     x.fields.push_back(field);
   }
   if (V >= 40) {
-    double options = Real48ToDouble(b + 400);
-    x.options = (options >= 0 && options < 8) ? int(options) : 0;
+    // A real truncated to an integer; its bits 1, 2 and 4 are the options, the rest is ignored.
+    double options = std::trunc(Real48ToDouble(b + 400));
+    x.options = std::fabs(options) < 0x1p62 ? int(int64_t(options) & 7) : 0;
   }
   if (number == 0) x.options |= kIndexPrimary;
   return x;

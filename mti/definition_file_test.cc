@@ -98,6 +98,19 @@ TEST(DefinitionFileTest, VersionSelectsOptionalContent) {
   }
 }
 
+// The options are a real truncated to an integer of which the bits 1, 2 and 4 count.
+TEST(DefinitionFileTest, IndexOptionsAreTheLowBitsOfTheTruncatedReal) {
+  TableDefinition built = BuildDefinition(SmallSchema(5.0));
+  std::string bytes = SerializeDefinition(built);
+  // Block 0 is the header, then one block per field, then the index blocks.
+  uint8_t* options = reinterpret_cast<uint8_t*>(bytes.data()) + (1 + built.fields.size() + 1) * kDefinitionBlockSize + 400;
+  const std::pair<double, int> cases[] = {{6, 6}, {12, 4}, {13.9, 5}, {15, 7}, {8, 0}, {-2, 6}, {0.5, 0}, {1e30, 0}};
+  for (auto [stored, read] : cases) {
+    DoubleToReal48(stored, options);
+    EXPECT_EQ(ParseDefinition(bytes).indexes[1].options, read) << stored;
+  }
+}
+
 TEST(DefinitionFileTest, LimitsOfFieldsAndIndexes) {
   auto schema = [](int fields, int indexes) {
     TableSchema s;

@@ -6,12 +6,13 @@
 #include "mti/index_directory_large.h"
 #include "mti/index_directory_small.h"
 #include "mti/mti_errors.h"
+#include "platform/file_name_case.h"
 
 namespace hintarium {
 
 IndexFileNames IndexFileNamesFor(const std::string& base, int index) {
   std::string stem = base + ".m" + char('a' + index);
-  return {stem + "1", stem + "2"};
+  return {ExistingPathIgnoringCase(stem + "1"), ExistingPathIgnoringCase(stem + "2")};
 }
 
 TIndex::TIndex(IndexFormat format) : TInd1FOps(format), format_(format) {}

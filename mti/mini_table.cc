@@ -10,6 +10,7 @@
 #include "mti/blob_slot.h"
 #include "mti/field_types.h"
 #include "mti/random_file.h"
+#include "mti/table_files.h"
 
 namespace hintarium {
 
@@ -90,7 +91,7 @@ std::vector<MiniIndexDef> TMiniTable::IndexDefs() const {
 
 void TMiniTable::Open() {
   if (Active()) return;
-  if (!FileExists(table_name_)) {
+  if (!FileExists(TableFiles(table_name_).Definition())) {
     struct stat st {};
     if (::stat(table_name_.c_str(), &st) == 0) throw EDatabaseError(table_name_ + " cannot be opened: not a regular file");
     throw EDatabaseError("File not found: " + table_name_);
@@ -101,7 +102,7 @@ void TMiniTable::Open() {
   int rc = iface_->Open(table_name_, mode, retry_count_);
   if (rc == kOpenDefinitionLocked) throw EDatabaseError(table_name_ + kMsgExclusive);
   if (rc == kOpenRefused) throw EDatabaseError(table_name_ + " cannot be opened: " + Engine().LastError());
-  if (rc < 0) throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted);
+  if (rc < 0) throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted + Engine().MissingFileLine());
   writable_ = mode == TableOpenMode::kReadWrite;
   try {
     fields_.clear();

@@ -157,5 +157,29 @@ TEST_F(EngineCacheTest, DesignTimeOpenerSeesTheWritersChangesOnItsNextRead) {
   writer.Close();
 }
 
+// While a filter is on, a reader keeps what it read; switching the filter again shows the
+// writer's changes.
+TEST_F(EngineCacheTest, AFilteringReaderSeesTheWritersChangesFromTheNextSwitch) {
+  TmtbDBEng writer;
+  ASSERT_EQ(writer.Open(name_, TableOpenMode::kReadWrite, 0), 0) << writer.LastError();
+  int32_t r = Add(writer, "Doom");
+  TmtbDBEng reader;
+  ASSERT_EQ(reader.Open(name_, TableOpenMode::kDesignTime, 0), 0) << reader.LastError();
+  reader.SetFilterCallbacks([](const uint8_t*) { return true; }, nullptr);
+  reader.SetFilterActive(true, false);
+  reader.SetFiltering(true);
+  EXPECT_EQ(TitleOf(reader, r), "Doom");
+  ASSERT_TRUE(writer.GoToRecord(r));
+  SetTitle(writer, "Doom II");
+  writer.Update();
+  EXPECT_EQ(TitleOf(reader, r), "Doom");  // the image read under this switch
+  reader.SetFiltering(false);
+  EXPECT_EQ(TitleOf(reader, r), "Doom II");
+  reader.SetFiltering(true);
+  EXPECT_EQ(TitleOf(reader, r), "Doom II");
+  reader.Close();
+  writer.Close();
+}
+
 }  // namespace
 }  // namespace hintarium

@@ -109,6 +109,10 @@ bool TmtbRecMgr::RecordExists(int32_t r) {
   return ReadRaw(r, io_.data()) && io_[0] != kFreeMark;
 }
 
+void TmtbRecMgr::SetReaderCache(bool on) {
+  if (!Writable()) cache_.Reset(on ? record_size_ : 0);
+}
+
 void TmtbRecMgr::CheckFileSize() {
   if (Writable()) return;
   int64_t size = file_.Size();

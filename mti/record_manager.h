@@ -74,6 +74,10 @@ class TmtbRecMgr {
   // Raises the I/O error when another process changed the data file's size. A writer skips the
   // check: its lock keeps every other writer out, so the size it knows is the file's.
   void CheckFileSize();
+  // A reader reads every record from the file, so that it sees another process's writes on
+  // its next read; for a stretch of reads (a filter's walks) it may keep images, starting
+  // empty. A writer always keeps them.
+  void SetReaderCache(bool on);
 
   // Free list, in chain order.
   const std::vector<int32_t>& FreeList() const { return free_; }

@@ -170,9 +170,10 @@ bool KeysComparable(const TableDefinition& def, int index) {
 
 std::vector<std::string> RunChecks(const std::string& definition_name) {
   std::vector<std::string> faults;
+  TableFiles files(definition_name);
   DefinitionLock lock;
   std::string bytes;
-  if (!lock.Open(definition_name, TableOpenMode::kReadOnly, 0) || !lock.ReadAll(&bytes))
+  if (!lock.Open(files.Definition(), TableOpenMode::kReadOnly, 0) || !lock.ReadAll(&bytes))
     return {definition_name + " cannot be opened for exclusive use."};
   TableDefinition def;
   try {
@@ -180,11 +181,13 @@ std::vector<std::string> RunChecks(const std::string& definition_name) {
   } catch (const std::exception& e) {
     return {std::string("Definition: ") + e.what()};
   }
-  TableFiles files(definition_name);
   DataFile data(def);
   {
     RandomFile file;
-    if (!file.Open(files.Data(), false)) return {"Data file: cannot be opened"};
+    if (!file.Open(files.Data(), false)) {
+      std::string missing = files.MissingFile(int(def.indexes.size()), def.HasBlobFile());
+      return {"Data file: cannot be opened" + (missing.empty() ? "" : " (" + missing + ")")};
+    }
     int64_t size = file.Size();
     if (size < 0) return {"Data file: cannot be read"};
     data.bytes.resize(size_t(size));

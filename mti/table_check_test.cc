@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -84,6 +85,49 @@ TEST_F(TableCheckTest, FindsEachKindOfDamage) {
     std::vector<std::string> faults = CheckTable(name_);
     EXPECT_TRUE(Mentions(faults, c.fault)) << c.what << ": " << (faults.empty() ? "no fault" : faults[0]);
   }
+}
+
+// Index pages in another order than the engine's (as another program may write them): inserts
+// find their place by binary search, so the first change is refused with the index damage
+// message and nothing is written; reading still works.
+TEST_F(TableCheckTest, ChangesAreRefusedOnIndexPagesOutOfOrder) {
+  TableFiles files(name_);
+  // Entries 2 and 3 of the first data page change places, each with its key prefix.
+  std::string pages = ReadBytes(files.IndexPages(0));
+  const size_t page = 2 * 4096;
+  std::swap_ranges(pages.begin() + page + 8, pages.begin() + page + 12, pages.begin() + page + 12);
+  std::swap_ranges(pages.begin() + page + 1036, pages.begin() + page + 1048, pages.begin() + page + 1048);
+  table_test::WriteBytes(files.IndexPages(0), pages);
+  ASSERT_TRUE(Mentions(CheckTable(name_), "Index Primary"));
+  auto family = [&] { return ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(files.Blob()); };
+  const std::string before = family();
+  TMiniTable table;
+  table.SetTableName(name_);
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 9);
+  const std::function<void()> changes[] = {
+      [&] {
+        table.Append();
+        table.FieldByName("Titel").SetAsString("Game 99");
+        table.Post();
+      },
+      [&] {
+        table.First();
+        table.Delete();
+      },
+  };
+  for (const auto& change : changes) {
+    try {
+      change();
+      ADD_FAILURE() << "changed a table whose index is out of order";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("Index structure may be corrupted. Suggest rebuild"), std::string::npos)
+          << e.what();
+    }
+    if (table.State() != DatasetState::Browse) table.Cancel();
+  }
+  EXPECT_TRUE(family() == before) << "the refused changes wrote nothing";
+  table.Close();
 }
 
 TEST_F(TableCheckTest, WriterProducesTheEmptyLayouts) {

@@ -3,16 +3,17 @@
 #include "mti/database_error.h"
 #include "mti/db_engine.h"
 #include "mti/random_file.h"
+#include "mti/table_files.h"
 
 namespace hintarium {
 
 TableInfo ReadTableInfo(const std::string& definition_name) {
-  if (!FileExists(definition_name)) throw EDatabaseError("File not found: " + definition_name);
+  if (!FileExists(TableFiles(definition_name).Definition())) throw EDatabaseError("File not found: " + definition_name);
   TmtbDBEng engine;
   int rc = engine.Open(definition_name, TableOpenMode::kDesignTime, 0);
   const std::string exclusive = definition_name + " cannot be opened for exclusive use.";
   if (rc == kOpenDefinitionLocked) throw EDatabaseError(exclusive);
-  if (rc < 0) throw EDatabaseError(exclusive + "  The table may be corrupted. Suggest rebuild");
+  if (rc < 0) throw EDatabaseError(exclusive + "  The table may be corrupted. Suggest rebuild" + engine.MissingFileLine());
   TableInfo info;
   info.definition = engine.Definition();
   info.header = engine.Header();

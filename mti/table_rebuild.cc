@@ -103,22 +103,13 @@ IndexHint ReadIndexHint(const TableDefinition& def, const TableFiles& files, int
   return hint;
 }
 
-std::vector<std::string> FamilyFiles(const TableFiles& files, const TableDefinition& def) {
-  std::vector<std::string> paths = {files.Definition(), files.Data(), files.Blob()};
-  for (int i = 0; i < int(def.indexes.size()); ++i) {
-    paths.push_back(files.IndexPages(i));
-    paths.push_back(files.IndexDirectory(i));
-  }
-  return paths;
-}
-
 // The folder and files a rebuild writes; removed again when the rebuild fails.
 class Target {
  public:
   Target(const std::string& source, const TableDefinition& def, const std::string& folder)
       : folder_(folder.empty() ? DefaultRebuildFolder(source) : folder),
         files_(folder_ + "/" + FileName(source)),
-        paths_(FamilyFiles(files_, def)) {
+        paths_(files_.Family(int(def.indexes.size()))) {
     std::error_code ec;
     if (fs::exists(folder_, ec) && !fs::is_directory(folder_, ec))
       throw Exception("Cannot rebuild into " + folder_ + ": it is not a folder");
@@ -317,8 +308,8 @@ std::string DefaultRebuildFolder(const std::string& definition_name) {
 RebuildReport RebuildTable(const std::string& definition_name, const std::string& folder) {
   DefinitionLock lock;
   std::string definition;
-  TableDefinition def = ReadSourceDefinition(definition_name, &lock, &definition);
   TableFiles source(definition_name);
+  TableDefinition def = ReadSourceDefinition(source.Definition(), &lock, &definition);
   DataFileScan scan = ScanDataFile(def, source.Data());
   IndexHint hint = ReadIndexHint(def, source, scan.whole_records);
 

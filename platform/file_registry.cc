@@ -63,8 +63,22 @@ std::optional<RegistryValue> FileRegistry::FindValue(const std::string& key, con
   return value->second;
 }
 
+std::string FileRegistry::KeyFor32BitPrograms(const std::string& key) const {
+  if (!contents_.win64) return key;
+  std::string path = RegistryLookupPath(key);
+  const std::string software = "SOFTWARE\\";
+  if (!path.starts_with(software) || path.starts_with(software + "WOW6432NODE\\") || path == software + "WOW6432NODE") {
+    return key;
+  }
+  // The original spelling of the names below "SOFTWARE", for showing the key to the user.
+  size_t first = key.find_first_not_of('\\');
+  size_t below = key.find('\\', first);
+  std::string redirected = key.substr(0, below) + "\\Wow6432Node" + key.substr(below);
+  return contents_.keys.contains(RegistryLookupPath(redirected)) ? redirected : key;
+}
+
 std::string FileRegistry::NativePath(const std::string& windows_path) const {
-  if (contents_.format != RegFileFormat::kWine || wine_prefix_.empty()) return windows_path;
+  if (contents_.format != RegFileFormat::kWine || wine_prefix_.empty()) return Cp1252ToUtf8(windows_path);
   return MapWinePath(wine_prefix_, windows_path);
 }
 

@@ -21,6 +21,7 @@ class FileRegistry : public Registry {
   explicit FileRegistry(std::string_view bytes, std::string wine_prefix = "");
 
   std::optional<RegistryValue> FindValue(const std::string& key, const std::string& name) const override;
+  std::string KeyFor32BitPrograms(const std::string& key) const override;
   std::string NativePath(const std::string& windows_path) const override;
 
   RegFileFormat format() const { return contents_.format; }

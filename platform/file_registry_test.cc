@@ -100,7 +100,7 @@ TEST_F(WinePrefixTest, MapsDrivePathsThroughTheDriveLinks) {
   EXPECT_EQ(Native("C:\\"), drive_c + "/");
   EXPECT_EQ(Native("C:/Games//Base2004\\"), drive_c + "/Games/Base2004/");
   EXPECT_EQ(Native("D:\\bases\\"), other_.string() + "/Bases/");
-  EXPECT_EQ(Native("K\xE4se"), "K\xE4se") << "no drive letter";
+  EXPECT_EQ(Native("K\xE4se"), "K\xC3\xA4se") << "no drive letter";
   for (std::string unchanged : {"E:\\Games\\", "\\\\server\\share\\", "", "C", "1:\\x"}) {
     EXPECT_EQ(Native(unchanged), unchanged);
   }

@@ -122,6 +122,14 @@ bool SetIniValue(const std::string& path, const std::string& key, const std::str
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!(out << written) || !out.flush()) return false;
   }
+  // The file may hold a password: the new one is no more readable than the old one was.
+  std::filesystem::file_status old_status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(old_status)) {
+    std::filesystem::permissions(temporary, old_status.permissions(), error);
+  } else {
+    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 error);
+  }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
     return false;

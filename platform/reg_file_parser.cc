@@ -136,6 +136,9 @@ bool ParseHexBytes(TextView list, std::string* bytes) {
   return true;
 }
 
+// Where a 64-bit registry keeps the machine-wide keys of 32-bit programs (lookup form).
+constexpr std::string_view kWow6432Node = "SOFTWARE\\WOW6432NODE\\";
+
 class Parser {
  public:
   explicit Parser(Text text) : text_(std::move(text)) {}
@@ -147,6 +150,8 @@ class Parser {
     out_.format = FormatOf(Trim(line));
     if (out_.format == RegFileFormat::kUnknown) return std::move(out_);
     while (NextLine(&line)) ParseLine(TrimLeft(line));
+    auto wow = out_.keys.lower_bound(std::string(kWow6432Node));
+    if (wow != out_.keys.end() && wow->first.starts_with(kWow6432Node)) out_.win64 = true;
     return std::move(out_);
   }
 
@@ -171,6 +176,7 @@ class Parser {
   }
 
   void ParseLine(TextView line) {
+    if (Wine() && Equals(Trim(line), "#arch=win64")) out_.win64 = true;
     if (line.empty() || line[0] == u';' || line[0] == u'#') return;
     if (line[0] == u'[') {
       ParseKeyLine(line);

@@ -24,6 +24,8 @@ struct RegFileContents {
   RegFileFormat format = RegFileFormat::kUnknown;
   // By key path in lookup form (see RegistryLookupPath).
   std::map<std::string, RegistryKeyValues> keys;
+  // The registry of a 64-bit system: Wine's "#arch=win64", or a key under SOFTWARE\Wow6432Node.
+  bool win64 = false;
 };
 
 // Reads the bytes of a registry file: UTF-8 (with or without byte-order mark), UTF-16LE, or

@@ -35,8 +35,14 @@ class Registry {
   // The value `name` of `key` ("" names the key's default value); nothing when either is missing.
   virtual std::optional<RegistryValue> FindValue(const std::string& key, const std::string& name) const = 0;
 
-  // A folder read from the registry as the native file system names it: unchanged, except for
-  // the registry of a Wine prefix, whose drive paths map through the prefix's drive links.
+  // The key that answers for `key` in the view of 32-bit programs, the way Windows redirects
+  // them: on a 64-bit system a key under "SOFTWARE\" is found under "SOFTWARE\Wow6432Node\"
+  // when it exists there; `key` itself otherwise.
+  virtual std::string KeyFor32BitPrograms(const std::string& key) const { return key; }
+
+  // A folder read from the registry (Windows-1252) as the native file system names it (UTF-8):
+  // the same path, except for the registry of a Wine prefix, whose drive paths map through the
+  // prefix's drive links.
   virtual std::string NativePath(const std::string& windows_path) const = 0;
 
   // A string value (REG_SZ or REG_EXPAND_SZ), cut at its first NUL. A missing value reads as "";

@@ -133,6 +133,8 @@ int Settings::BackupsKept() const {
   return std::stoi(value);
 }
 
+std::string Settings::EdbInitialBlock() const { return Raw("EdbInitialBlock"); }
+
 std::string ProgramFolder() {
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -65,6 +65,9 @@ class Settings {
   // How many backup folders of a base an update keeps (the newest): the setting, 3 when it is
   // missing or no number, never below 0.
   int BackupsKept() const;
+  // The initial chaining block of the .edb engine's ciphers as written in the file: 32
+  // hexadecimal digits, or "" for the engine's built-in block.
+  std::string EdbInitialBlock() const;
 
  private:
   std::string Raw(const std::string& key) const;

@@ -53,7 +53,19 @@ TEST(IniFileTest, SetsOneValueAndKeepsEveryOtherLine) {
     IniValues values;
     ASSERT_TRUE(MergeIniFile(path, &values));
     EXPECT_EQ(values["SAVEFOLDER"], "/new") << c.before;
+    if (c.before.empty()) {  // a new file may come to hold the base password: the user's alone
+      EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_read,
+                std::filesystem::perms::none);
+    }
   }
+  ScratchFolder folder;
+  std::string path = folder.Write("hintarium.ini", "[General]\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  ASSERT_TRUE(SetIniValue(path, "SaveFolder", "/new"));
+  EXPECT_EQ(std::filesystem::status(path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read)
+      << "the old file's permissions";
 }
 
 // Runs each test with a home folder and environment of its own.

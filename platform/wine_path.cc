@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/text_codec.h"
+#include "platform/file_name_case.h"
 
 namespace hintarium {
 namespace {
@@ -31,16 +32,13 @@ bool DriveFolder(const std::string& prefix, char letter, fs::path* folder) {
   return false;
 }
 
-// The entry of `folder` named `name` without regard to case; `name` itself when none exists.
+// The entry of `folder` named `name` without regard to case (the exact one first, as Wine
+// takes it); `name` itself when none exists.
 std::string MatchEntry(const fs::path& folder, const std::string& name) {
   std::error_code error;
   if (fs::exists(folder / name, error)) return name;
-  std::string wanted = UpperCase1252(Utf8ToCp1252(name));
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string entry = it->path().filename().string();
-    if (UpperCase1252(Utf8ToCp1252(entry)) == wanted) return entry;
-  }
-  return name;
+  std::vector<std::string> entries = EntriesNamedLike(folder.string(), name);
+  return entries.empty() ? name : entries.front();
 }
 
 std::vector<std::string> SplitNames(const std::string& path) {
@@ -63,10 +61,10 @@ std::vector<std::string> SplitNames(const std::string& path) {
 std::string MapWinePath(const std::string& prefix, const std::string& windows_path) {
   if (windows_path.size() < 2 || windows_path[1] != ':' ||
       !std::isalpha(static_cast<unsigned char>(windows_path[0]))) {
-    return windows_path;
+    return Cp1252ToUtf8(windows_path);
   }
   fs::path folder;
-  if (!DriveFolder(prefix, windows_path[0], &folder)) return windows_path;
+  if (!DriveFolder(prefix, windows_path[0], &folder)) return Cp1252ToUtf8(windows_path);
   std::string native = folder.string();
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   for (const std::string& name : SplitNames(windows_path.substr(2))) {

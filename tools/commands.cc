@@ -9,6 +9,7 @@
 #include "tools/bases_command.h"
 #include "tools/demo_command.h"
 #include "tools/edb_commands.h"
+#include "tools/edb_options.h"
 #include "tools/edb_rebuild_command.h"
 #include "tools/exit_codes.h"
 #include "tools/export_commands.h"
@@ -111,16 +112,19 @@ void AddEdbCommands(CLI::App& app) {
   auto* ls = edb->add_subcommand("ls", "Files inside the database: NAME<TAB>SIZE per line");
   AddFile(*ls, "DB", options.database, "The .edb file");
   AddPasswordOptions(*ls, options.passwords, false);
-  ls->callback([] { Run([] { ListContainer(options.database, Password(), std::cout); }); });
+  AddInitialBlockOption(*ls);
+  ls->callback([] { RunEdbCommand([] { ListContainer(options.database, Password(), std::cout); }); });
   auto* cat = edb->add_subcommand("cat", "An inner file's bytes to standard output");
   AddFile(*cat, "DB", options.database, "The .edb file");
   cat->add_option("NAME", options.name, "Inner file name")->required()->type_name("NAME");
   AddPasswordOptions(*cat, options.passwords, false);
-  cat->callback([] { Run([] { CatContainerFile(options.database, options.name, Password(), std::cout); }); });
+  AddInitialBlockOption(*cat);
+  cat->callback([] { RunEdbCommand([] { CatContainerFile(options.database, options.name, Password(), std::cout); }); });
   auto* check = edb->add_subcommand("check", "Container and table consistency: \"ok\" or one line per fault");
   AddFile(*check, "DB", options.database, "The .edb file");
   AddPasswordOptions(*check, options.passwords, true);
-  check->callback([] { Run([] {
+  AddInitialBlockOption(*check);
+  check->callback([] { RunEdbCommand([] {
     const std::string password = Password();
     if (!CheckEdbDatabase(options.database, password, TablePassword(options.passwords), std::cout)) {
       SetExitCode(kExitFailed);
@@ -130,7 +134,8 @@ void AddEdbCommands(CLI::App& app) {
   AddTableArgument(*dump, options.edb_table, "DB", "The .edb file, or DB.edb:TABLE");
   AddPasswordOptions(*dump, options.passwords, true);
   dump->add_flag("--json", options.dump.json, "The JSON dump form");
-  dump->callback([] { Run([] {
+  AddInitialBlockOption(*dump);
+  dump->callback([] { RunEdbCommand([] {
     EdbTableName name = EdbTableOf(options.edb_table);
     options.database = name.container;
     DumpEdbTable(name.container, name.table, Password(), TablePassword(options.passwords), options.dump.json,
@@ -148,7 +153,8 @@ void AddEdbCommands(CLI::App& app) {
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
   AddPasswordOptions(*create, options.passwords, false);
   create->add_flag("--force", options.force, "Replace tables the database holds, or write through a symbolic link");
-  create->callback([] { Run([] {
+  AddInitialBlockOption(*create);
+  create->callback([] { RunEdbCommand([] {
     std::string password = DatabasePassword(options.passwords, options.database);
     CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password, options.force);
   }); });
@@ -193,8 +199,9 @@ void AddCommands(CLI::App& app) {
       ->check(CLI::IsMember({"direct", "viewer"}));
   update->add_flag("--recover-only", options.recover_only,
                    "Only complete or roll back what an interrupted update left in the bases");
+  AddInitialBlockOption(*update);
   update->callback([] {
-    Run([] {
+    RunEdbCommand([] {
       SetExitCode(RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr,
                                    options.recover_only));
     });
@@ -207,7 +214,7 @@ void AddCommands(CLI::App& app) {
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required()->type_name("DIR");
   demo->add_option("--issue", options.issue, "Folder of the issue tables (default: beside the program)")
       ->type_name("DIR");
-  demo->callback([] { Run([] { PrepareDemo(options.dir, IssueFolderOption()); }); });
+  demo->callback([] { RunEdbCommand([] { PrepareDemo(options.dir, IssueFolderOption()); }); });
 }
 
 int ExitCode() { return exit_code; }

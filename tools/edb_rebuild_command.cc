@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/edb_options.h"
 #include "tools/exit_codes.h"
 #include "tools/password_source.h"
 #include "tools/table_argument.h"
@@ -49,8 +50,9 @@ void AddEdbRebuildCommand(CLI::App& edb) {
   AddPasswordOptions(*rebuild, rebuild_options.passwords, true);
   rebuild->add_option("--out", rebuild_options.out, "A new container for the rebuilt table (made when missing)")
       ->type_name("FILE");
+  AddInitialBlockOption(*rebuild);
   rebuild->callback([] {
-    RunCommand([] {
+    RunEdbCommand([] {
       EdbTableName name = EdbTableOf(rebuild_options.table);
       TRebuildRequest request;
       request.Container = name.container;

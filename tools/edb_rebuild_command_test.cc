@@ -8,6 +8,7 @@
 #include "platform/scratch_folder.h"
 #include "tools/commands.h"
 #include "tools/edb_commands.h"
+#include "tools/tool_test_support.h"
 
 namespace hintarium::tool {
 namespace {
@@ -21,19 +22,8 @@ const char* kRecords = R"({"cheat": [{"Titel": "Alpha", "Text": "Press X"}, {"Ti
 
 // Runs "hintarium-tool edb rebuild ..." and gives what it printed.
 std::string Rebuild(std::vector<std::string> args, std::string& errors) {
-  CLI::App app;
-  AddCommands(app);
-  args.insert(args.begin(), {"hintarium-tool", "edb", "rebuild"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  std::streambuf* saved_out = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* saved_err = std::cerr.rdbuf(err.rdbuf());
-  app.parse(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(saved_out);
-  std::cerr.rdbuf(saved_err);
-  errors = err.str();
-  return out.str();
+  args.insert(args.begin(), {"edb", "rebuild"});
+  return RunTool(std::move(args), errors);
 }
 
 // The report names where the table went and what was saved; a damaged container without

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "edb/container/cipher.h"
 #include "edb/container/huge_file.h"
 #include "edb/container/page_file_manager.h"
 #include "edb/container/single_file_system.h"
@@ -40,7 +41,7 @@ void RequireEdbDatabase(const std::string& container, const std::string& passwor
   if (TESingleFileSystem::IsContainerEncrypted(container) &&
       !TESingleFileSystem::CheckContainerPassword(container, password)) {
     throw CannotOpen(password.empty() ? container + " is encrypted: give its password (see --help)"
-                                      : "Invalid password for " + container);
+                                      : "Invalid password for " + container + "." + kPasswordOrInitialBlockHint);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "export/table_names.h"
 #include "export/text_writers.h"
 #include "tools/commands.h"
+#include "tools/edb_options.h"
 #include "tools/exit_codes.h"
 #include "tools/json_values.h"
 #include "tools/password_source.h"
@@ -73,6 +74,7 @@ const std::vector<std::string> kDialects = {"sqlite", "postgres"};
 
 void AddOpenOptions(CLI::App& command, exporting::EdbOpenOptions& open, bool filter) {
   AddPasswordOptions(command, values.passwords, true);
+  AddInitialBlockOption(command);
   if (filter) {
     command.add_option("--filter", open.filter, "Filter expression of the table's engine, as Titel = 'Doom*'")
         ->type_name("EXPRESSION");
@@ -143,14 +145,14 @@ void AddExportCommands(CLI::App& app) {
   auto* tables = app.add_subcommand("tables", "The tables of an .edb database or the .mti tables of a folder");
   tables->add_option("DB", values.tables.first, "DB.edb or a folder of .mti tables")->required()->type_name("FILE");
   AddOpenOptions(*tables, values.open, false);
-  tables->callback([] { RunCommand([] {
+  tables->callback([] { RunEdbCommand([] {
     ListTables(TablesWithPasswords(values.open), values.open, std::cout);
   }); });
 
   auto* count = app.add_subcommand("count", "The record count of a table");
   AddTableArgument(*count, values.tables, "FILE", "TABLE.mti, DB.edb or DB.edb:TABLE");
   AddOpenOptions(*count, values.open, true);
-  count->callback([] { RunCommand([] { CountRecords(TablesWithPasswords(values.open), values.open, std::cout); }); });
+  count->callback([] { RunEdbCommand([] { CountRecords(TablesWithPasswords(values.open), values.open, std::cout); }); });
 
   auto* schema = app.add_subcommand("schema", "CREATE TABLE and CREATE INDEX statements of tables");
   AddTableArgument(*schema, values.tables, "FILE", "TABLE.mti, DB.edb or DB.edb:TABLE; without a table a whole base (DB.edb or a DIR of .mti tables)");
@@ -158,7 +160,7 @@ void AddExportCommands(CLI::App& app) {
       ->type_name("DIALECT")
       ->check(CLI::IsMember(kDialects));
   AddOpenOptions(*schema, values.open, false);
-  schema->callback([] { RunCommand([] {
+  schema->callback([] { RunEdbCommand([] {
     PrintSchema(TablesWithPasswords(values.open), values.dialect, values.open, std::cout);
   }); });
 
@@ -179,7 +181,7 @@ void AddExportCommands(CLI::App& app) {
   export_command->add_flag("--force", e.force, "Replace an existing output file");
   AddOpenOptions(*export_command, e.open, true);
   export_command->callback([] {
-    RunCommand([] {
+    RunEdbCommand([] {
       std::string tables = TablesWithPasswords(values.export_options.open);
       ExportTables(tables, values.export_options, std::cout, isatty(STDERR_FILENO) ? &std::cerr : nullptr);
     });

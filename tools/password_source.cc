@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "data/text_codec.h"
 #include "edb/container/single_file_system.h"
 #include "tools/exit_codes.h"
 
@@ -81,17 +82,20 @@ void AddPasswordOptions(CLI::App& command, PasswordOptions& options, bool tables
 }
 
 std::string DatabasePassword(const PasswordOptions& options, const std::string& container) {
-  if (auto given = GivenPassword(options.password, options.password_file, "HINTARIUM_PASSWORD")) return *given;
+  if (auto given = GivenPassword(options.password, options.password_file, "HINTARIUM_PASSWORD")) {
+    return Utf8ToCp1252(*given);
+  }
   std::error_code error;
   if (isatty(STDIN_FILENO) == 1 && std::filesystem::is_regular_file(container, error) &&
       TESingleFileSystem::IsContainerEncrypted(container)) {
-    return Prompt("Password of " + container + ": ");
+    return Utf8ToCp1252(Prompt("Password of " + container + ": "));
   }
   return "";
 }
 
 std::string TablePassword(const PasswordOptions& options) {
-  return GivenPassword(options.table_password, options.table_password_file, "HINTARIUM_TABLE_PASSWORD").value_or("");
+  return Utf8ToCp1252(
+      GivenPassword(options.table_password, options.table_password_file, "HINTARIUM_TABLE_PASSWORD").value_or(""));
 }
 
 }  // namespace hintarium::tool

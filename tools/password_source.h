@@ -11,6 +11,8 @@ namespace hintarium::tool {
 //   --password-file / --table-password-file FILE   (its first line)
 //   the environment: HINTARIUM_PASSWORD / HINTARIUM_TABLE_PASSWORD
 //   for an encrypted database, a prompt without echo when standard input is a terminal.
+// Each source gives UTF-8 text; the databases compare the password's Windows-1252 bytes, as they
+// store every text, so the password is converted before it is used.
 struct PasswordOptions {
   std::string password, password_file;
   std::string table_password, table_password_file;

@@ -215,7 +215,10 @@ bool WriterOpens(const std::string& file) {
 }
 
 TEST_F(EdbFileTransferTest, WritersAreRefusedFromBeforeTheCopyUntilAfterTheSwap) {
-  InstalledBase base{BaseVersion::k2004, true, folder_};
+  InstalledBase base;
+  base.version = BaseVersion::k2004;
+  base.installed = true;
+  base.folder = folder_;
   std::string before = Bytes(File());
   {
     TESFSDiskFile writer(File(), false, false);  // started before the update

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/exception.h"
+#include "edb/container/disk_path.h"
 #include "mti/table_check.h"
 #include "update/base_file_name.h"
 #include "update/edb_base_check.h"
@@ -11,7 +12,8 @@
 namespace hintarium {
 
 FileBaseTables::FileBaseTables(std::string issue_folder, std::string edb_password)
-    : issue_folder_(std::move(issue_folder)), edb_password_(std::move(edb_password)) {}
+    : issue_folder_(issue_folder.empty() ? issue_folder : WithTrailingSlash(issue_folder)),
+      edb_password_(std::move(edb_password)) {}
 
 FileBaseTables::~FileBaseTables() {
   edb_.reset();

@@ -18,7 +18,8 @@ namespace hintarium {
 // database name, so one object at a time in a process uses the .edb bases.
 class FileBaseTables : public BaseTables {
  public:
-  // `issue_folder` ends with "/" (or is "" for the current folder). `edb_password` is the
+  // `issue_folder` is the folder of the issue tables, with or without its trailing "/" ("" for
+  // the current folder). `edb_password` is the
   // installed-base password (a secret) the .edb bases are opened with; without it they
   // cannot be opened and a run passes them by.
   explicit FileBaseTables(std::string issue_folder, std::string edb_password = "");

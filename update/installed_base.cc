@@ -7,7 +7,8 @@ namespace hintarium {
 InstalledBase ProbeInstalledBase(const Registry& registry, BaseVersion version) {
   InstalledBase base;
   base.version = version;
-  const std::string key = RegistryKeyOf(version);
+  const std::string key = registry.KeyFor32BitPrograms(RegistryKeyOf(version));
+  base.key = key;
   // "Tabelle" and "Pfad" are read only because a value of the wrong type fails the probe.
   std::optional<std::string> table = registry.ReadString(key, "Tabelle");
   std::optional<std::string> path = registry.ReadString(key, "Pfad");

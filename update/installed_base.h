@@ -14,12 +14,15 @@ struct InstalledBase {
   // The base folder, ending with the path separator so that file names can be appended;
   // possibly empty. A native path (a Wine prefix's drive paths are mapped).
   std::string folder;
+  // The key that answered, relative to HKEY_LOCAL_MACHINE: the version's key as 32-bit programs
+  // see it (under "SOFTWARE\Wow6432Node" in a 64-bit registry that has it there).
+  std::string key;
 };
 
 // Probes the registry key of `version`: the base is installed when the key's "Tabelle", "Pfad"
 // and "Cheat" are strings or absent and "Zahl" is a 32-bit integer; its folder is "Cheat".
-// Every failure silently means "not installed"; nothing is checked on disk and the registry is
-// only read.
+// The key is looked up as the 32-bit base programs see it. Every failure silently means "not
+// installed"; nothing is checked on disk and the registry is only read.
 InstalledBase ProbeInstalledBase(const Registry& registry, BaseVersion version);
 
 }  // namespace hintarium

@@ -47,6 +47,13 @@ TEST(ProbeInstalledBaseTest, DecidesByTheTypesOfTheValues) {
   }
 }
 
+// A registry file from Windows holds 8-bit text; the folder it names is a native (UTF-8) path.
+TEST(ProbeInstalledBaseTest, FoldersOfAnEightBitRegistryBecomeUtf8) {
+  FileRegistry registry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
+                        "\"Cheat\"=\"/home/u/Spiele \xE4 \xE9/\"\r\n\"Zahl\"=dword:00000001\r\n");
+  EXPECT_EQ(ProbeInstalledBase(registry, BaseVersion::k2004).folder, "/home/u/Spiele \xC3\xA4 \xC3\xA9/");
+}
+
 TEST(ProbeInstalledBaseTest, AMissingKeyIsNotInstalledAndTheFileStaysAsItWas) {
   ScratchFolder folder;
   const std::string text = Export("[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2003]\r\n\"Zahl\"=dword:00000001");
@@ -103,6 +110,78 @@ TEST(ProbeInstalledBaseTest, MapsTheFolderOfAWinePrefix) {
   EXPECT_TRUE(base.installed);
   EXPECT_EQ(base.folder, prefix.path() + "/drive_c/Games/Base2004/");
   EXPECT_FALSE(ProbeInstalledBase(registry, BaseVersion::k2005).installed);
+}
+
+// A 64-bit prefix as current Wine writes it: the 32-bit base programs' keys under Wow6432Node,
+// folders under "Program Files (x86)", expandable strings, a multi-string and default values.
+TEST(ProbeInstalledBaseTest, ReadsThe32BitViewOfA64BitWinePrefix) {
+  ScratchFolder prefix;
+  std::filesystem::create_directories(prefix / "drive_c/Program Files (x86)/Hintarium 2002");
+  std::filesystem::create_directories(prefix / "drive_c/Program Files (x86)/Hintarium 2004");
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_symlink("../drive_c", prefix / "dosdevices/c:");
+  std::filesystem::create_symlink("/", prefix / "dosdevices/z:");
+  prefix.Write("system.reg", R"(WINE REGISTRY Version 2
+;; All keys relative to REGISTRY\\Machine
+
+#arch=win64
+
+[Software\\hintarium\\Base2004] 1702900000
+#time=1da30b1c2d3e4f5
+"Cheat"="C:\\Old\\"
+"Zahl"=dword:00000001
+
+[Software\\Wow6432Node\\hintarium\\Base20022] 1702900000
+#time=1da30b1c2d3e4f5
+@="Hintarium-Database 2002 v2.0"
+"Cheat"=str(2):"C:\\Program Files (x86)\\Hintarium 2002\\"
+"Dateien"=str(7):"C:\\Program Files (x86)\\Hintarium 2002\0cheat\0"
+"Pfad"=str(2):"%ProgramFiles(x86)%\\Hintarium 2002"
+"Tabelle"="cheat"
+"Zahl"=dword:00000002
+
+[Software\\Wow6432Node\\hintarium\\Base2004] 1702900000
+#time=1da30b1c2d3e4f5
+@=""
+"Cheat"="C:\\Program Files (x86)\\Hintarium 2004\\"
+"Zahl"=dword:00000001
+
+[Software\\Wine\\Wow6432Node\\hintarium\\Base2005] 1702900000
+"Zahl"=dword:00000001
+
+[Software\\hintarium\\Base2006] 1702900000
+"Cheat"="C:\\Base2006\\"
+"Zahl"=dword:00000001
+)");
+  FileRegistry registry = FileRegistry::Load(prefix / "system.reg");
+  const std::string program_files = prefix.path() + "/drive_c/Program Files (x86)/";
+  InstalledBase v2 = ProbeInstalledBase(registry, BaseVersion::k2002v2);
+  EXPECT_TRUE(v2.installed);
+  EXPECT_EQ(v2.folder, program_files + "Hintarium 2002/");
+  EXPECT_EQ(v2.key, "SOFTWARE\\Wow6432Node\\hintarium\\Base20022");
+  EXPECT_EQ(registry.FindValue(v2.key, "")->data, "Hintarium-Database 2002 v2.0");
+  EXPECT_EQ(registry.FindValue(v2.key, "Dateien")->type, kRegMultiSz);
+  EXPECT_EQ(registry.FindValue(v2.key, "Dateien")->data, std::string("C:\\Program Files (x86)\\Hintarium 2002\0cheat\0", 44));
+  InstalledBase both = ProbeInstalledBase(registry, BaseVersion::k2004);
+  EXPECT_EQ(both.folder, program_files + "Hintarium 2004/") << "the 32-bit view wins over the plain key";
+  EXPECT_EQ(both.key, "SOFTWARE\\Wow6432Node\\hintarium\\Base2004");
+  InstalledBase plain = ProbeInstalledBase(registry, BaseVersion::k2006);
+  EXPECT_TRUE(plain.installed) << "a key a 64-bit installer wrote is still found";
+  EXPECT_EQ(plain.key, "SOFTWARE\\hintarium\\Base2006");
+  EXPECT_FALSE(ProbeInstalledBase(registry, BaseVersion::k2005).installed);
+}
+
+TEST(ProbeInstalledBaseTest, Only64BitRegistriesRedirect) {
+  const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\hintarium\\Base2004]\r\n"
+                          "\"Cheat\"=\"/wow/\"\r\n\"Zahl\"=dword:00000001\r\n";
+  const std::string plain = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
+                            "\"Cheat\"=\"/plain/\"\r\n\"Zahl\"=dword:00000001\r\n";
+  EXPECT_EQ(ProbeInstalledBase(FileRegistry(Export(plain + key)), BaseVersion::k2004).folder, "/wow/")
+      << "an export of a 64-bit Windows";
+  EXPECT_EQ(ProbeInstalledBase(FileRegistry(Export(plain)), BaseVersion::k2004).folder, "/plain/");
+  const std::string win32 = "WINE REGISTRY Version 2\n#arch=win32\n\n[Software\\\\hintarium\\\\Base2004] 1\n"
+                            "\"Cheat\"=\"/plain/\"\n\"Zahl\"=dword:00000001\n";
+  EXPECT_EQ(ProbeInstalledBase(FileRegistry(win32), BaseVersion::k2004).key, "SOFTWARE\\hintarium\\Base2004");
 }
 
 std::string Names(const ProbeOrder& order) {

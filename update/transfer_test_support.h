@@ -152,12 +152,14 @@ class MemoryBackend : public Backend {
 
 class MtiFileBackend : public Backend {
  public:
-  MtiFileBackend() : tables_(folder_.path() + "/issue/") {
+  // The issue and base folders under the given names (UTF-8).
+  explicit MtiFileBackend(const std::string& issue = "issue", const std::string& base = "base")
+      : issue_(folder_.path() + "/" + issue + "/"), base_(folder_.path() + "/" + base + "/"), tables_(issue_) {
     std::filesystem::create_directories(IssueFolder());
     std::filesystem::create_directories(BaseFolder());
   }
-  std::string IssueFolder() const override { return folder_.path() + "/issue/"; }
-  std::string BaseFolder() const override { return folder_.path() + "/base/"; }
+  std::string IssueFolder() const override { return issue_; }
+  std::string BaseFolder() const override { return base_; }
   // A table with a case-sensitive primary index on the title (and the system, when it has one).
   void Create(const std::string& path, const Columns& columns, const std::vector<Row>& rows) override {
     TableSchema schema;
@@ -193,6 +195,8 @@ class MtiFileBackend : public Backend {
 
  private:
   ScratchFolder folder_;
+  std::string issue_;
+  std::string base_;
   FileBaseTables tables_;
 };
 

@@ -135,7 +135,8 @@ class UpdateRunErrorTest : public ::testing::Test {
 
 TEST_F(UpdateRunErrorTest, DamagedBaseTableNamesTheCommandThatRebuildsIt) {
   std::filesystem::remove(files_.BaseFolder() + "cheat.ma1");
-  std::string message = cheat_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild";
+  std::string message = cheat_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
+                        "\r\nFile not found: " + files_.BaseFolder() + "cheat.ma1";
   EXPECT_EQ(RunError(), "stopped while carrying the issue into the base (table cheat.mti): " + message +
                             "\r\nThe base was left exactly as it was before this update."
                             "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" +

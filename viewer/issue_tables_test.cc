@@ -78,7 +78,7 @@ TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
   } catch (const std::exception& error) {
     EXPECT_EQ(std::string(error.what()),
               path + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
-                  "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + MtiRebuildCommand(path));
+                  "\r\nFile not found: " + Folder() + "News.ma1" + "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + MtiRebuildCommand(path));
   }
   // Readers share the issue; a table held by a writer (another program) is no damage: its
   // message stays alone.

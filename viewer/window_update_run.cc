@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 
+#include "data/text_codec.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
 #include "viewer/viewer_window.h"
@@ -12,14 +13,15 @@ namespace hintarium {
 namespace {
 
 // Opens a program named without a folder from the issue folder, never from whatever folder
-// the program happened to be started in; addresses and paths pass unchanged.
+// the program happened to be started in; addresses and paths pass unchanged. The shell takes
+// Windows-1252 text like every target; the folder is a native (UTF-8) path.
 class IssueFolderShell : public Shell {
  public:
   IssueFolderShell(Shell& shell, std::string folder) : shell_(shell), folder_(std::move(folder)) {}
 
   void Open(const std::string& target) override {
     bool bare_name = target.find_first_of("/\\:") == std::string::npos;
-    shell_.Open(bare_name ? folder_ + target : target);
+    shell_.Open(bare_name ? Utf8ToCp1252(folder_) + target : target);
   }
 
  private:

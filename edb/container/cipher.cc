@@ -19,6 +19,33 @@ const std::array<uint8_t, 16> kEngineInitialBlock = {'H', 'i', 'n', 't', 'a', 'r
 
 namespace {
 
+// The block in use, as two 8-byte halves; set at start, read by every new cipher.
+std::atomic<uint64_t> initial_block_halves[2] = {0, 0};
+std::atomic<bool> initial_block_set{false};
+
+}  // namespace
+
+std::array<uint8_t, 16> EngineInitialBlock() {
+  if (!initial_block_set.load(std::memory_order_acquire)) return kEngineInitialBlock;
+  std::array<uint8_t, 16> block;
+  for (int half = 0; half < 2; ++half) {
+    uint64_t bits = initial_block_halves[half].load(std::memory_order_relaxed);
+    std::memcpy(block.data() + 8 * half, &bits, 8);
+  }
+  return block;
+}
+
+void SetEngineInitialBlock(const std::array<uint8_t, 16>& block) {
+  for (int half = 0; half < 2; ++half) {
+    uint64_t bits;
+    std::memcpy(&bits, block.data() + 8 * half, 8);
+    initial_block_halves[half].store(bits, std::memory_order_relaxed);
+  }
+  initial_block_set.store(block != kEngineInitialBlock, std::memory_order_release);
+}
+
+namespace {
+
 using rijndael::kTables;
 using rijndael::SubWord;
 
@@ -186,7 +213,8 @@ void TCipher_Rijndael::Init(const void* key, size_t size) {
   WipeBytes(words, sizeof(words), 0);
   initialized_ = true;
   dec_ready_ = false;
-  EncryptBlock(enc_key_.data(), rounds_, kEngineInitialBlock.data(), vector_.data());
+  const std::array<uint8_t, 16> initial = EngineInitialBlock();
+  EncryptBlock(enc_key_.data(), rounds_, initial.data(), vector_.data());
   feedback_ = vector_;
 }
 

@@ -19,8 +19,19 @@ class ECipherException : public Exception {
   int code_;
 };
 
-// The fixed initial chaining block every cipher of the engine starts from (16 bytes).
+// The engine's built-in initial chaining block (16 bytes).
 extern const std::array<uint8_t, 16> kEngineInitialBlock;
+
+// The initial chaining block every cipher of the engine starts from (pages, password blocks,
+// records, blobs): the built-in one unless another was set. Databases written by other programs
+// may have been written with another block; it is set once at start, before any database opens.
+std::array<uint8_t, 16> EngineInitialBlock();
+void SetEngineInitialBlock(const std::array<uint8_t, 16>& block);
+
+// The end of the message of a failed password check: the block is the other thing that must match.
+inline constexpr const char* kPasswordOrInitialBlockHint =
+    " Either the password or the initial chaining block (setting EdbInitialBlock) differs from the one the "
+    "database was written with.";
 
 // Rijndael with 16-byte blocks and the engine's own key expansion for 32-byte keys, in the
 // engine's chaining mode 0. Wipes its key material when destroyed.

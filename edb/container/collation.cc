@@ -17,8 +17,9 @@ namespace hintarium {
 
 struct Collation::Icu {
   icu::Locale locale;
-  std::unique_ptr<icu::Collator> collator;  // the locale's case-sensitive order
-  std::array<char16_t, 256> code_point{};   // each byte as UTF-16
+  std::unique_ptr<icu::Collator> collator;       // the locale's case-sensitive order
+  std::unique_ptr<icu::Collator> collator_case;  // the same, ignoring case
+  std::array<char16_t, 256> code_point{};        // each byte as UTF-16
 };
 
 namespace {
@@ -33,8 +34,30 @@ std::string EnvironmentLocale() {
       break;
     }
   }
-  name = name.substr(0, name.find_first_of(".@"));
+  return name;
+}
+
+// The locale name without encoding and modifier ("de_DE.UTF-8" -> "de_DE").
+std::string LocaleName(const std::string& environment) {
+  std::string name = environment.substr(0, environment.find_first_of(".@"));
   return name == "C" || name == "POSIX" ? std::string() : name;
+}
+
+// The code page the locale name gives after its "." ("ru_RU.CP1251" -> "CP1251"), "" when none.
+std::string LocaleCodePage(const std::string& environment) {
+  size_t dot = environment.find('.');
+  if (dot == std::string::npos) return "";
+  return environment.substr(dot + 1, environment.find('@', dot) - dot - 1);
+}
+
+// `name` when ICU knows it as an 8-bit code page, else Windows-1252 (UTF-8 names none).
+std::string EightBitCodePage(const std::string& name) {
+  if (name.empty()) return "windows-1252";
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(name.c_str(), &status);
+  bool eight_bit = U_SUCCESS(status) && ucnv_getMaxCharSize(converter) == 1;
+  if (converter != nullptr) ucnv_close(converter);
+  return eight_bit ? name : "windows-1252";
 }
 
 // Bytes the code page leaves undefined become the C1 control of the same value, as the
@@ -64,19 +87,22 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
 
-Collation::Collation(const std::string& locale) : icu_(std::make_unique<Icu>()) {
+Collation::Collation(const std::string& locale, const std::string& code_page) : icu_(std::make_unique<Icu>()) {
   icu_->locale = locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str());
   turkish_ = std::string(icu_->locale.getLanguage()) == "tr";
   UErrorCode status = U_ZERO_ERROR;
   icu_->collator.reset(icu::Collator::createInstance(icu_->locale, status));
   if (U_FAILURE(status)) throw Exception("Collation - no collator for locale " + locale);
   icu_->collator->setStrength(icu::Collator::TERTIARY);
+  icu_->collator_case.reset(icu_->collator->clone());
+  icu_->collator_case->setStrength(icu::Collator::SECONDARY);
   if (turkish_) {
     rank_ = kTurkishRank;
     upper_ = kTurkishUpper;
     lower_ = kTurkishLower;
+    icu_->code_point = CodePageTable("windows-1254");
   } else {
-    icu_->code_point = CodePageTable("windows-1252");
+    icu_->code_point = CodePageTable(EightBitCodePage(code_page).c_str());
     BuildTables();
   }
   for (int b = 0; b < 256; ++b) {
@@ -89,7 +115,7 @@ Collation::Collation(const std::string& locale) : icu_(std::make_unique<Icu>()) 
 Collation::~Collation() = default;
 
 const Collation& Collation::Default() {
-  static const Collation collation(EnvironmentLocale());
+  static const Collation collation(LocaleName(EnvironmentLocale()), LocaleCodePage(EnvironmentLocale()));
   return collation;
 }
 
@@ -105,6 +131,11 @@ void Collation::BuildTables() {
     return cp[a] != cp[b] ? cp[a] < cp[b] : a < b;  // the locale leaves a tie: code point
   });
   for (int r = 0; r < 256; ++r) rank_[order[r]] = static_cast<uint8_t>(r);
+  // A tie the locale leaves sits next to its partner in the sorted order.
+  for (int r = 1; r < 256 && fast_; ++r) {
+    UErrorCode status = U_ZERO_ERROR;
+    fast_ = icu_->collator->compare(text(order[r - 1]), text(order[r]), status) != UCOL_EQUAL;
+  }
   auto to_byte = [&](const icu::UnicodeString& s, int fallback) {
     if (s.length() != 1) return static_cast<uint8_t>(fallback);
     auto it = std::find(cp.begin() + 1, cp.end(), s.charAt(0));
@@ -131,20 +162,34 @@ int Collation::CompareRanks(std::string_view a, std::string_view b, size_t n,
   return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
 }
 
+int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const {
+  a = UpToZero(a).substr(0, n);
+  b = UpToZero(b).substr(0, n);
+  if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
+  const auto& cp = icu_->code_point;
+  std::u16string wa(a.size(), u'\0'), wb(b.size(), u'\0');
+  std::transform(a.begin(), a.end(), wa.begin(), [&](char c) { return cp[static_cast<uint8_t>(c)]; });
+  std::transform(b.begin(), b.end(), wb.begin(), [&](char c) { return cp[static_cast<uint8_t>(c)]; });
+  const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
+  UErrorCode status = U_ZERO_ERROR;
+  return collator.compare(wa.data(), static_cast<int32_t>(wa.size()), wb.data(), static_cast<int32_t>(wb.size()),
+                          status);
+}
+
 int Collation::CompareStr(std::string_view a, std::string_view b) const {
-  return CompareRanks(a, b, std::string_view::npos, false);
+  return fast_ ? CompareRanks(a, b, std::string_view::npos, false) : CompareWhole(a, b, std::string_view::npos, false);
 }
 
 int Collation::CompareStrL(std::string_view a, std::string_view b, size_t n) const {
-  return CompareRanks(a, b, n, false);
+  return fast_ ? CompareRanks(a, b, n, false) : CompareWhole(a, b, n, false);
 }
 
 int Collation::CompareText(std::string_view a, std::string_view b) const {
-  return CompareRanks(a, b, std::string_view::npos, true);
+  return fast_ ? CompareRanks(a, b, std::string_view::npos, true) : CompareWhole(a, b, std::string_view::npos, true);
 }
 
 int Collation::CompareTextL(std::string_view a, std::string_view b, size_t n) const {
-  return CompareRanks(a, b, n, true);
+  return fast_ ? CompareRanks(a, b, n, true) : CompareWhole(a, b, n, true);
 }
 
 bool Collation::EqualChar(uint8_t a, uint8_t b, bool ignore_case) const {

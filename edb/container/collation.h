@@ -9,15 +9,18 @@
 
 namespace hintarium {
 
-// The engine's string order for one locale. 8-bit text is read as Windows-1252 (Windows-1254
+// The engine's string order for one locale. 8-bit text is read in the code page given (Windows-1254
 // under Turkish); a text ends at its first zero byte, as stored zero-terminated texts do.
-// Single bytes are ranked once, when the object is made, so comparing is a table lookup per
-// byte. Ties the locale leaves (ignorable characters) are broken by code point, so the rank
-// of the 256 byte values is always a strict order.
+// Single bytes are ranked once, when the object is made. When the locale orders the 256 single
+// bytes strictly, comparing is a table lookup per byte; when it leaves ties (ignorable characters,
+// equal weights), whole texts are compared with the locale's collator, as other writers of the
+// same files compare them.
 class Collation {
  public:
   // `locale` is an ICU/POSIX locale name such as "de_DE" or "tr_TR"; "" is the root order.
-  explicit Collation(const std::string& locale);
+  // `code_page` names the 8-bit code page of the texts ("" or one ICU doesn't know as an 8-bit
+  // code page: Windows-1252).
+  explicit Collation(const std::string& locale, const std::string& code_page = "");
   ~Collation();
 
   // The collation of the user's default locale (LC_ALL, LC_COLLATE, LANG), made once.
@@ -42,6 +45,8 @@ class Collation {
   std::string LowerCase(std::string_view text) const;
 
   bool turkish() const { return turkish_; }
+  // Whether the locale orders the single bytes strictly, so that texts compare byte by byte.
+  bool fast() const { return fast_; }
   const std::array<uint8_t, 256>& rank() const { return rank_; }
   const std::array<uint8_t, 256>& unrank() const { return unrank_; }
 
@@ -50,10 +55,12 @@ class Collation {
 
   void BuildTables();
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
+  int CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
   bool EqualChar(uint8_t a, uint8_t b, bool ignore_case) const;
 
   std::unique_ptr<Icu> icu_;
   bool turkish_ = false;
+  bool fast_ = true;
   std::array<uint8_t, 256> rank_{};
   std::array<uint8_t, 256> unrank_{};
   std::array<uint8_t, 256> upper_rank_{};

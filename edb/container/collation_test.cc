@@ -56,6 +56,29 @@ TEST(Collation, Comparisons) {
   EXPECT_LT(c.CompareTextL("Hin", "hint", 4), 0);
 }
 
+// ICU leaves single characters tied (controls and the soft hyphen are ignorable), so its order
+// of the bytes is not strict and texts compare whole, as other writers of the bases compare
+// them; the fixed Turkish table is strict and compares byte by byte.
+TEST(Collation, WholeTextsWhenTheLocaleLeavesTies) {
+  EXPECT_FALSE(English().fast());
+  EXPECT_TRUE(Turkish().fast());
+  EXPECT_LT(English().CompareStr("Aa", "ab"), 0);  // the letters first, over the whole text
+  EXPECT_LT(English().CompareStr("Dark", "doom"), 0);
+  EXPECT_EQ(English().CompareStr("a\xAD" "b", "ab"), 0) << "the soft hyphen is ignorable";
+  EXPECT_LT(English().CompareText("Aa", "AB"), 0);
+  EXPECT_EQ(English().CompareText("Dark", "dARK"), 0);
+  EXPECT_LT(English().CompareStrL("Aa", "abZ", 2), 0);
+  EXPECT_LT(English().CompareStr("", "\x01"), 0) << "an empty text comes first";
+}
+
+// 8-bit texts are read in the locale's code page when it names one: 0xE0 is Cyrillic a in
+// Windows-1251 (after the Latin letters in the root order), a-grave in Windows-1252 (with a).
+TEST(Collation, CodePageFromTheLocale) {
+  EXPECT_GT(Collation("", "CP1251").CompareStr("\xE0", "b"), 0);
+  EXPECT_LT(Collation("", "").CompareStr("\xE0", "b"), 0);
+  EXPECT_LT(Collation("de_DE", "UTF-8").CompareStr("\xE0", "b"), 0) << "UTF-8 is no 8-bit code page";
+}
+
 TEST(Collation, CaseConversionAndTurkish) {
   EXPECT_EQ(English().UpperCase("abc\xE4\xFF\xDF"), "ABC\xC4\x9F\xDF");  // sharp s stays
   EXPECT_EQ(English().LowerCase("ABC\xC4\x9F"), "abc\xE4\xFF");

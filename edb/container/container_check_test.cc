@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edb/container/cipher.h"
 #include "edb/container/dir_manager.h"
 #include "edb/container/free_space_manager.h"
 #include "edb/container/little_endian.h"
@@ -144,7 +145,7 @@ TEST(CheckContainer, AnOpenFailureIsOneFaultWithTheEnginesMessage) {
   const std::string good = ReadBytes(path);
   EXPECT_EQ(CheckContainer(path, "wrong"),
             std::vector<std::string>{"TESingleFileSystem.Create - invalid password specified, file name = \"" +
-                                     path + "\""});
+                                     path + "\"" + kPasswordOrInitialBlockHint});
   EXPECT_EQ(CheckContainer(path, "").size(), 1u);
   std::string damaged = good;
   damaged[kPart + 20] ^= 1;  // pages per extent, under the header checksum

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "edb/container/cipher.h"
 #include "edb/container/database_error.h"
 #include "edb/container/database_manager.h"
 #include "edb/container/disk_path.h"
@@ -199,7 +200,8 @@ void TEasyDatabase::OpenContainerDatabase() {
                                OpenFailureText(errno));
     }
     SystemFileIo().Close(fd);
-    throw EEasyDatabaseError("TEasyDatabase.Open - Invalid password or corrupted database file.");
+    throw EEasyDatabaseError(std::string("TEasyDatabase.Open - Invalid password or corrupted database file.") +
+                             kPasswordOrInitialBlockHint);
   }
 }
 

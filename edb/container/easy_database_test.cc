@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edb/container/cipher.h"
 #include "edb/container/pfs_test_util.h"
 #include "edb/container/esfs_plain_file_system.h"
 #include "edb/container/plain_file_system.h"
@@ -156,7 +157,8 @@ TEST(EasyDatabase, WrongPasswordOrDamagedContainerLeavesItClosedAndUntouched) {
     database.SetDatabaseFileName(file);
     database.SetPassword(password);
     EXPECT_EQ(MessageOf([&] { database.Open(); }),
-              "TEasyDatabase.Open - Invalid password or corrupted database file.");
+              std::string("TEasyDatabase.Open - Invalid password or corrupted database file.") +
+                  kPasswordOrInitialBlockHint);
     EXPECT_FALSE(database.Connected());
     EXPECT_EQ(TEasyDatabaseManager::Count(), 0u);
   }

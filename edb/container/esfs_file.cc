@@ -15,13 +15,7 @@ int64_t TESFSAbstractFile::GetSize() {
 }
 
 int64_t TESFSAbstractFile::ReadScattered(const iovec* buffers, int count) {
-  int64_t done = 0;
-  for (int i = 0; i < count; ++i) {
-    const int32_t n = Read(buffers[i].iov_base, static_cast<int32_t>(buffers[i].iov_len));
-    done += n;
-    if (n != static_cast<int32_t>(buffers[i].iov_len)) break;
-  }
-  return done;
+  return ReadInTurn(*this, buffers, count);
 }
 
 void TESFSAbstractFile::ReadBuffer(void* buffer, int32_t count) {

@@ -7,6 +7,18 @@
 
 namespace hintarium {
 
+// Reads into the buffers in turn, one Read each, stopping at a short one; the bytes read.
+template <typename File>
+int64_t ReadInTurn(File& file, const iovec* buffers, int count) {
+  int64_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const int32_t n = file.Read(buffers[i].iov_base, static_cast<int32_t>(buffers[i].iov_len));
+    done += n;
+    if (n != static_cast<int32_t>(buffers[i].iov_len)) break;
+  }
+  return done;
+}
+
 // One physical file (a disk file or a growable memory buffer) with 64-bit offsets.
 class TESFSAbstractFile {
  public:

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <set>
 
+#include "data/exception.h"
 #include "edb/container/container_error.h"
 #include "edb/container/default_part_size.h"
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_memory_file.h"
+#include "platform/file_name_case.h"
 
 namespace hintarium {
 
@@ -21,9 +23,11 @@ constexpr char kContainerSignature[] = "AASFSSGN";
 constexpr int32_t kNextNameSize = 261;
 constexpr int32_t kScanChunk = 65535;
 
-bool FileExistsOnDisk(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
+// A name is taken when any entry answers to it without regard to letter case.
+bool NameTaken(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return !EntriesNamedLike("", path).empty();
+  return !EntriesNamedLike(path.substr(0, slash + 1), path.substr(slash + 1)).empty();
 }
 
 std::string BaseName(const std::string& path) {
@@ -40,6 +44,17 @@ std::string DirectoryPrefix(const std::string& path) {
 bool IsPlainPartName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\") == std::string::npos;
+}
+
+// The part file a header names as the next one, found without regard to letter case (a chain
+// copied from Windows may have changed the case of its names); when two files answer to the name
+// the chain stops there.
+std::string PartPath(const std::string& directory, const std::string& next) {
+  try {
+    return ExistingPathIgnoringCase(directory + next);
+  } catch (const Exception&) {
+    return std::string();
+  }
 }
 
 int64_t ReadInt64(const uint8_t* p) {
@@ -143,7 +158,7 @@ void TESFSHugeFile::DeleteAllParts() {
     if (unlink(path.c_str()) != 0) return;
     std::string next = is_part ? ReadNextName(header) : std::string();
     if (!IsPlainPartName(next)) return;
-    path = directory + next;
+    path = PartPath(directory, next);
     if (!seen.insert(path).second) return;
   }
 }
@@ -173,7 +188,7 @@ bool TESFSHugeFile::AddPart() {
   if (k > 0) {
     for (size_t number = k;; ++number) {
       path = file_name_ + std::to_string(number);
-      if (!FileExistsOnDisk(path)) break;
+      if (!NameTaken(path)) break;
     }
   }
   auto part = NewPart(path);
@@ -265,7 +280,7 @@ bool TESFSHugeFile::OpenChain() {
     total += file_size - kPartHeaderSize;
     parts_.push_back(std::move(part));
     if (next.empty() || file_size < part_size_ || !IsPlainPartName(next)) break;
-    path = directory + next;
+    path = PartPath(directory, next);
     if (!seen.insert(path).second) break;
   }
   if (parts_.empty()) return false;
@@ -300,13 +315,7 @@ int64_t TESFSHugeFile::ReadScattered(const iovec* buffers, int count) {
     position_ += n;
     return n;
   }
-  int64_t done = 0;
-  for (int i = 0; i < count; ++i) {
-    const int32_t n = Read(buffers[i].iov_base, static_cast<int32_t>(buffers[i].iov_len));
-    done += n;
-    if (n != static_cast<int32_t>(buffers[i].iov_len)) break;
-  }
-  return done;
+  return ReadInTurn(*this, buffers, count);
 }
 
 void TESFSHugeFile::ReadBuffer(void* buffer, int32_t count) {

@@ -138,6 +138,31 @@ TEST(TESFSHugeFile, AChainWithAMissingOrForeignPartStopsThere) {
   EXPECT_EQ(file.PartCount(), 1u);
 }
 
+// A chain copied from Windows: the headers name "base.edb1", the disk holds "BASE.EDB1".
+TEST(TESFSHugeFile, PartsAreFoundWithoutRegardToCase) {
+  TempDir dir;
+  std::string name = dir.File("base.edb");
+  auto data = Pattern(2000);
+  {
+    TESFSHugeFile file(name, 1000, false, false, false);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer(data.data(), 2000);
+  }
+  std::filesystem::rename(name + "1", dir.File("BASE.EDB1"));
+  std::filesystem::rename(name + "2", dir.File("Base.Edb2"));
+  TESFSHugeFile file(name, -1, false, false, false);
+  ASSERT_TRUE(file.Open(false));
+  EXPECT_EQ(file.PartCount(), 3u);
+  std::vector<uint8_t> back(2000);
+  file.ReadBuffer(back.data(), 2000);
+  EXPECT_EQ(back, data);
+  // Growing adds the next part and makes no second copy of a renamed one.
+  file.SetSize(2000 + 720);
+  file.Close();
+  EXPECT_TRUE(std::filesystem::exists(name + "3"));
+  EXPECT_FALSE(std::filesystem::exists(name + "1"));
+}
+
 TEST(TESFSHugeFile, MemoryImageStartsAsACopyAndNeverTouchesTheDisk) {
   TempDir dir;
   std::string name = dir.File("m.edb");

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "edb/container/checksum.h"
+#include "edb/container/cipher.h"
 #include "edb/container/container_error.h"
 #include "edb/container/password_block.h"
 #include "platform/file_io.h"
@@ -105,7 +106,7 @@ void TPageFileManager::OpenExisting(const std::string& password) {
   if (Encrypted() && !CheckPassword(header_.Password.data(), password, key_)) {
     key_.clear();
     throw EContainerError("TESingleFileSystem.Create - invalid password specified, file name = \"" +
-                          file_name_ + "\"");
+                          file_name_ + "\"" + kPasswordOrInitialBlockHint);
   }
   if (!Encrypted()) key_.clear();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "edb/container/cipher.h"
 #include "edb/container/dir_manager.h"
 #include "edb/container/file_time.h"
 #include "edb/container/free_space_manager.h"
@@ -68,7 +69,7 @@ TESingleFileSystem::TESingleFileSystem(const std::string& file_name, int64_t par
   if (in_memory && open_mode_ == fmCreate && DiskFileExists(file_name)) open_mode_ = fmOpenReadWrite;
   if (open_mode_ != fmCreate && ProbeContainer(file_name, password, nullptr) == Probe::kWrong) {
     throw EContainerError("TESingleFileSystem.Create - invalid password specified, file name = \"" +
-                          file_name + "\"");
+                          file_name + "\"" + kPasswordOrInitialBlockHint);
   }
   page_manager_ = std::make_unique<TPageFileManager>(file_name, part_size, pages_per_extent,
                                                      page_size, in_memory, question, answer,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edb/container/cipher.h"
 #include "edb/container/container_header.h"
 #include "edb/container/dir_manager.h"
 #include "edb/container/free_space_manager.h"
@@ -315,7 +316,8 @@ TEST(TESingleFileSystem, WrongPasswordAndDamageGiveTheErrorAndChangeNoByte) {
     auto sfs = Create(path, "right");
     WriteFile(*sfs, "data", Text(9000, 'd'));
   }
-  const std::string invalid = "TESingleFileSystem.Create - invalid password specified, file name = \"" + path + "\"";
+  const std::string invalid =
+      "TESingleFileSystem.Create - invalid password specified, file name = \"" + path + "\"" + kPasswordOrInitialBlockHint;
   const std::string good = ReadBytes(path);
   EXPECT_EQ(ErrorOf([&] { Open(path, "wrong"); }), invalid);
   EXPECT_EQ(ErrorOf([&] { Open(path, ""); }), invalid);

@@ -1,14 +1,12 @@
-// Writers of memos killed at random moments leave blob structures that name no block twice,
+// Writers of memos killed at seeded moments leave blob structures that name no block twice,
 // whose values read back whole, and index arrays in key order.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <random>
 
 #include "edb/tables/blob_storage.h"
 #include "edb/tables/index_list.h"
+#include "edb/tables/kill_round_test_util.h"
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
 
@@ -29,7 +27,10 @@ std::string Memo(unsigned n) {
 // a kill can cut a rewrite of several pages in the middle (the kernel stops copying at a
 // page boundary), which leaves that file undecodable — the table then refuses to open with
 // its blob-header message and has to be rebuilt, which is not what this test is about.
-[[noreturn]] void EditForever(TEasyDatabaseManager& database, unsigned seed) {
+// Each memo write first writes out what the log holds, so after the first few changes the
+// files have surely been written.
+[[noreturn]] void EditForever(TEasyDatabaseManager& database, unsigned seed,
+                              WriterProgress& progress) {
   SetAvailableMemorySourceForTesting([] { return uint64_t{20 * 4000}; });
   std::mt19937 random(seed);
   TTableAccess table(database, "t", Client("pw", true));
@@ -47,6 +48,7 @@ std::string Memo(unsigned n) {
       table.Append({{"Titel", Value::Text(std::to_string(n % 1000))}});
       blobs.WriteBLOBValue(Memo(n), kMemo, table.RecordCount() - 1);
     }
+    progress.Done();
   }
 }
 
@@ -65,29 +67,28 @@ TEST(BlobCrash, KilledEditorsLeaveNoBlockNamedTwice) {
   schema.BLOBCompression = 1;
   schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
   CreateTables(db.Manager(), {schema});
-  std::mt19937 random(3);
+  const CrashSeed seed;
   for (int round = 0; round < 40; ++round) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) EditForever(db.Manager(), static_cast<unsigned>(round));
-    usleep(static_cast<useconds_t>(5000 + random() % 40000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    TTableAccess table(db.Manager(), "t", Client("pw", true));
-    TBlobStorage& blobs = BlobStorageOf(table.Manager());
-    std::vector<std::string> faults = blobs.Check();
-    EXPECT_TRUE(faults.empty()) << "round " << round << ": " << faults.front();
-    faults = IndexListOf(table.Manager()).Check();
-    EXPECT_TRUE(faults.empty()) << "round " << round << ": " << faults.front();
-    for (int32_t r = 0; r < table.RecordCount(); ++r) {
-      std::string memo;
-      blobs.ReadBLOBValue(memo, kMemo, r);
-      if (!memo.empty()) {
-        ASSERT_TRUE(WholeMemo(memo)) << "round " << round << " record " << r;
+    KillRound kill(seed, round, 5, 800);
+    ASSERT_TRUE(kill.Run([&](WriterProgress& progress) {
+      EditForever(db.Manager(), kill.writer_seed(), progress);
+    }));
+    auto check = [&] {
+      TTableAccess table(db.Manager(), "t", Client("pw", true));
+      TBlobStorage& blobs = BlobStorageOf(table.Manager());
+      std::vector<std::string> faults = blobs.Check();
+      EXPECT_TRUE(faults.empty()) << faults.front();
+      faults = IndexListOf(table.Manager()).Check();
+      EXPECT_TRUE(faults.empty()) << faults.front();
+      for (int32_t r = 0; r < table.RecordCount(); ++r) {
+        std::string memo;
+        blobs.ReadBLOBValue(memo, kMemo, r);
+        if (!memo.empty()) {
+          ASSERT_TRUE(WholeMemo(memo)) << "record " << r;
+        }
       }
-    }
+    };
+    ASSERT_TRUE(kill.Check(check));
   }
 }
 

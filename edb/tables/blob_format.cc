@@ -59,9 +59,9 @@ std::vector<uint8_t> EncodeBlobImage(const TBlobFileHeader& file_header,
   uint8_t* h = p + kBlobFileHeaderSize;
   for (const TBlobHeader* header : headers) {
     const int64_t count = StoredPartCount(*header);
+    StoreI32(h + 4, static_cast<int32_t>(parts_offset));  // an empty header too, as every writer does
     if (count > 0) {
       StoreI32(h, static_cast<int32_t>(count));
-      StoreI32(h + 4, static_cast<int32_t>(parts_offset));
       StoreI32(h + 8, header->StoredSize);
       StoreI32(h + 12, header->PlainSize);
       StoreShortString(h + 16, kCrcTextCapacity12, header->CrcText);

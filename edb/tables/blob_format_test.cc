@@ -70,6 +70,13 @@ TEST(BlobFormat, ImageRoundTripsWithOffsetsAndFreeListAtTheEnd) {
   EXPECT_EQ(v, 24 + 4 * 32);  // the first run list starts behind the headers
   std::memcpy(&v, image.data() + 24 + 3 * 32 + 4, 4);
   EXPECT_EQ(v, 24 + 4 * 32 + 2 * 8);
+  // Empty headers carry the running offset too, where the next run list would start.
+  for (int slot : {1, 2}) {
+    std::memcpy(&v, image.data() + 24 + slot * 32 + 4, 4);
+    EXPECT_EQ(v, 24 + 4 * 32 + 2 * 8) << slot;
+    std::memcpy(&v, image.data() + 24 + slot * 32, 4);
+    EXPECT_EQ(v, 0) << slot;
+  }
 
   TBlobHeaderImage back = DecodeBlobImage(image.data(), image.size(), "t");
   ASSERT_EQ(back.Headers.size(), 4u);

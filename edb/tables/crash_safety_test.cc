@@ -1,12 +1,10 @@
-// A writer killed at random moments leaves a table that opens and whose records read back.
+// A writer killed at seeded moments leaves a table that opens and whose records read back.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <random>
 
+#include "edb/tables/kill_round_test_util.h"
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
 
@@ -16,9 +14,10 @@ namespace {
 using namespace table_test;
 
 // Runs in the child until it is killed: appends, updates and deletes, flushing every few
-// changes (a small memory figure makes the log write itself out often). A byte goes to
-// `progress` after the first 50 changes, so the parent kills a writer that has written.
-[[noreturn]] void WriteForever(TEasyDatabaseManager& database, unsigned seed, int progress) {
+// changes (a small memory figure makes the log write itself out often, so the first 50
+// changes have surely reached the file).
+[[noreturn]] void WriteForever(TEasyDatabaseManager& database, unsigned seed,
+                               WriterProgress& progress) {
   SetAvailableMemorySourceForTesting([] { return uint64_t{20 * 400}; });
   std::mt19937 random(seed);
   TTableAccess table(database, "t", Client("pw", true));
@@ -34,10 +33,7 @@ using namespace table_test;
     } else {
       table.Append(values);
     }
-    if (i == 50) {
-      char done = 1;
-      if (write(progress, &done, 1) != 1) _exit(1);
-    }
+    progress.Done();
   }
 }
 
@@ -45,30 +41,24 @@ TEST(CrashSafety, KilledWritersLeaveReadableTables) {
   ScratchDatabase db;
   CreateTables(db.Manager(), {Schema("t", {Field("Titel", eftString, 20), Field("Zahl", eftInteger)},
                                      true, "pw")});
-  std::mt19937 random(7);
+  const CrashSeed seed;
+  SCOPED_TRACE(seed.Rerun());
   int32_t largest = 0;
   for (int round = 0; round < 100; ++round) {
-    int progress[2];
-    ASSERT_EQ(pipe(progress), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) WriteForever(db.Manager(), static_cast<unsigned>(round), progress[1]);
-    char done = 0;
-    ASSERT_EQ(read(progress[0], &done, 1), 1);
-    close(progress[0]);
-    close(progress[1]);
-    usleep(static_cast<useconds_t>(random() % 30000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    TTableAccess table(db.Manager(), "t", Client("pw", true));
-    largest = std::max(largest, table.RecordCount());
-    for (int32_t r = 0; r < table.RecordCount(); ++r) {
-      std::vector<Value> values = table.ReadValues(r);
-      ASSERT_EQ(values[0], Value::Text("t" + std::to_string(values[1].AsInteger())))
-          << "round " << round << " record " << r;
-    }
+    KillRound kill(seed, round, 50, 600);
+    ASSERT_TRUE(kill.Run([&](WriterProgress& progress) {
+      WriteForever(db.Manager(), kill.writer_seed(), progress);
+    }));
+    auto read_back = [&] {
+      TTableAccess table(db.Manager(), "t", Client("pw", true));
+      largest = std::max(largest, table.RecordCount());
+      for (int32_t r = 0; r < table.RecordCount(); ++r) {
+        std::vector<Value> values = table.ReadValues(r);
+        ASSERT_EQ(values[0], Value::Text("t" + std::to_string(values[1].AsInteger())))
+            << "record " << r;
+      }
+    };
+    ASSERT_TRUE(kill.Check(read_back));
   }
   EXPECT_GT(largest, 10);  // the writers got their changes to the file
   EXPECT_TRUE(CheckTableData(db.Manager(), "t", "pw").empty());

@@ -241,6 +241,14 @@ void TIndexList::Report(int percent, bool start, bool finish) {
 
 void TIndexList::BuildIndex(int32_t number) {
   Index& index = At(number);
+  if (index.built && !index.order_checked) {
+    index.order_checked = true;
+    try {
+      index.built = FirstOutOfOrder(index) < 0;
+    } catch (const std::exception&) {
+      // a record that can't be read leaves the stored order standing: reading it fails on its own
+    }
+  }
   if (index.built) return;
   const bool report = progress_on_ && !rebuilding_all_;
   index.built = true;
@@ -540,6 +548,7 @@ std::vector<std::string> TIndexList::Check() {
   for (int32_t i = 0; i < IndexCount(); ++i) {
     Index& index = indexes_[static_cast<size_t>(i)];
     if (!index.built) continue;
+    if (!index.order_checked) BuildIndex(i);  // as before any use: another order is sorted again
     const std::string what = table + ": index \"" + index.header.Name + "\"";
     if (static_cast<int32_t>(index.array.size()) != n) {
       faults.push_back(what + " lists " + std::to_string(index.array.size()) + " records, not " +
@@ -558,17 +567,20 @@ std::vector<std::string> TIndexList::Check() {
       seen[static_cast<size_t>(record)] = 1;
     }
     if (!permutation) continue;
-    std::vector<uint8_t> previous;
-    for (int32_t k = 0; k < n; ++k) {
-      std::vector<uint8_t> key = ReadKey(index, index.array[static_cast<size_t>(k)]);
-      if (k > 0 && index.key->Compare(previous.data(), key.data()) > 0) {
-        faults.push_back(what + " is out of key order at position " + std::to_string(k));
-        break;
-      }
-      previous = std::move(key);
-    }
+    const int32_t k = FirstOutOfOrder(index);
+    if (k >= 0) faults.push_back(what + " is out of key order at position " + std::to_string(k));
   }
   return faults;
+}
+
+int32_t TIndexList::FirstOutOfOrder(const Index& index) {
+  std::vector<uint8_t> previous;
+  for (size_t k = 0; k < index.array.size(); ++k) {
+    std::vector<uint8_t> key = ReadKey(index, index.array[k]);
+    if (k > 0 && index.key->Compare(previous.data(), key.data()) > 0) return static_cast<int32_t>(k);
+    previous = std::move(key);
+  }
+  return -1;
 }
 
 }  // namespace hintarium

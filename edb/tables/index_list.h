@@ -60,7 +60,9 @@ class TIndexList : public TTableIndexes {
   // True when more than one index name begins with "@" (the dataset's AutoIndexes).
   bool AutoIndexes() const;
 
-  // Fills and sorts one index (nothing when built); reports progress when switched on.
+  // Fills and sorts one index (nothing when built); reports progress when switched on. An array
+  // read from .idx is checked in one pass on its first use and sorted again when another
+  // program's collation ordered it otherwise (searches in it would miss records).
   void BuildIndex(int32_t index);
   void EnsureBuilt(int32_t index) { BuildIndex(index); }
   // Turns every flag off and builds the indexes one by one without progress reports.
@@ -89,6 +91,8 @@ class TIndexList : public TTableIndexes {
     std::unique_ptr<TIndexKey> key;
     std::vector<int32_t> array;
     bool built = false;
+    // False for an array read from .idx until BuildIndex has checked that it is in our order.
+    bool order_checked = true;
     std::unique_ptr<TIndexProbeCache> probes;
   };
 
@@ -105,6 +109,8 @@ class TIndexList : public TTableIndexes {
   const uint8_t* ProbeKey(Index& index, int32_t record);
   // The packed key read from the record itself (for checks that must not trust the cache).
   std::vector<uint8_t> ReadKey(const Index& index, int32_t record);
+  // The first position of the array whose key sorts before the one above it; -1 when in order.
+  int32_t FirstOutOfOrder(const Index& index);
   // Drops cached keys of records whose image changes.
   void ForgetKeys(int32_t record);
   // Drops every cached key (the records may have changed in ways not told one by one).

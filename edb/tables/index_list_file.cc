@@ -172,6 +172,9 @@ void TIndexList::Load() {
     if (table.RecordCount == 0) {
       for (Index& index : indexes_) index.array.clear();
     }
+    // Another program may have sorted by another collation: each array is checked before its
+    // first use (BuildIndex), so that opening stays quick.
+    for (Index& index : indexes_) index.order_checked = false;
     return;
   }
   RebuildAll();

@@ -191,6 +191,40 @@ TEST(IndexList, AStaleIdxIsRebuiltWithTheUsersIndexesKept) {
   }
 }
 
+// Another program's .idx with a matching counter but arrays in its own order (another
+// collation): a search would miss records, so each array out of our order is rebuilt on open,
+// and a read-only open leaves the file as it was.
+TEST(IndexList, ArraysInAnotherOrderAreRebuiltOnOpen) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {IndexedSchema()});
+  {
+    TTableAccess table(db.Manager(), "t", Client());
+    AppendTitles(table, {"d", "b", "e", "a", "c"});
+  }
+  std::string foreign = db.Read("t.idx");
+  const size_t arrays = foreign.size() - 4 * 5 * 4;
+  for (size_t i = 0; i < 4 * 5; ++i) {  // every array in physical order: a permutation, not sorted
+    int32_t record = static_cast<int32_t>(i % 5);
+    std::memcpy(foreign.data() + arrays + 4 * i, &record, 4);
+  }
+  db.Write("t.idx", foreign);
+  TTableClientSettings read_only = Client();
+  read_only.ReadOnly = true;
+  {
+    TTableAccess table(db.Manager(), "t", read_only);
+    TIndexList& list = IndexListOf(table.Manager());
+    EXPECT_EQ(TitlesInOrder(table, "ByTitle"), (Strings{"a", "b", "c", "d", "e"}));
+    EXPECT_TRUE(list.Check().empty());
+    const int32_t by_title = list.FindIndex("ByTitle");
+    for (int32_t record = 0; record < 5; ++record) {
+      int32_t position = list.FindPosition(by_title, record);
+      ASSERT_GE(position, 0) << record;
+      EXPECT_EQ(list.Array(by_title)[static_cast<size_t>(position)], record);
+    }
+  }
+  EXPECT_EQ(db.Read("t.idx"), foreign) << "read only: nothing written";
+}
+
 TEST(IndexList, RecordsWrittenBeforeTheirTableHeaderDoNotMeetATrustedIdx) {
   ScratchDatabase db;
   CreateTables(db.Manager(), {IndexedSchema()});

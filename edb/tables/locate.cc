@@ -274,10 +274,10 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   std::vector<int32_t> matched;
   int32_t index = FindIndexForFields(table, {operation.FieldNo}, operation.CaseInsensitive,
                                      TIndexChoice::Search);
-  // Wide strings sort by the locale's collation, which weighs letter case and punctuation over
-  // the whole text: the records whose prefix matches need not lie together in the index
-  // ("A_c" < "a%b" < "Abc"), so a partial condition on one is judged record by record.
-  if (operation.Partial && table.FieldType(operation.FieldNo) == eftWideString) index = -1;
+  // The locale's collation may weigh letter case and punctuation over the whole text: then the
+  // records whose prefix matches need not lie together in the index ("A_c" < "a%b" < "Abc"),
+  // and a partial condition is judged record by record.
+  if (operation.Partial && !PrefixesLieTogether(table, operation.FieldNo)) index = -1;
   if (index_used != nullptr) *index_used = index;
   if (index < 0 && !count_only && TLocateIndexes::Answers(table, operation)) {
     return table.LocateIndexes().Matching(table, operation);

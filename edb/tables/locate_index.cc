@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "edb/container/collation.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/locate.h"
@@ -81,9 +82,14 @@ void TLocateIndex::Deleted(int32_t record, int32_t last) {
   keys_.resize(static_cast<size_t>(last) * size_);
 }
 
+bool PrefixesLieTogether(TEasyDataManager& table, int32_t field) {
+  const uint8_t type = table.FieldType(field);
+  return type != eftWideString && (type != eftString || Collation::Default().fast());
+}
+
 bool TLocateIndexes::Answers(TEasyDataManager& table, const TSearchOperation& operation) {
   if (operation.Operator != soEqual) return false;
-  return !(operation.Partial && table.FieldType(operation.FieldNo) == eftWideString);
+  return !operation.Partial || PrefixesLieTogether(table, operation.FieldNo);
 }
 
 bool TLocateIndexes::Current(TEasyDataManager& table) {

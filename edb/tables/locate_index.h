@@ -49,10 +49,15 @@ class TLocateIndex {
 };
 
 // The locate indexes of one open table, valid for the ChangeCounter they were kept up to.
+// Whether the records whose text in `field` begins with one prefix lie together in key order:
+// not for WideStrings, nor for Strings under a locale whose order weighs whole texts (the
+// collation's slow path), where "Ab" < "abc" < "Abc".
+bool PrefixesLieTogether(TEasyDataManager& table, int32_t field);
+
 class TLocateIndexes {
  public:
-  // Whether `operation` is one these indexes answer: an equality, not a partial one on a
-  // WideString (whose collation doesn't keep a prefix's records together).
+  // Whether `operation` is one these indexes answer: an equality, not a partial one on a text
+  // whose order doesn't keep a prefix's records together.
   static bool Answers(TEasyDataManager& table, const TSearchOperation& operation);
   // The records matching an operation Answers accepts, in physical order; builds the
   // field's index when it has none.

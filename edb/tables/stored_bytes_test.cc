@@ -155,7 +155,7 @@ TEST(StoredBytes, ASessionOfWorkLeavesTheSameContainerBytes) {
     const char* database_password;
     const char* digest;
   };
-  for (const Case& c : {Case{"", "4952344:e39599168b6b847b"}, Case{"db-pw", "4952344:619b6ae393d375fb"}}) {
+  for (const Case& c : {Case{"", "5017880:d4aab1d10c42149d"}, Case{"db-pw", "5017880:8f5253799abc2032"}}) {
     PinnedWorld world;
     ScratchFolder dir;
     std::string file = dir / "work.edb";
