@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_records.h"
-#include "edb/container/easy_database.h"
+#include "edb/container/open_database.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_access.h"
 
@@ -22,15 +22,10 @@ inline constexpr char kEdbDatabaseName[] = "EdbBench";
 // An encrypted container database holding the benchmark file, open while the object lives
 // under the name kEdbDatabaseName.
 struct EdbBenchDatabase {
-  explicit EdbBenchDatabase(const std::string& file) : database(kEdbDatabaseName) {
-    database.SetDatabaseName(kEdbDatabaseName);
-    database.SetDatabaseFileName(file);
-    database.SetPassword(kEdbDatabasePassword);
-    database.Open();
-  }
-  ~EdbBenchDatabase() { database.Close(); }
-  TEasyDatabaseManager& Manager() { return *database.Handle(); }
-  TEasyDatabase database;
+  explicit EdbBenchDatabase(const std::string& file)
+      : database(kEdbDatabaseName, file, kEdbDatabasePassword, false) {}
+  TEasyDatabaseManager& Manager() { return database.Manager(); }
+  OpenDatabase database;
 };
 
 // How the benchmarks open the table: encrypted, memos compressed at level 1.

@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "bench/generated_bases.h"
-#include "edb/container/easy_database.h"
+#include "edb/container/open_database.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_access.h"
 
@@ -10,14 +10,9 @@ namespace {
 
 // The database of an .edb base, open while the object lives.
 struct EdbBase {
-  EdbBase(const search::IndexedBase& base, const std::string& password) : database("SearchBench") {
-    database.SetDatabaseName("SearchBench");
-    database.SetDatabaseFileName(base.folder + "hintarium.edb");
-    database.SetPassword(password);
-    database.Open();
-  }
-  ~EdbBase() { database.Close(); }
-  TEasyDatabase database;
+  EdbBase(const search::IndexedBase& base, const std::string& password)
+      : database("SearchBench", base.folder + "hintarium.edb", password, false) {}
+  OpenDatabase database;
 };
 
 TTableClientSettings EdbClient() {
@@ -48,9 +43,9 @@ void WriteEdbBase(const search::IndexedBase& base, const std::string& password, 
     if (spec.kind == search::RecordKind::kConsole) schema.Fields.push_back({"System", eftString, 30, false});
     schemas.push_back(schema);
   }
-  CreateTables(*db.database.Handle(), schemas);
+  CreateTables(db.database.Manager(), schemas);
   for (const search::IndexedTable& spec : base.tables) {
-    TTableAccess table(*db.database.Handle(), spec.name, EdbClient());
+    TTableAccess table(db.database.Manager(), spec.name, EdbClient());
     const bool console = spec.kind == search::RecordKind::kConsole;
     for (int i = 0; i < RecordsOf(base, spec.kind, per_base); ++i) {
       AppendEdbRecord(table, MakeGeneratedRecord(rng, console), console);
@@ -60,7 +55,7 @@ void WriteEdbBase(const search::IndexedBase& base, const std::string& password, 
 
 void AppendEdbCheat(const search::IndexedBase& base, const std::string& password, const GeneratedRecord& record) {
   EdbBase db(base, password);
-  TTableAccess table(*db.database.Handle(), "cheat", EdbClient());
+  TTableAccess table(db.database.Manager(), "cheat", EdbClient());
   AppendEdbRecord(table, record, false);
 }
 

@@ -1,8 +1,7 @@
 #include "data/memory_dataset.h"
 
-#include <sstream>
-
 #include "data/exception.h"
+#include "data/field_names.h"
 #include "data/text_codec.h"
 
 namespace hintarium {
@@ -163,8 +162,7 @@ bool MemoryDataset::Locate(const std::string& key_fields, const std::vector<Valu
   RequireActive();
   if (state_ != DatasetState::Browse) Post();
   std::vector<int> keys;
-  std::stringstream names(key_fields);
-  for (std::string name; std::getline(names, name, ';');) {
+  for (const std::string& name : SplitFieldNames(key_fields)) {
     Field& field = FieldByName(name);
     for (int i = 0; i < FieldCount(); ++i) {
       if (&FieldAt(i) == &field) keys.push_back(i);

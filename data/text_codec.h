@@ -13,4 +13,7 @@ std::string Utf8ToCp1252(const std::string& utf8);
 std::string UpperCase1252(std::string text);
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 
+// Only 'A' to 'Z' made small, every other byte kept: for file names and messages.
+std::string AsciiLowerCase(std::string text);
+
 }  // namespace hintarium

@@ -50,5 +50,10 @@ TEST(TextCodec, CaseIgnoringComparison) {
   EXPECT_FALSE(EqualsIgnoreCase("Titel", "Titelx"));
 }
 
+TEST(TextCodec, AsciiLowerCaseLeavesOtherBytes) {
+  EXPECT_EQ(AsciiLowerCase("CHEAT.Mti@[Z]"), "cheat.mti@[z]");
+  EXPECT_EQ(AsciiLowerCase("\xC4\xC9\xDC\x80 09"), "\xC4\xC9\xDC\x80 09");
+}
+
 }  // namespace
 }  // namespace hintarium

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "edb/container/database_manager.h"
-#include "edb/container/easy_database.h"
+#include "edb/container/open_database.h"
 #include "edb/container/esfs_plain_file_system.h"
 #include "edb/tables/easy_field.h"
 #include "edb/tables/easy_table.h"
@@ -74,25 +73,16 @@ class EdbTable : public SourceTable {
 class EdbSource : public TableSource {
  public:
   EdbSource(const std::string& file, const std::string& table, const EdbOpenOptions& options)
-      : database_(NewDatabaseName()), options_(options) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) throw Exception("File not found: " + file);
-    database_.SetDatabaseName(database_.Name());
-    database_.SetDatabaseFileName(file);
-    database_.SetPassword(options.password);
-    database_.SetReadOnly(true);
-    database_.Open();
+      : database_(NewDatabaseName(), file, options.password, true), options_(options) {
     if (!table.empty()) {
       names_.push_back(table);
       return;
     }
-    TESFSPlainFileSystem* container = database_.Handle()->Container();
+    TESFSPlainFileSystem* container = database_.Manager().Container();
     if (container == nullptr) throw Exception("Cannot read the tables of " + file);
     container->FindFiles(".dat", names_);
     std::sort(names_.begin(), names_.end());
   }
-  ~EdbSource() override { database_.Close(); }
-
   std::vector<std::string> TableNames() override {
     std::vector<std::string> names;
     for (const std::string& name : names_) names.push_back(Cp1252ToUtf8(name));
@@ -104,7 +94,7 @@ class EdbSource : public TableSource {
   }
 
  private:
-  TEasyDatabase database_;
+  OpenDatabase database_;
   EdbOpenOptions options_;
   std::vector<std::string> names_;  // Windows-1252
 };

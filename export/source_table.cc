@@ -1,5 +1,6 @@
 #include "export/source_table.h"
 
+#include "data/field_names.h"
 #include "data/text_codec.h"
 
 namespace hintarium::exporting {
@@ -24,20 +25,13 @@ std::vector<Column> ColumnsOf(Dataset& rows, const std::function<std::string(int
 
 std::vector<IndexKey> KeysOf(Dataset& rows, const std::string& fields) {
   std::vector<IndexKey> keys;
-  size_t begin = 0;
-  while (begin <= fields.size()) {
-    size_t end = fields.find(';', begin);
-    if (end == std::string::npos) end = fields.size();
-    std::string name = fields.substr(begin, end - begin);
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
+  for (const std::string& name : SplitFieldNames(fields)) {
     int found = -1;
     for (int i = 0; i < rows.FieldCount() && found < 0; ++i) {
       if (EqualsIgnoreCase(rows.FieldAt(i).Name(), name)) found = i;
     }
     if (found < 0) return {};
     keys.push_back(IndexKey{found, false, false});
-    begin = end + 1;
   }
   return keys;
 }

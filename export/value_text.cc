@@ -2,11 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
+#include "data/base64.h"
 #include "data/day_number.h"
 #include "data/exception.h"
 #include "data/text_codec.h"
-#include "edb/container/string_format.h"
 
 namespace hintarium::exporting {
 namespace {
@@ -56,7 +57,7 @@ std::string ValueText(const Value& value, FieldKind kind) {
       return DayNumberToText(value.AsDateTime(), DayNumberFormOf(kind));
     case FieldKind::Blob:
     case FieldKind::Bytes:
-      return StrToFormat(value.AsText(), kFormatMIME64);
+      return EncodeBase64(value.AsText());
   }
   return "";
 }
@@ -71,7 +72,8 @@ Value TextValue(const std::string& text, FieldKind kind) {
     }
     case FieldKind::Blob:
     case FieldKind::Bytes:
-      return Value::Bytes(FormatToStr(text.data(), text.size(), kFormatMIME64));
+      if (std::optional<std::string> bytes = DecodeBase64(text)) return Value::Bytes(*bytes);
+      throw Exception("Input is not an valid MIME Base 64 Format.");
     default:
       return Value::Text(Utf8ToCp1252(text));
   }

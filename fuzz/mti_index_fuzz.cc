@@ -14,7 +14,7 @@
 #include "data/exception.h"
 #include "mti/index_check.h"
 #include "mti/index_file.h"
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/random_file.h"
 
 using namespace hintarium;
@@ -39,7 +39,7 @@ TableDefinition Definition(bool large) {
 std::vector<uint8_t> Image(int32_t id) {
   std::vector<uint8_t> r(12, 0);
   r[0] = 1;
-  PutI32(&r[8], id);
+  StoreI32(&r[8], id);
   return r;
 }
 
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   };
   source.compare = [](const uint8_t* a, const uint8_t* b) {
-    int32_t x = GetI32(a + 8), y = GetI32(b + 8);
+    int32_t x = LoadI32(a + 8), y = LoadI32(b + 8);
     return x < y ? -1 : (x > y ? 1 : 0);
   };
   CheckIndexFiles(def, 0, files, source);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/mti_errors.h"
 
 namespace hintarium {
@@ -13,12 +13,12 @@ namespace {
 constexpr int32_t kMaxBlockSize = 1 << 20;
 
 void EncodeHeader(const TBlobFile::BlockHeader& h, uint8_t* p) {
-  PutI32(p, h.next);
-  PutI32(p + 4, h.prev);
-  PutI32(p + 8, h.used);
-  PutI32(p + 12, h.owner);
-  PutI32(p + 16, h.total);
-  PutI32(p + 20, h.field);
+  StoreI32(p, h.next);
+  StoreI32(p + 4, h.prev);
+  StoreI32(p + 8, h.used);
+  StoreI32(p + 12, h.owner);
+  StoreI32(p + 16, h.total);
+  StoreI32(p + 20, h.field);
 }
 
 TBlobFile::BlockHeader FreeHeader(int32_t next_free) {
@@ -38,14 +38,14 @@ bool TBlobFile::Open(const std::string& path, bool writable, FileIo& io) {
   try {
     uint8_t head[8];
     if (file_.ReadAt(0, head, 8) != 8) Fail();
-    block_size_ = GetI32(head);
+    block_size_ = LoadI32(head);
     if (block_size_ <= kBlockHeader || block_size_ > kMaxBlockSize) Fail();
     int64_t size = file_.Size();
     if (size < block_size_ || size / block_size_ > INT32_MAX / block_size_) Fail();
     block_count_ = int32_t(size / block_size_);
     block_.assign(size_t(block_size_), 0);
     free_.clear();
-    int32_t offset = GetI32(head + 4);
+    int32_t offset = LoadI32(head + 4);
     while (offset > 0 && offset % block_size_ == 0 && offset / block_size_ < block_count_) {
       BlockHeader h = ReadHeader(offset);
       if (h.used >= 0) break;
@@ -77,8 +77,8 @@ void TBlobFile::Close(const OwnerUpdate& update) {
 
 void TBlobFile::Reset() {
   std::fill(block_.begin(), block_.end(), 0);
-  PutI32(block_.data(), block_size_);
-  PutI32(block_.data() + 4, -1);
+  StoreI32(block_.data(), block_size_);
+  StoreI32(block_.data() + 4, -1);
   if (file_.WriteAt(0, block_.data(), block_size_) != block_size_) Fail();
   if (!file_.Truncate(block_size_)) Fail();
   block_count_ = 1;
@@ -94,8 +94,8 @@ TBlobFile::BlockHeader TBlobFile::ReadHeader(int32_t offset) {
   CheckOffset(offset);
   uint8_t p[kBlockHeader];
   if (file_.ReadAt(offset, p, kBlockHeader) != kBlockHeader) Fail();
-  return BlockHeader{GetI32(p), GetI32(p + 4), GetI32(p + 8),
-                     GetI32(p + 12), GetI32(p + 16), GetI32(p + 20)};
+  return BlockHeader{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8),
+                     LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
 }
 
 void TBlobFile::WriteHeader(int32_t offset, const BlockHeader& h) {
@@ -115,7 +115,7 @@ void TBlobFile::WriteBlock(int32_t offset, const BlockHeader& h, const char* dat
 
 void TBlobFile::WriteFirstFree() {
   uint8_t p[4];
-  PutI32(p, free_.empty() ? -1 : free_.front());
+  StoreI32(p, free_.empty() ? -1 : free_.front());
   if (file_.WriteAt(4, p, 4) != 4) Fail();
 }
 
@@ -227,7 +227,7 @@ std::string TBlobFile::ReadValue(int32_t first, BlockHeader* head) {
       if (run_bytes < block_size_) Fail();
     }
     const uint8_t* p = run_.data() + (offset - run_start);
-    BlockHeader h{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12), GetI32(p + 16), GetI32(p + 20)};
+    BlockHeader h{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
     if (blocks == 0) {
       if (h.total < 0 || int64_t(h.total) > int64_t(block_count_) * area) Fail();
       *head = h;
@@ -318,9 +318,9 @@ void TBlobFile::Compact(const OwnerUpdate& update) {
     if (file_.ReadAt(offset, block_.data(), block_size_) != block_size_) Fail();
     if (file_.WriteAt(target, block_.data(), block_size_) != block_size_) Fail();
     free_.erase(free_.begin());
-    BlockHeader h{GetI32(block_.data()),      GetI32(block_.data() + 4),
-                  GetI32(block_.data() + 8),  GetI32(block_.data() + 12),
-                  GetI32(block_.data() + 16), GetI32(block_.data() + 20)};
+    BlockHeader h{LoadI32(block_.data()),      LoadI32(block_.data() + 4),
+                  LoadI32(block_.data() + 8),  LoadI32(block_.data() + 12),
+                  LoadI32(block_.data() + 16), LoadI32(block_.data() + 20)};
     if (h.next != -1) {
       BlockHeader n = ReadHeader(h.next);
       n.prev = target;

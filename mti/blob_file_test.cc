@@ -12,7 +12,6 @@ namespace {
 
 using table_test::I32At;
 using table_test::ReadBytes;
-using table_test::TempFolder;
 
 constexpr int32_t B = 64;        // block size of the fixtures
 constexpr int32_t kArea = B - 24;  // value bytes per block
@@ -20,10 +19,10 @@ constexpr int32_t kArea = B - 24;  // value bytes per block
 class BlobFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = dir_.Path("t.blb");
+    path_ = dir_ / "t.blb";
     std::string header(B, '\0');
-    PutI32(reinterpret_cast<uint8_t*>(header.data()), B);
-    PutI32(reinterpret_cast<uint8_t*>(header.data()) + 4, -1);
+    StoreI32(reinterpret_cast<uint8_t*>(header.data()), B);
+    StoreI32(reinterpret_cast<uint8_t*>(header.data()) + 4, -1);
     table_test::WriteBytes(path_, header);
   }
 
@@ -34,7 +33,7 @@ class BlobFileTest : public ::testing::Test {
     return h;
   }
 
-  TempFolder dir_;
+  ScratchFolder dir_;
   std::string path_;
 };
 

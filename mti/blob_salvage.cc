@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/little_endian.h"
 #include "mti/blob_file.h"
-#include "mti/little_endian.h"
 
 namespace hintarium {
 
@@ -27,7 +27,7 @@ bool BlobSalvager::Open(const std::string& path) {
     problem_ = "the blob file has no header";
     return false;
   }
-  block_size_ = GetI32(head);
+  block_size_ = LoadI32(head);
   if (block_size_ <= TBlobFile::kBlockHeader || block_size_ > kMaxBlockSize || size < block_size_) {
     problem_ = "the blob file's block size " + std::to_string(block_size_) + " is damaged";
     block_size_ = 0;
@@ -45,7 +45,7 @@ bool BlobSalvager::ReadBlock(int32_t offset, Header* h, std::string* data) {
   std::vector<uint8_t> block(size_t(block_size_), 0);
   if (file_.ReadAt(offset, block.data(), block_size_) != block_size_) return false;
   const uint8_t* p = block.data();
-  *h = Header{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12), GetI32(p + 16), GetI32(p + 20)};
+  *h = Header{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
   const int32_t area = block_size_ - TBlobFile::kBlockHeader;
   if (h->used >= 0 && h->used <= area)
     data->assign(reinterpret_cast<const char*>(p + TBlobFile::kBlockHeader), size_t(h->used));

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "data/little_endian.h"
 #include "mti/definition_file.h"
 #include "mti/field_types.h"
-#include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/record_compare.h"
 #include "mti/table_damage.h"
@@ -567,7 +567,7 @@ int32_t TmtbDBEng::Insert() {
     if (auto_inc) {
       const FieldDef& f = def_.fields[size_t(def_.auto_inc_field)];
       image[def_.auto_inc_field] = 1;
-      PutI32(image + f.offset, header_.next_auto_inc);
+      StoreI32(image + f.offset, header_.next_auto_inc);
     }
     for (int i = 0; i < IndexCount(); ++i) {
       if (SearchIndex(i, image).found) {
@@ -741,7 +741,7 @@ TBlob* TmtbDBEng::LoadBlob(int field, int32_t record, const uint8_t* image) {
     if (slot.state != TBlob::kNotLoaded && slot.record == record) return &slot;
     std::string data;
     if (image[field] == 1) {
-      int32_t first = GetI32(image + def_.fields[size_t(field)].offset);
+      int32_t first = LoadI32(image + def_.fields[size_t(field)].offset);
       TBlobFile::BlockHeader head;
       try {
         data = blob_->ReadValue(first, &head);
@@ -781,11 +781,11 @@ void TmtbDBEng::WriteBlobSlots(int32_t r, const uint8_t* stored, uint8_t* image,
     if (!modified) {
       // A record keeps the chains it owns; a new record owns none until a value is written.
       image[f] = insert ? 0 : stored[f];
-      PutI32(ref, insert ? 0 : GetI32(stored + def_.fields[size_t(f)].offset));
+      StoreI32(ref, insert ? 0 : LoadI32(stored + def_.fields[size_t(f)].offset));
       continue;
     }
     bool had = !insert && stored[f] == 1;
-    int32_t first = had ? GetI32(stored + def_.fields[size_t(f)].offset) : 0;
+    int32_t first = had ? LoadI32(stored + def_.fields[size_t(f)].offset) : 0;
     if (had && !slot.data.empty()) {
       if (blob_->Rewrite(first, slot.data) != first) throw EBlobError(kMsgBlobAccess);
     } else if (had) {
@@ -795,7 +795,7 @@ void TmtbDBEng::WriteBlobSlots(int32_t r, const uint8_t* stored, uint8_t* image,
       first = blob_->WriteNew(slot.data, r, f);
     }
     image[f] = first != 0 ? 1 : 0;
-    PutI32(ref, first);
+    StoreI32(ref, first);
     slot.state = TBlob::kLoaded;
     slot.record = r;
   }
@@ -803,7 +803,7 @@ void TmtbDBEng::WriteBlobSlots(int32_t r, const uint8_t* stored, uint8_t* image,
 
 void TmtbDBEng::FreeBlobs(const uint8_t* image) {
   for (TBlob& slot : slots_)
-    if (image[slot.field] == 1) blob_->Free(GetI32(image + def_.fields[size_t(slot.field)].offset));
+    if (image[slot.field] == 1) blob_->Free(LoadI32(image + def_.fields[size_t(slot.field)].offset));
 }
 
 void TmtbDBEng::UpdateBlobOwner(int32_t record, int32_t field, int32_t offset) {
@@ -812,7 +812,7 @@ void TmtbDBEng::UpdateBlobOwner(int32_t record, int32_t field, int32_t offset) {
   uint8_t* buf = Buf(kScratchBuf);
   ReadRecord(record, buf);
   buf[field] = 1;
-  PutI32(buf + def_.fields[size_t(field)].offset, offset);
+  StoreI32(buf + def_.fields[size_t(field)].offset, offset);
   WriteRecord(record, buf);
 }
 
@@ -842,7 +842,7 @@ bool TmtbDBEng::CompactDataFile() {
       }
       for (const TBlob& slot : slots_)
         if (moved[slot.field] == 1)
-          blob_->SetOwner(GetI32(moved + def_.fields[size_t(slot.field)].offset), target);
+          blob_->SetOwner(LoadI32(moved + def_.fields[size_t(slot.field)].offset), target);
       WriteRecord(target, moved);
       WriteFreeRecord(r, -1);
     }

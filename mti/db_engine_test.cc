@@ -17,19 +17,18 @@
 #include <functional>
 #include "mti/table_test_support.h"
 #include "platform/failing_file_io.h"
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include <map>
 
 namespace hintarium {
 namespace {
 
-using table_test::TempFolder;
 
 // Engine-level helpers: the Titel/Nr fields of the issue schema.
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("news.mti");
+    name_ = dir_ / "news.mti";
     CreateTable(name_, table_test::IssueSchema());
   }
 
@@ -64,7 +63,7 @@ class EngineTest : public ::testing::Test {
     return out;
   }
 
-  TempFolder dir_;
+  ScratchFolder dir_;
   std::string name_;
   TmtbDBEng eng_;
 };
@@ -103,7 +102,7 @@ struct Model {
 class EngineModelTest : public EngineTest, public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("walks.mti");
+    name_ = dir_ / "walks.mti";
     CreateTable(name_, table_test::IssueSchema(GetParam()));
   }
 
@@ -118,7 +117,7 @@ class EngineModelTest : public EngineTest, public ::testing::WithParamInterface<
     return eng_.LoadBlob(1, eng_.CurrentRecordNumber(), eng_.CurrentRecord())->data;
   }
 
-  int32_t Nr() { return GetI32(eng_.CurrentRecord() + eng_.Definition().fields[4].offset); }
+  int32_t Nr() { return LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[4].offset); }
 
   void ExpectMatches(const Model& model) {
     std::vector<std::string> titles = Walk();
@@ -245,7 +244,7 @@ TEST_F(EngineEdgeTest, DataFileRecordsAndFreeChainLayout) {
   for (int r = 1; r < 10; ++r) {
     const uint8_t* rec = r0 + r * eng_rs_;
     EXPECT_EQ(rec[0], 255);
-    EXPECT_EQ(GetI32(rec + 4), r < 9 ? r + 1 : -1);
+    EXPECT_EQ(LoadI32(rec + 4), r < 9 ? r + 1 : -1);
     for (int i = 8; i < eng_rs_; ++i) ASSERT_EQ(rec[i], 0);
   }
   // The table header record: 9 free from record 1, next auto-increment 0, written twice.
@@ -256,7 +255,7 @@ TEST_F(EngineEdgeTest, DataFileRecordsAndFreeChainLayout) {
 }
 
 TEST_F(EngineEdgeTest, DeletingTheOnlyRecordTruncatesAndAutoIncrementGoesOn) {
-  name_ = dir_.Path("auto.mti");
+  name_ = dir_ / "auto.mti";
   TableSchema s = table_test::IssueSchema();
   s.fields.push_back(table_test::SchemaField("Id", 'A'));
   CreateTable(name_, s);
@@ -264,17 +263,17 @@ TEST_F(EngineEdgeTest, DeletingTheOnlyRecordTruncatesAndAutoIncrementGoesOn) {
   eng_rs_ = eng_.RecordSize();
   Add("One");
   Add("Two");
-  EXPECT_EQ(GetI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 1);
+  EXPECT_EQ(LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 1);
   eng_.Delete();
   eng_.Delete();
   EXPECT_EQ(eng_.RecordCount(), 0);
   EXPECT_EQ(ReadBytes(Data()).size(), 0u);
   Add("Three");
   EXPECT_EQ(eng_.RecordCount(), 10);
-  EXPECT_EQ(GetI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 2);
+  EXPECT_EQ(LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 2);
   eng_.EmptyTable();
   Add("Four");
-  EXPECT_EQ(GetI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 0);
+  EXPECT_EQ(LoadI32(eng_.CurrentRecord() + eng_.Definition().fields[5].offset), 0);
 }
 
 TEST_F(EngineEdgeTest, WritableOpenCompactsTwentyFiveFreeRecords) {
@@ -455,7 +454,7 @@ TEST_F(EngineEdgeTest, RangesAndFilterCallback) {
   eng_.SetFilterCallbacks(
       [&](const uint8_t* rec) {
         ++calls;
-        return GetI32(rec + eng_.Definition().fields[4].offset) % 2 == 0;
+        return LoadI32(rec + eng_.Definition().fields[4].offset) % 2 == 0;
       },
       nullptr);
   EXPECT_THROW(eng_.SetFiltering(true), EMiniTbDBError);  // no active callback

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/little_endian.h"
 #include "mti/field_types.h"
-#include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/real48.h"
 
@@ -41,14 +41,14 @@ FieldDef ParseField(const uint8_t* b, int V) {
   FieldDef f;
   f.name = ShortString(b, 64);
   f.type = char(b[65]);
-  f.size = int(uint16_t(GetI32(b + 320)));
-  f.offset = int(uint16_t(GetI32(b + 324)));
+  f.size = int(uint16_t(LoadI32(b + 320)));
+  f.offset = int(uint16_t(LoadI32(b + 324)));
   if (V >= 20) {
-    f.flag = GetI32(b + 328);
-    f.required = GetI32(b + 332) != 0;
-    f.has_default = GetI32(b + 336) != 0;
-    f.has_min = GetI32(b + 340) != 0;
-    f.has_max = GetI32(b + 344) != 0;
+    f.flag = LoadI32(b + 328);
+    f.required = LoadI32(b + 332) != 0;
+    f.has_default = LoadI32(b + 336) != 0;
+    f.has_min = LoadI32(b + 340) != 0;
+    f.has_max = LoadI32(b + 344) != 0;
     f.default_text = ShortString(b + 128, 63);
     f.min_text = ShortString(b + 192, 63);
     f.max_text = ShortString(b + 256, 63);
@@ -59,10 +59,10 @@ FieldDef ParseField(const uint8_t* b, int V) {
 IndexDef ParseIndex(const uint8_t* b, int V, int number, int field_count) {
   IndexDef x;
   x.name = ShortString(b, 255);
-  int32_t k = GetI32(b + 320);
+  int32_t k = LoadI32(b + 320);
   if (k < 1 || k > kMaxKeyFields) Damaged();
   for (int i = 0; i < k; ++i) {
-    int32_t field = GetI32(b + 324 + 4 * i);
+    int32_t field = LoadI32(b + 324 + 4 * i);
     if (field < 0 || field >= field_count) Damaged();
     x.fields.push_back(field);
   }
@@ -96,15 +96,15 @@ TableDefinition ParseDefinition(const std::string& bytes) {
     return data + i * kDefinitionBlockSize;
   };
   const uint8_t* header = block(0);
-  int32_t field_count = GetI32(header + 320);
-  int32_t index_count = GetI32(header + 324);
+  int32_t field_count = LoadI32(header + 320);
+  int32_t index_count = LoadI32(header + 324);
   if (field_count > kMaxFields) throw EMiniTbDBError(kMsgTooManyFields);
   if (index_count > kMaxIndexes) throw EMiniTbDBError(kMsgTooManyIndexes);
   if (field_count < 1 || index_count < 0) Damaged();
 
   TableDefinition def;
-  def.record_size = GetI32(header + 328);
-  def.blob_flag = GetI32(header + 332);
+  def.record_size = LoadI32(header + 328);
+  def.blob_flag = LoadI32(header + 332);
   def.version = Real48ToDouble(header + 418);
   def.V = TruncatedTimesTen(def.version);
   for (int i = 0; i < field_count; ++i) {
@@ -121,26 +121,26 @@ std::string SerializeDefinition(const TableDefinition& def) {
   size_t blocks = 1 + def.fields.size() + def.indexes.size();
   std::string bytes(blocks * kDefinitionBlockSize, '\0');
   auto* data = reinterpret_cast<uint8_t*>(bytes.data());
-  PutI32(data + 320, int32_t(def.fields.size()));
-  PutI32(data + 324, int32_t(def.indexes.size()));
-  PutI32(data + 328, def.record_size);
-  PutI32(data + 332, def.blob_flag);
+  StoreI32(data + 320, int32_t(def.fields.size()));
+  StoreI32(data + 324, int32_t(def.indexes.size()));
+  StoreI32(data + 328, def.record_size);
+  StoreI32(data + 332, def.blob_flag);
   DoubleToReal48(def.version, data + 418);
   uint8_t* b = data + kDefinitionBlockSize;
   for (const FieldDef& f : def.fields) {
     PutShortString(b, f.name, 64);
     b[65] = uint8_t(f.type);
-    PutI32(b + 320, f.size);
-    PutI32(b + 324, f.offset);
+    StoreI32(b + 320, f.size);
+    StoreI32(b + 324, f.offset);
     if (def.V < 20) {  // attributes are read from format 2.0 on
       b += kDefinitionBlockSize;
       continue;
     }
-    PutI32(b + 328, f.flag);
-    PutI32(b + 332, f.required ? 1 : 0);
-    PutI32(b + 336, f.has_default ? 1 : 0);
-    PutI32(b + 340, f.has_min ? 1 : 0);
-    PutI32(b + 344, f.has_max ? 1 : 0);
+    StoreI32(b + 328, f.flag);
+    StoreI32(b + 332, f.required ? 1 : 0);
+    StoreI32(b + 336, f.has_default ? 1 : 0);
+    StoreI32(b + 340, f.has_min ? 1 : 0);
+    StoreI32(b + 344, f.has_max ? 1 : 0);
     if (f.has_default) PutShortString(b + 128, f.default_text, 63);
     if (f.has_min) PutShortString(b + 192, f.min_text, 63);
     if (f.has_max) PutShortString(b + 256, f.max_text, 63);
@@ -148,9 +148,9 @@ std::string SerializeDefinition(const TableDefinition& def) {
   }
   for (const IndexDef& x : def.indexes) {
     PutShortString(b, x.name, 255);
-    PutI32(b + 320, int32_t(x.fields.size()));
+    StoreI32(b + 320, int32_t(x.fields.size()));
     for (size_t i = 0; i < x.fields.size() && i < size_t(kMaxKeyFields); ++i)
-      PutI32(b + 324 + 4 * i, x.fields[i]);
+      StoreI32(b + 324 + 4 * i, x.fields[i]);
     if (def.V >= 40) DoubleToReal48(double(x.options), b + 400);
     b += kDefinitionBlockSize;
   }

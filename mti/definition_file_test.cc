@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/real48.h"
 #include "mti/table_test_support.h"
@@ -124,7 +124,7 @@ TEST(DefinitionFileTest, LimitsOfFieldsAndIndexes) {
   EXPECT_EQ(def.indexes.size(), 26u);
 
   std::string more_fields = bytes;
-  PutI32(reinterpret_cast<uint8_t*>(more_fields.data()) + 320, 77);
+  StoreI32(reinterpret_cast<uint8_t*>(more_fields.data()) + 320, 77);
   try {
     ParseDefinition(more_fields);
     FAIL();
@@ -132,7 +132,7 @@ TEST(DefinitionFileTest, LimitsOfFieldsAndIndexes) {
     EXPECT_STREQ(e.what(), "Number of fields in table exceeds maximum");
   }
   std::string more_indexes = bytes;
-  PutI32(reinterpret_cast<uint8_t*>(more_indexes.data()) + 324, 27);
+  StoreI32(reinterpret_cast<uint8_t*>(more_indexes.data()) + 324, 27);
   try {
     ParseDefinition(more_indexes);
     FAIL();
@@ -157,7 +157,7 @@ TEST(DefinitionFileTest, RefusesBlocksTheRecordCannotHold) {
   };
   for (const Patch& p : patches) {
     std::string bytes = good;
-    PutI32(reinterpret_cast<uint8_t*>(bytes.data()) + p.offset, p.value);
+    StoreI32(reinterpret_cast<uint8_t*>(bytes.data()) + p.offset, p.value);
     EXPECT_THROW(ParseDefinition(bytes), EMiniTbDBError) << p.offset;
   }
   EXPECT_THROW(ParseDefinition(good.substr(0, good.size() - 1)), EMiniTbDBError);

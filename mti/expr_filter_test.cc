@@ -12,7 +12,6 @@ namespace hintarium {
 namespace {
 
 using table_test::SchemaField;
-using table_test::TempFolder;
 
 struct Game {
   std::optional<std::string> title, system;
@@ -25,7 +24,7 @@ struct Game {
 class ExprFilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("kons.mti");
+    name_ = dir_ / "kons.mti";
     TableSchema s;
     s.fields = {SchemaField("Titel", 'S', 21), SchemaField("System", 'S', 11),
                 SchemaField("Nr", 'I'),        SchemaField("Flag", 'B'),
@@ -75,7 +74,7 @@ class ExprFilterTest : public ::testing::Test {
     return "(accepted)";
   }
 
-  TempFolder dir_;
+  ScratchFolder dir_;
   std::string name_;
   TMiniTable table_;
   std::vector<std::string> errors_;

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "data/day_number.h"
+#include "data/little_endian.h"
 #include "data/text_codec.h"
-#include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/real48.h"
 #include "mti/table_definition.h"
@@ -130,7 +130,7 @@ void TextToFieldValue(const FieldDef& field, int field_number, const std::string
   switch (field.type) {
     case 'A':
     case 'I':
-      PutI32(value, ParseInteger(text));
+      StoreI32(value, ParseInteger(text));
       break;
     case 'B': {
       std::string upper = UpperCase1252(text);
@@ -144,14 +144,14 @@ void TextToFieldValue(const FieldDef& field, int field_number, const std::string
       std::string t = text;
       size_t dollar = t.find('$');
       if (dollar != std::string::npos) t.erase(dollar, 1);
-      PutF64(value, ParseFloat(t));
+      StoreF64(value, ParseFloat(t));
       break;
     }
     case 'D':
-      PutF64(value, ParseDateTime(text));
+      StoreF64(value, ParseDateTime(text));
       break;
     case 'F':
-      PutF64(value, ParseFloat(text));
+      StoreF64(value, ParseFloat(text));
       break;
     case 'R':
       DoubleToReal48(ParseFloat(text), value);

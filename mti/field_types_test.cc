@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/real48.h"
 #include "mti/table_definition.h"
@@ -29,22 +29,22 @@ TEST(FieldTypesTest, TextToValueByType) {
   };
   set('I', "-42");
   EXPECT_EQ(rec[0], 1);
-  EXPECT_EQ(GetI32(&rec[8]), -42);
+  EXPECT_EQ(LoadI32(&rec[8]), -42);
   set('B', "true");
   EXPECT_EQ(rec[8], 1);
   EXPECT_EQ(rec[9], 0);
   set('B', "FALSE");
   EXPECT_EQ(rec[8], 0);
   set('C', "$12.5");
-  EXPECT_EQ(GetF64(&rec[8]), 12.5);
+  EXPECT_EQ(LoadF64(&rec[8]), 12.5);
   set('F', "1e3");
-  EXPECT_EQ(GetF64(&rec[8]), 1000.0);
+  EXPECT_EQ(LoadF64(&rec[8]), 1000.0);
   set('R', "2.5");
   EXPECT_EQ(Real48ToDouble(&rec[8]), 2.5);
   set('D', "2006-09-01");
-  EXPECT_EQ(GetF64(&rec[8]), 38961.0);
+  EXPECT_EQ(LoadF64(&rec[8]), 38961.0);
   set('D', "01.09.2006 12:00");
-  EXPECT_EQ(GetF64(&rec[8]), 38961.5);
+  EXPECT_EQ(LoadF64(&rec[8]), 38961.5);
   set('S', "Hintarium", 6);  // cut to size - 1, zero-terminated
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&rec[8]), 6), std::string("Hinta\0", 6));
   set('S', "", 6);  // an empty text gives null

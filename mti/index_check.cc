@@ -4,8 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "data/little_endian.h"
 #include "mti/index_pages.h"
-#include "mti/little_endian.h"
 #include "mti/random_file.h"
 
 namespace hintarium {
@@ -67,20 +67,20 @@ class IndexChecker {
   const uint8_t* Page(int64_t p) const {
     return reinterpret_cast<const uint8_t*>(pages_.data()) + p * geo_.page_size;
   }
-  int32_t PageCountField(int64_t p) const { return GetI32(Page(p)); }
+  int32_t PageCountField(int64_t p) const { return LoadI32(Page(p)); }
 
   bool ReadDirectory() {
     const auto* bytes = reinterpret_cast<const uint8_t*>(dir_bytes_.data());
     if (format_ == IndexFormat::kSmall) {
       if (dir_bytes_.size() % 8 != 0) Fault("directory file size is not a multiple of 8");
       for (size_t i = 0; i + 8 <= dir_bytes_.size(); i += 8)
-        entries_.push_back({GetI32(bytes + i), GetI32(bytes + i + 4), {}});
+        entries_.push_back({LoadI32(bytes + i), LoadI32(bytes + i + 4), {}});
     } else {
       if (dir_bytes_.size() < size_t(2 * kBlockSize)) {
         Fault("directory file holds fewer than two blocks");
         return false;
       }
-      int32_t count = GetI32(bytes);
+      int32_t count = LoadI32(bytes);
       int64_t blocks = count > 0 ? (int64_t(count) + kEntriesPerBlock - 1) / kEntriesPerBlock : 0;
       if (count < 1 || (blocks + 1) * kBlockSize > int64_t(dir_bytes_.size())) {
         Fault("directory count " + std::to_string(count) + " does not fit the directory file");
@@ -90,7 +90,7 @@ class IndexChecker {
         Fault("directory file size does not match its count of " + std::to_string(count));
       for (int32_t k = 0; k < count; ++k) {
         const uint8_t* e = bytes + (k / kEntriesPerBlock + 1) * kBlockSize + (k % kEntriesPerBlock) * 20;
-        Entry entry{GetI32(e), GetI32(e + 4), {}};
+        Entry entry{LoadI32(e), LoadI32(e + 4), {}};
         std::memcpy(entry.prefix.data(), e + 8, kKeyPrefixSize);
         entries_.push_back(entry);
       }
@@ -126,7 +126,7 @@ class IndexChecker {
         Fault("page " + std::to_string(e.page) + " has entry count " + std::to_string(count) + " out of range");
         continue;
       }
-      if (GetI32(Page(e.page) + 4) != e.first)
+      if (LoadI32(Page(e.page) + 4) != e.first)
         Fault(at + "first record " + std::to_string(e.first) + " disagrees with page " + std::to_string(e.page));
       if (geo_.prefixes && std::memcmp(Page(e.page) + kPagePrefixOffset, e.prefix.data(), kKeyPrefixSize) != 0)
         Fault(at + "key prefix disagrees with page " + std::to_string(e.page));
@@ -134,8 +134,8 @@ class IndexChecker {
   }
 
   void CheckFreeChain() {
-    int32_t stated = GetI32(Page(0));
-    int32_t page = GetI32(Page(0) + 4);
+    int32_t stated = LoadI32(Page(0));
+    int32_t page = LoadI32(Page(0) + 4);
     int32_t walked = 0;
     while (page != -1) {
       if (page < kFirstDataPage || page >= page_count_) {
@@ -154,7 +154,7 @@ class IndexChecker {
         Fault("free page " + std::to_string(page) + " has entry count " + std::to_string(PageCountField(page)));
       state_[size_t(page)] = kFree;
       ++walked;
-      page = GetI32(Page(page) + 4);
+      page = LoadI32(Page(page) + 4);
     }
     if (walked != stated)
       Fault("page 0 counts " + std::to_string(stated) + " free pages, the chain holds " + std::to_string(walked));
@@ -197,7 +197,7 @@ class IndexChecker {
       if (count < 1 || count > geo_.capacity) continue;
       for (int i = 1; i <= count; ++i) {
         ++position;
-        int32_t record = GetI32(Page(e.page) + 4 * i);
+        int32_t record = LoadI32(Page(e.page) + 4 * i);
         // Built only for a fault: most entries have none.
         auto at = [&] { return "entry " + std::to_string(position) + " (record " + std::to_string(record) + ") "; };
         if (!seen.Insert(record)) Fault(at() + "is listed twice");

@@ -59,8 +59,8 @@ class IndexDamageTest : public ::testing::TestWithParam<bool> {
 
   TableDefinition def_ = MakeDefinition(GetParam());
   Table table_{def_};
-  TempDir dir_;
-  IndexFileNames files_ = IndexFileNamesFor(dir_.Path("t"), 0);
+  ScratchFolder dir_;
+  IndexFileNames files_ = IndexFileNamesFor(dir_ / "t", 0);
   std::string pages_, directory_;
 };
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "data/little_endian.h"
 #include "mti/index_file.h"
-#include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 
 namespace hintarium {
@@ -19,15 +19,15 @@ int SlotOf(int32_t k) { return int(k % kEntriesPerBlock) * kEntrySize; }
 
 DirEntry Decode(const uint8_t* p) {
   DirEntry e;
-  e.page = GetI32(p);
-  e.first = GetI32(p + 4);
+  e.page = LoadI32(p);
+  e.first = LoadI32(p + 4);
   std::memcpy(e.prefix.data(), p + 8, kKeyPrefixSize);
   return e;
 }
 
 void Encode(const DirEntry& e, uint8_t* p) {
-  PutI32(p, e.page);
-  PutI32(p + 4, e.first);
+  StoreI32(p, e.page);
+  StoreI32(p + 4, e.first);
   std::memcpy(p + 8, e.prefix.data(), kKeyPrefixSize);
 }
 
@@ -48,7 +48,7 @@ bool TKeyBufSecondIndex::Open(const std::string& path, bool writable) {
     file_.Close();
     return false;
   }
-  count_ = GetI32(head);
+  count_ = LoadI32(head);
   int32_t blocks = count_ >= 1 ? BlocksFor(count_) : 0;
   if (count_ < 1 || int64_t(blocks + 1) * kBlockSize > size) {
     file_.Close();
@@ -107,7 +107,7 @@ void TKeyBufSecondIndex::WriteBlock() {
 
 void TKeyBufSecondIndex::WriteCount() {
   uint8_t head[4];
-  PutI32(head, count_);
+  StoreI32(head, count_);
   if (file_.WriteAt(0, head, 4) != 4) throw EMiniTbDBError(kMsgIndexCorrupted);
 }
 

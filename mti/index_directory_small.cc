@@ -1,7 +1,7 @@
 #include "mti/index_directory_small.h"
 
+#include "data/little_endian.h"
 #include "mti/index_file.h"
-#include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 
 namespace hintarium {
@@ -26,8 +26,8 @@ bool TIndex2V1::Open(const std::string& path, bool writable) {
   }
   entries_.resize(size_t(count));
   for (size_t i = 0; i < entries_.size(); ++i) {
-    entries_[i].page = GetI32(&bytes[i * kEntrySize]);
-    entries_[i].first = GetI32(&bytes[i * kEntrySize + 4]);
+    entries_[i].page = LoadI32(&bytes[i * kEntrySize]);
+    entries_[i].first = LoadI32(&bytes[i * kEntrySize + 4]);
   }
   return true;
 }
@@ -77,8 +77,8 @@ void TIndex2V1::WriteRange(int32_t k, int32_t end) {
   std::vector<uint8_t> bytes;
   for (size_t i = size_t(k); i < size_t(end); ++i) {
     uint8_t b[kEntrySize];
-    PutI32(b, entries_[i].page);
-    PutI32(b + 4, entries_[i].first);
+    StoreI32(b, entries_[i].page);
+    StoreI32(b + 4, entries_[i].first);
     bytes.insert(bytes.end(), b, b + kEntrySize);
   }
   if (bytes.empty()) return;

@@ -26,8 +26,8 @@ class IndexFileTest : public ::testing::TestWithParam<bool> {
   bool large() const { return GetParam(); }
   TableDefinition def_ = MakeDefinition(GetParam());
   Table table_{def_};
-  TempDir dir_;
-  IndexFileNames Files(int n) const { return IndexFileNamesFor(dir_.Path("t"), n); }
+  ScratchFolder dir_;
+  IndexFileNames Files(int n) const { return IndexFileNamesFor(dir_ / "t", n); }
   int Page() const { return large() ? 4096 : 32; }
   int Capacity() const { return large() ? 250 : 7; }
 
@@ -295,8 +295,8 @@ TEST_P(IndexFileTest, CompactionOnWritableOpenOnly) {
 TEST(IndexFileLarge, DirectoryGrowsAndShrinksByBlocks) {
   TableDefinition def = MakeDefinition(true);
   Table table(def);
-  TempDir dir;
-  IndexFileNames files = IndexFileNamesFor(dir.Path("t"), 0);
+  ScratchFolder dir;
+  IndexFileNames files = IndexFileNamesFor(dir / "t", 0);
   TIndex::Create(files, IndexFormat::kLarge);
   TIndex index(IndexFormat::kLarge);
   index.Open(def, 0, files, true);
@@ -331,8 +331,8 @@ TEST(IndexFileLarge, DirectoryGrowsAndShrinksByBlocks) {
 TEST(IndexFileSmall, DuplicatePrimaryKeyIsFound) {
   TableDefinition def = MakeDefinition(false);
   Table table(def);
-  TempDir dir;
-  IndexFileNames files = IndexFileNamesFor(dir.Path("t"), 0);
+  ScratchFolder dir;
+  IndexFileNames files = IndexFileNamesFor(dir / "t", 0);
   TIndex::Create(files, IndexFormat::kSmall);
   TIndex index(IndexFormat::kSmall);
   index.Open(def, 0, files, true);
@@ -346,10 +346,10 @@ TEST(IndexFileSmall, DuplicatePrimaryKeyIsFound) {
 
 TEST(IndexSet, OpensAllIndexesAndCreatesEmptyOnes) {
   TableDefinition def = MakeDefinition(true);
-  TempDir dir;
-  CreateEmptyIndexes(def, dir.Path("t"), {0, -1, 0, 0, 0});
+  ScratchFolder dir;
+  CreateEmptyIndexes(def, dir / "t", {0, -1, 0, 0, 0});
   TMiniTableIndex set;
-  set.Open(def, dir.Path("t"), true);
+  set.Open(def, dir / "t", true);
   EXPECT_EQ(set.Count(), 3);
   EXPECT_EQ(set.CurrentNumber(), 0);
   set.SetCurrent(2);
@@ -358,8 +358,8 @@ TEST(IndexSet, OpensAllIndexesAndCreatesEmptyOnes) {
   EXPECT_EQ(set.Index(0).ReadTableHeader().first_free, -1);
   set.Close();
   // A missing index file fails the whole open and leaves nothing open.
-  std::filesystem::remove(IndexFileNamesFor(dir.Path("t"), 2).directory);
-  EXPECT_THROW(set.Open(def, dir.Path("t"), false), EMiniTbDBError);
+  std::filesystem::remove(IndexFileNamesFor(dir / "t", 2).directory);
+  EXPECT_THROW(set.Open(def, dir / "t", false), EMiniTbDBError);
   EXPECT_FALSE(set.IsOpen());
 }
 

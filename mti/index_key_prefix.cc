@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/real48.h"
 
 namespace hintarium {
@@ -44,24 +44,24 @@ int CompareSegment(const KeyPrefixSegment& s, const uint8_t* key, const uint8_t*
   switch (s.type) {
     case 'A':
     case 'I': {
-      int32_t stored = GetI32(seg);
+      int32_t stored = LoadI32(seg);
       // A stored 0 is null, or INT32_MIN whose inverted top bit also gives 0.
       if (stored == 0) {
         if (status == 2) return 1;
         if (status == 0) return kUndecided;
-        return GetI32(value) == INT32_MIN ? kUndecided : 1;
+        return LoadI32(value) == INT32_MIN ? kUndecided : 1;
       }
       int c = CompareStatus(status, false);
       if (c != kUndecided) return c;
       int32_t prefix_value = int32_t(uint32_t(stored) ^ 0x80000000u);
-      return Sign(int64_t(GetI32(value)) - prefix_value);
+      return Sign(int64_t(LoadI32(value)) - prefix_value);
     }
     case 'C':
     case 'D':
     case 'F': {
       int c = CompareStatus(status, AllZero(seg, 8));
       if (c != kUndecided) return c;
-      double diff = GetF64(value) - GetF64(seg);
+      double diff = LoadF64(value) - LoadF64(seg);
       if (std::isnan(diff)) return kUndecided;
       return Real48Sign(diff);
     }
@@ -144,13 +144,13 @@ KeyPrefix KeyPrefixLayout::Build(const uint8_t* record) const {
     switch (s.type) {
       case 'A':
       case 'I':
-        PutI32(out, int32_t(uint32_t(GetI32(value)) ^ 0x80000000u));
+        StoreI32(out, int32_t(uint32_t(LoadI32(value)) ^ 0x80000000u));
         break;
       case 'C':
       case 'D':
       case 'F': {
-        double v = GetF64(value);
-        PutF64(out, v == 0 ? -0.0 : v);
+        double v = LoadF64(value);
+        StoreF64(out, v == 0 ? -0.0 : v);
         break;
       }
       case 'R':

@@ -7,8 +7,8 @@
 #include <optional>
 #include <random>
 
+#include "data/little_endian.h"
 #include "mti/index_test_support.h"
-#include "mti/little_endian.h"
 #include "mti/real48.h"
 #include "mti/record_compare.h"
 
@@ -42,9 +42,9 @@ struct Values {
 
 std::vector<uint8_t> Image(const Values& v) {
   std::vector<uint8_t> r(56, 0);
-  if (v.id) r[0] = 1, PutI32(&r[8], *v.id);
+  if (v.id) r[0] = 1, StoreI32(&r[8], *v.id);
   if (!v.title.empty()) r[1] = 1, std::memcpy(&r[12], v.title.data(), std::min<size_t>(v.title.size(), 20));
-  if (v.score) r[2] = 1, PutF64(&r[33], *v.score);
+  if (v.score) r[2] = 1, StoreF64(&r[33], *v.score);
   if (v.flag) r[3] = 1, r[41] = *v.flag;
   if (v.amount) r[4] = 1, DoubleToReal48(*v.amount, &r[43]);
   return r;

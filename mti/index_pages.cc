@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/little_endian.h"
 #include "mti/index_file.h"
-#include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 
 namespace hintarium {
@@ -26,10 +26,10 @@ IndexPage::IndexPage(IndexFormat format) {
   prefixes_ = g.prefixes;
 }
 
-int32_t IndexPage::Count() const { return GetI32(bytes.data()); }
-void IndexPage::SetCount(int32_t count) { PutI32(bytes.data(), count); }
-int32_t IndexPage::Entry(int i) const { return GetI32(bytes.data() + 4 * i); }
-void IndexPage::SetEntry(int i, int32_t record) { PutI32(bytes.data() + 4 * i, record); }
+int32_t IndexPage::Count() const { return LoadI32(bytes.data()); }
+void IndexPage::SetCount(int32_t count) { StoreI32(bytes.data(), count); }
+int32_t IndexPage::Entry(int i) const { return LoadI32(bytes.data() + 4 * i); }
+void IndexPage::SetEntry(int i, int32_t record) { StoreI32(bytes.data() + 4 * i, record); }
 
 const uint8_t* IndexPage::Prefix(int i) const {
   return bytes.data() + kPagePrefixOffset + kKeyPrefixSize * (i - 1);
@@ -172,16 +172,16 @@ void TInd1FOps::WritePage(const IndexPage& page) {
 void TInd1FOps::ReadPageHead(int32_t page, int32_t* count, int32_t* first) {
   auto cached = cache_.find(page);
   if (cached != cache_.end()) {
-    *count = GetI32(cached->second.data());
-    *first = GetI32(cached->second.data() + 4);
+    *count = LoadI32(cached->second.data());
+    *first = LoadI32(cached->second.data() + 4);
     return;
   }
   uint8_t head[8];
   if (page < kFirstDataPage || page >= page_count_ ||
       file_.ReadAt(int64_t(page) * geo_.page_size, head, 8) != 8)
     Corrupted();
-  *count = GetI32(head);
-  *first = GetI32(head + 4);
+  *count = LoadI32(head);
+  *first = LoadI32(head + 4);
 }
 
 void TInd1FOps::TruncatePages(int32_t pages) {
@@ -205,8 +205,8 @@ void TInd1FOps::ResetPages(const IndexPage& empty) {
 void TInd1FOps::ReadFreeChain(const std::vector<bool>& data_pages) {
   free_.clear();
   std::fill(is_free_.begin(), is_free_.end(), false);
-  int32_t stated = GetI32(page0_.data());
-  int32_t page = GetI32(page0_.data() + 4);
+  int32_t stated = LoadI32(page0_.data());
+  int32_t page = LoadI32(page0_.data() + 4);
   for (int32_t n = 0; n < stated && n < page_count_; ++n) {
     if (page < kFirstDataPage || page >= page_count_ || is_free_[size_t(page)] ||
         data_pages[size_t(page)])
@@ -291,32 +291,32 @@ bool TInd1FOps::IsFreePage(int32_t page) const {
 TableHeaderRecord TInd1FOps::ReadHeaderRecord() {
   uint8_t b[20];
   if (file_.ReadAt(geo_.page_size, b, 20) != 20) Corrupted();
-  return {GetI32(b), GetI32(b + 4), GetI32(b + 8), GetI32(b + 12), GetI32(b + 16)};
+  return {LoadI32(b), LoadI32(b + 4), LoadI32(b + 8), LoadI32(b + 12), LoadI32(b + 16)};
 }
 
 void TInd1FOps::WriteHeaderRecord(const TableHeaderRecord& h) {
   uint8_t b[20];
-  PutI32(b, h.free_count);
-  PutI32(b + 4, h.first_free);
-  PutI32(b + 8, h.next_auto_inc);
-  PutI32(b + 12, h.change_counter);
-  PutI32(b + 16, h.reserved);
+  StoreI32(b, h.free_count);
+  StoreI32(b + 4, h.first_free);
+  StoreI32(b + 8, h.next_auto_inc);
+  StoreI32(b + 12, h.change_counter);
+  StoreI32(b + 16, h.reserved);
   if (file_.WriteAt(geo_.page_size, b, 20) != 20) Corrupted();
 }
 
 void TInd1FOps::WritePage0() {
-  PutI32(page0_.data(), int32_t(free_.size()));
-  PutI32(page0_.data() + 4, free_.empty() ? -1 : free_.front());
+  StoreI32(page0_.data(), int32_t(free_.size()));
+  StoreI32(page0_.data() + 4, free_.empty() ? -1 : free_.front());
   if (file_.WriteAt(0, page0_.data(), geo_.page_size) != geo_.page_size) Corrupted();
 }
 
 void TInd1FOps::WriteLink(int32_t page, int32_t next) {
   uint8_t b[4];
-  PutI32(b, next);
+  StoreI32(b, next);
   if (file_.WriteAt(int64_t(page) * geo_.page_size + 4, b, 4) != 4) Corrupted();
   if (buffer_.number == page) buffer_.SetEntry(1, next);
   auto cached = cache_.find(page);
-  if (cached != cache_.end()) PutI32(cached->second.data() + 4, next);
+  if (cached != cache_.end()) StoreI32(cached->second.data() + 4, next);
 }
 
 }  // namespace hintarium

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "mti/index_check.h"
 #include "mti/index_file.h"
-#include "mti/little_endian.h"
 #include "mti/random_file.h"
 #include "mti/record_compare.h"
 #include "mti/table_definition.h"
+#include "platform/scratch_folder.h"
 
 namespace hintarium::index_test {
 
@@ -54,29 +55,15 @@ inline IndexFormat FormatOf(const TableDefinition& def) {
 inline std::vector<uint8_t> MakeRecord(int32_t id, const std::string& title, double score) {
   std::vector<uint8_t> r(41 + 7, 0);
   r[0] = 1;
-  PutI32(&r[8], id);
+  StoreI32(&r[8], id);
   if (!title.empty()) {
     r[1] = 1;
     std::memcpy(&r[12], title.data(), std::min<size_t>(title.size(), 20));
   }
   r[2] = 1;
-  PutF64(&r[33], score);
+  StoreF64(&r[33], score);
   return r;
 }
-
-// A temporary folder removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/hintarium-index-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline std::string ReadFile(const std::string& path) {
   std::string s;
@@ -91,11 +78,11 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 inline int32_t I32At(const std::string& bytes, size_t offset) {
-  return GetI32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  return LoadI32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 inline void PutI32At(std::string& bytes, size_t offset, int32_t v) {
-  PutI32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, v);
+  StoreI32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, v);
 }
 
 // Records in memory in place of the data file, and the engine's side of index maintenance.

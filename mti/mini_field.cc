@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/little_endian.h"
 #include "mti/blob_slot.h"
 #include "mti/database_error.h"
 #include "mti/field_types.h"
-#include "mti/little_endian.h"
 #include "mti/mini_table.h"
 #include "mti/real48.h"
 
@@ -57,12 +57,12 @@ Value TMiniField::ValueIn(const uint8_t* image) const {
       return Value::Text(std::string(reinterpret_cast<const char*>(v), n));
     }
     case 'A':
-    case 'I': return Value::Integer(GetI32(v));
+    case 'I': return Value::Integer(LoadI32(v));
     case 'B': return Value::Boolean(v[0] != 0);
     case 'C':
-    case 'F': return Value::Float(GetF64(v));
+    case 'F': return Value::Float(LoadF64(v));
     case 'R': return Value::Float(Real48ToDouble(v));
-    case 'D': return Value::DateTime(GetF64(v));
+    case 'D': return Value::DateTime(LoadF64(v));
     default: return Value();
   }
 }
@@ -110,7 +110,7 @@ void TMiniField::StoreInto(uint8_t* image, const Value& value) const {
       CheckRange(double(n), std::to_string(n));
       if (n < INT32_MIN || n > INT32_MAX)
         throw EDatabaseError(std::to_string(n) + " is not a valid value for field '" + name_ + "'");
-      PutI32(v, int32_t(n));
+      StoreI32(v, int32_t(n));
       break;
     }
     case 'B':
@@ -127,14 +127,14 @@ void TMiniField::StoreInto(uint8_t* image, const Value& value) const {
       if (def_.type == 'R')
         DoubleToReal48(d, v);
       else
-        PutF64(v, d);
+        StoreF64(v, d);
       break;
     }
     case 'D': {
       double d = value.AsDateTime();
       if (!std::isfinite(d))
         throw EDatabaseError(Shown(d) + " is not a valid value for field '" + name_ + "'");
-      PutF64(v, d);
+      StoreF64(v, d);
       break;
     }
     default:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "data/field_names.h"
 #include "data/text_codec.h"
 #include "mti/blob_slot.h"
 #include "mti/field_types.h"
@@ -18,19 +19,6 @@ namespace {
 
 constexpr const char* kMsgExclusive = " cannot be opened for exclusive use.";
 constexpr const char* kMsgMayBeCorrupted = " The table may be corrupted. Suggest rebuild";
-
-std::vector<std::string> SplitNames(const std::string& list) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    std::string name = TrimBlanks(list.substr(start, end - start));
-    if (!name.empty()) names.push_back(name);
-    start = end + 1;
-  }
-  return names;
-}
 
 }  // namespace
 
@@ -441,7 +429,7 @@ void TMiniTable::CancelRange() {
 
 std::vector<TMiniField*> TMiniTable::KeyFields(const std::string& key_fields) {
   std::vector<TMiniField*> fields;
-  for (const std::string& name : SplitNames(key_fields))
+  for (const std::string& name : SplitFieldNames(key_fields))
     fields.push_back(static_cast<TMiniField*>(&FieldByName(name)));
   return fields;
 }
@@ -657,7 +645,7 @@ void TMiniTable::SetMasterSource(Dataset* master, const std::string& master_fiel
 }
 
 std::vector<std::string> TMiniTable::MasterValues() {
-  std::vector<std::string> names = SplitNames(master_fields_);
+  std::vector<std::string> names = SplitFieldNames(master_fields_);
   const IndexDef& index = iface_->IndexInfo(iface_->CurrentIndex());
   std::vector<std::string> values;
   for (size_t i = 0; i < names.size(); ++i) {

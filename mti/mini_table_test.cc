@@ -11,7 +11,6 @@ namespace hintarium {
 namespace {
 
 using table_test::SchemaField;
-using table_test::TempFolder;
 
 // Counts what the dataset tells its observers.
 struct Recorder : DatasetObserver {
@@ -24,7 +23,7 @@ struct Recorder : DatasetObserver {
 class MiniTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("kons.mti");
+    name_ = dir_ / "kons.mti";
     TableSchema s = table_test::IssueSchema();
     s.fields.push_back(SchemaField("System", 'S', 11));
     s.fields.push_back(SchemaField("Id", 'A'));
@@ -58,7 +57,7 @@ class MiniTableTest : public ::testing::Test {
 
   std::string Title() { return table_.FieldByName("Titel").AsString(); }
 
-  TempFolder dir_;
+  ScratchFolder dir_;
   std::string name_;
   TMiniTable table_;
 };
@@ -320,12 +319,12 @@ TEST_F(MiniTableTest, FilterEventCountsAcceptedRecords) {
 
 TEST_F(MiniTableTest, OpenMessagesAndObservers) {
   TMiniTable missing;
-  missing.SetTableName(dir_.Path("News.mti"));
+  missing.SetTableName(dir_ / "News.mti");
   try {
     missing.Open();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(std::string(e.what()), "File not found: " + dir_.Path("News.mti"));
+    EXPECT_EQ(std::string(e.what()), "File not found: " + dir_ / "News.mti");
   }
   table_.SetIndexName("NoSuchIndex");
   EXPECT_THROW(table_.Open(), EDatabaseError);
@@ -378,8 +377,8 @@ namespace hintarium {
 namespace {
 
 TEST(MiniTableDescendingTest, DescendingIndexRangesAndLocate) {
-  table_test::TempFolder dir;
-  std::string name = dir.Path("desc.mti");
+  ScratchFolder dir;
+  std::string name = dir / "desc.mti";
   TableSchema s;
   s.version = 2.0;  // small index format
   s.fields = {table_test::SchemaField("Nr", 'I'), table_test::SchemaField("Titel", 'S', 16)};
@@ -448,7 +447,7 @@ TEST_F(MiniTableTest, MasterDetailSetsTheRange) {
   table_.SetIndexName("BySystem");
   table_.Open();
   AddSample();
-  std::string systems_name = dir_.Path("systems.mti");
+  std::string systems_name = dir_ / "systems.mti";
   TableSchema s;
   s.fields = {SchemaField("Name", 'S', 11)};
   s.indexes = {{"Primary", {"Name"}, 0}};

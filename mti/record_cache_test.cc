@@ -67,7 +67,7 @@ TEST(RecordCacheTest, RecordsSharingASlotNeverAnswerForEachOther) {
 class EngineCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("news.mti");
+    name_ = dir_ / "news.mti";
     CreateTable(name_, table_test::IssueSchema());
   }
 
@@ -103,7 +103,7 @@ class EngineCacheTest : public ::testing::Test {
     }
   }
 
-  table_test::TempFolder dir_;
+  ScratchFolder dir_;
   std::string name_;
 };
 

@@ -1,6 +1,6 @@
 #include "mti/record_compare.h"
 
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/real48.h"
 
@@ -42,7 +42,7 @@ int CompareField(const FieldDef& field, int n, const uint8_t* a, const uint8_t* 
   switch (field.type) {
     case 'A':
     case 'I': {
-      int32_t u = GetI32(x), v = GetI32(y);
+      int32_t u = LoadI32(x), v = LoadI32(y);
       return u < v ? -1 : (u > v ? 1 : 0);
     }
     case 'B':
@@ -50,7 +50,7 @@ int CompareField(const FieldDef& field, int n, const uint8_t* a, const uint8_t* 
     case 'C':
     case 'D':
     case 'F':
-      return Real48Sign(GetF64(x) - GetF64(y));
+      return Real48Sign(LoadF64(x) - LoadF64(y));
     case 'R':
       return Real48Sign(Real48ToDouble(x) - Real48ToDouble(y));
     case 'S': {

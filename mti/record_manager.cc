@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/table_damage.h"
 
@@ -78,7 +78,7 @@ void TmtbRecMgr::CheckShape(int32_t r, const uint8_t* image) const {
     if (field.kind == RecordShape::kString && std::memchr(value, 0, size_t(field.size)) == nullptr) {
       Damaged(r, "has a text without its end in field '" + field.name + "'");
     }
-    if (field.kind == RecordShape::kBlob && GetI32(value) <= 0) {
+    if (field.kind == RecordShape::kBlob && LoadI32(value) <= 0) {
       Damaged(r, "has no blob reference in field '" + field.name + "'");
     }
   }
@@ -128,14 +128,14 @@ void TmtbRecMgr::LoadFreeChain(int32_t first, int32_t count) {
     if (r < 0 || r >= record_count_) break;
     if (!ReadRaw(r, io_.data()) || io_[0] != kFreeMark || !seen.insert(r).second) IoError(r);
     free_.push_back(r);
-    r = GetI32(io_.data() + 4);
+    r = LoadI32(io_.data() + 4);
   }
 }
 
 void TmtbRecMgr::WriteFreeRecord(int32_t r, int32_t next) {
   std::fill(io_.begin(), io_.end(), 0);
   io_[0] = kFreeMark;
-  PutI32(io_.data() + 4, next);
+  StoreI32(io_.data() + 4, next);
   WriteRecord(r, io_.data());
 }
 
@@ -147,7 +147,7 @@ void TmtbRecMgr::AppendFreeRecords() {
   for (int i = 0; i < 10; ++i) {
     uint8_t* rec = block.data() + size_t(i) * record_size_;
     rec[0] = kFreeMark;
-    PutI32(rec + 4, i < 9 ? first + i + 1 : -1);
+    StoreI32(rec + 4, i < 9 ? first + i + 1 : -1);
   }
   int64_t bytes = int64_t(block.size());
   for (int i = 0; i < 10; ++i) cache_.Drop(first + i);

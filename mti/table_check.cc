@@ -2,13 +2,13 @@
 
 #include <set>
 
+#include "data/little_endian.h"
 #include "mti/blob_file.h"
 #include "mti/definition_file.h"
 #include "mti/definition_lock.h"
 #include "mti/field_types.h"
 #include "mti/index_check.h"
 #include "mti/index_file.h"
-#include "mti/little_endian.h"
 #include "mti/random_file.h"
 #include "mti/record_compare.h"
 #include "mti/table_files.h"
@@ -50,7 +50,7 @@ bool ReadTableHeader(const TableDefinition& def, const TableFiles& files, TableH
   int page_size = def.LargeIndexFormat() ? 4096 : 32;
   uint8_t b[20];
   if (!pages.Open(files.IndexPages(0), false) || pages.ReadAt(page_size, b, 20) != 20) return false;
-  *h = TableHeaderRecord{GetI32(b), GetI32(b + 4), GetI32(b + 8), GetI32(b + 12), GetI32(b + 16)};
+  *h = TableHeaderRecord{LoadI32(b), LoadI32(b + 4), LoadI32(b + 8), LoadI32(b + 12), LoadI32(b + 16)};
   return true;
 }
 
@@ -88,7 +88,7 @@ void CheckFreeChain(const DataFile& data, const TableHeaderRecord& header,
       faults->push_back("Free chain: record " + std::to_string(r) + " occurs twice");
       break;
     }
-    r = GetI32(image + 4);
+    r = LoadI32(image + 4);
   }
   if (int32_t(seen.size()) != header.free_count)
     faults->push_back("Free chain: holds " + std::to_string(seen.size()) +
@@ -128,7 +128,7 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
     const uint8_t* image = data.At(r);
     for (int f = 0; f < int(def.fields.size()); ++f) {
       if (!IsBlobType(def.fields[size_t(f)].type)) continue;
-      int32_t first = GetI32(image + def.fields[size_t(f)].offset);
+      int32_t first = LoadI32(image + def.fields[size_t(f)].offset);
       Owner self{r, f};
       if (image[size_t(f)] != 1) {
         if (first != 0) faults->push_back("Blob file: null " + describe(self) + " has a reference");

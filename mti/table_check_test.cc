@@ -25,7 +25,7 @@ using table_test::ReadBytes;
 class TableCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("news.mti");
+    name_ = dir_ / "news.mti";
     CreateTable(name_, table_test::IssueSchema(5.0, 64));
     TMiniTable t;
     t.SetTableName(name_);
@@ -49,7 +49,7 @@ class TableCheckTest : public ::testing::Test {
     return false;
   }
 
-  table_test::TempFolder dir_;
+  ScratchFolder dir_;
   std::string name_;
 };
 
@@ -131,11 +131,11 @@ TEST_F(TableCheckTest, ChangesAreRefusedOnIndexPagesOutOfOrder) {
 }
 
 TEST_F(TableCheckTest, WriterProducesTheEmptyLayouts) {
-  std::string name = dir_.Path("Empty.MTI");
+  std::string name = dir_ / "Empty.MTI";
   CreateTable(name, table_test::IssueSchema(2.0, 128));
   TableFiles files(name);
-  EXPECT_EQ(files.Data(), dir_.Path("Empty.MTD"));
-  EXPECT_EQ(files.IndexPages(1), dir_.Path("Empty.mb1"));
+  EXPECT_EQ(files.Data(), dir_ / "Empty.MTD");
+  EXPECT_EQ(files.IndexPages(1), dir_ / "Empty.mb1");
   EXPECT_EQ(ReadBytes(files.Data()), "");
   std::string blob = ReadBytes(files.Blob());
   ASSERT_EQ(blob.size(), 128u);
@@ -157,12 +157,12 @@ TEST_F(TableCheckTest, WriterProducesTheEmptyLayouts) {
   EXPECT_EQ(I32At(dir, 4), -1);
   EXPECT_EQ(CheckTable(name), std::vector<std::string>{});
   // A name without an extension finds the same family.
-  EXPECT_EQ(TableFiles(dir_.Path("Empty")).Data(), files.Data());
+  EXPECT_EQ(TableFiles(dir_ / "Empty").Data(), files.Data());
 }
 
 TEST_F(TableCheckTest, TableWithoutBlobFlagOpensWithoutBlobFile) {
   TableSchema s = table_test::IssueSchema();
-  std::string name = dir_.Path("noblob.mti");
+  std::string name = dir_ / "noblob.mti";
   CreateTable(name, s);
   // Clear the blob flag and remove the blob file: memo fields then hold no data.
   table_test::PatchI32(name, 332, 0);
@@ -196,7 +196,7 @@ TEST_F(TableCheckTest, InfoReportsFieldsIndexesAndCounts) {
   EXPECT_EQ(info.index_entries, (std::vector<int32_t>{9, 9}));
   EXPECT_EQ(info.blob_block_size, 64);
   EXPECT_EQ(info.blob_free_blocks, 5);
-  EXPECT_THROW(ReadTableInfo(dir_.Path("none.mti")), EDatabaseError);
+  EXPECT_THROW(ReadTableInfo(dir_ / "none.mti"), EDatabaseError);
 }
 
 }  // namespace

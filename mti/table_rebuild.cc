@@ -9,13 +9,13 @@
 #include <system_error>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "mti/blob_salvage.h"
 #include "mti/db_engine.h"
 #include "mti/definition_file.h"
 #include "mti/definition_lock.h"
 #include "mti/field_types.h"
 #include "mti/index_set.h"
-#include "mti/little_endian.h"
 #include "mti/mti_errors.h"
 #include "mti/random_file.h"
 #include "mti/record_salvage.h"
@@ -155,8 +155,8 @@ void CreateFamily(const TableFiles& files, const TableDefinition& def, const std
   if (!def.HasBlobFile()) return;
   std::string header(size_t(blob_block_size), '\0');
   auto* p = reinterpret_cast<uint8_t*>(header.data());
-  PutI32(p, blob_block_size);
-  PutI32(p + 4, -1);
+  StoreI32(p, blob_block_size);
+  StoreI32(p + 4, -1);
   WriteNewFile(files.Blob(), header);
 }
 
@@ -165,7 +165,7 @@ void CreateFamily(const TableFiles& files, const TableDefinition& def, const std
 bool Orderable(const FieldDef& f, const uint8_t* value) {
   if (f.type == 'R') return value[0] == 0 || value[0] >= 40;
   if (f.type != 'C' && f.type != 'D' && f.type != 'F') return true;
-  double v = GetF64(value);
+  double v = LoadF64(value);
   return std::isfinite(v) && (v == 0 || std::fabs(v) >= std::ldexp(1.0, -76));
 }
 
@@ -208,7 +208,7 @@ class Rebuilder {
   // A stored auto-increment value that leaves room for the next one.
   bool HasNumber(const uint8_t* image, int32_t* value) const {
     int f = def_.auto_inc_field;
-    *value = GetI32(image + def_.fields[size_t(f)].offset);
+    *value = LoadI32(image + def_.fields[size_t(f)].offset);
     return image[f] == 1 && *value != INT32_MAX;
   }
 
@@ -238,7 +238,7 @@ class Rebuilder {
       if (!IsBlobType(field.type)) continue;
       if (image[f] == 1) {
         std::string value;
-        std::string why = salvager_.Salvage(GetI32(image + field.offset), record, f, &value);
+        std::string why = salvager_.Salvage(LoadI32(image + field.offset), record, f, &value);
         if (why.empty())
           blobs->emplace_back(f, std::move(value));
         else

@@ -47,7 +47,7 @@ Rows ReadRows(const std::string& name) {
 class TableRebuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    name_ = dir_.Path("news.mti");
+    name_ = dir_ / "news.mti";
     TableSchema s;
     s.blob_block_size = 64;
     s.fields = {SchemaField("Titel", 'S', 21), SchemaField("Text", 'M'), SchemaField("Nr", 'I'),
@@ -101,7 +101,7 @@ class TableRebuildTest : public ::testing::Test {
     return chain;
   }
 
-  table_test::TempFolder dir_;
+  ScratchFolder dir_;
   std::string name_;
   TableDefinition def_;
   Rows rows_;
@@ -145,7 +145,7 @@ TEST_F(TableRebuildTest, SavesEveryRecordTheDamageLeftAlone) {
       EXPECT_FALSE(CheckTable(name_).empty());
     }
     auto damaged = Snapshot();
-    RebuildReport report = RebuildTable(name_, dir_.Path("out" + std::to_string(n++)));
+    RebuildReport report = RebuildTable(name_, dir_ / "out" + std::to_string(n++));
     EXPECT_EQ(Snapshot(), damaged);
     EXPECT_EQ(CheckTable(report.table), std::vector<std::string>{});
 
@@ -176,7 +176,7 @@ TEST_F(TableRebuildTest, NewHeaderNumbersAboveEveryRecordAndKeepsTheReservedWord
   PatchI32(files.IndexPages(0), 4096 + 8, 3);  // a stored next value below the numbers found
   PatchI32(files.IndexPages(0), 4096 + 16, 77);
   RebuildReport report = RebuildTable(name_, "");
-  EXPECT_EQ(report.table, dir_.Path("news.rebuilt/news.mti"));
+  EXPECT_EQ(report.table, dir_ / "news.rebuilt/news.mti");
   EXPECT_EQ(I32At(ReadBytes(TableFiles(report.table).IndexPages(0)), 4096 + 16), 77);
   ASSERT_EQ(report.renumbered.size(), 1u);
   EXPECT_EQ(report.renumbered[0].record, 5);
@@ -195,7 +195,7 @@ TEST_F(TableRebuildTest, NewHeaderNumbersAboveEveryRecordAndKeepsTheReservedWord
   t.Close();
 
   // A second rebuild beside the table takes the next free folder name.
-  EXPECT_EQ(RebuildTable(name_, "").table, dir_.Path("news.rebuilt2/news.mti"));
+  EXPECT_EQ(RebuildTable(name_, "").table, dir_ / "news.rebuilt2/news.mti");
 }
 
 TEST_F(TableRebuildTest, StopsWithoutWritingWhenItCannotRebuild) {
@@ -210,7 +210,7 @@ TEST_F(TableRebuildTest, StopsWithoutWritingWhenItCannotRebuild) {
       {"memo as a key field", [&] { PatchI32(name_, 6 * 520 + 324, 1); }, "", "cannot be compared"},
       {"overlapping fields", [&] { PatchI32(name_, 3 * 520 + 324, 28); }, "", "overlap"},
       {"no data file", [&] { std::filesystem::remove(files.Data()); }, "", "cannot be opened"},
-      {"folder holding the table", [] {}, dir_.Path(""), "already exists"},
+      {"folder holding the table", [] {}, dir_ / "", "already exists"},
       {"no definition file", [&] { std::filesystem::remove(name_); }, "", "File not found"},
   };
   for (const Case& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(TableRebuildTest, StopsWithoutWritingWhenItCannotRebuild) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(std::filesystem::exists(dir_.Path("news.rebuilt")));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "news.rebuilt"));
   }
 }
 

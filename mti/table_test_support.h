@@ -10,24 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "mti/little_endian.h"
+#include "data/little_endian.h"
 #include "mti/random_file.h"
+#include "platform/scratch_folder.h"
 #include "mti/table_writer.h"
 
 namespace hintarium::table_test {
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/hintarium-mti-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline TableSchemaField SchemaField(const std::string& name, char type, int size = 0) {
   TableSchemaField f;
@@ -61,14 +49,14 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 inline int32_t I32At(const std::string& bytes, size_t offset) {
-  return GetI32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  return LoadI32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 inline void PatchI32(const std::string& path, int64_t offset, int32_t value) {
   RandomFile f;
   ASSERT_TRUE(f.Open(path, true));
   uint8_t b[4];
-  PutI32(b, value);
+  StoreI32(b, value);
   ASSERT_EQ(f.WriteAt(offset, b, 4), 4);
 }
 

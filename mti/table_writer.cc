@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "mti/definition_file.h"
 #include "mti/field_types.h"
 #include "mti/index_set.h"
-#include "mti/little_endian.h"
 #include "mti/random_file.h"
 #include "mti/table_files.h"
 
@@ -102,8 +102,8 @@ void CreateTable(const std::string& definition_name, const TableSchema& schema) 
   if (def.HasBlobFile()) {
     std::string header(size_t(schema.blob_block_size), '\0');
     auto* p = reinterpret_cast<uint8_t*>(header.data());
-    PutI32(p, schema.blob_block_size);
-    PutI32(p + 4, -1);
+    StoreI32(p, schema.blob_block_size);
+    StoreI32(p + 4, -1);
     WriteFile(files.Blob(), header);
   }
 }

@@ -12,7 +12,7 @@ namespace {
 
 // "HntS": what marks an SQLite file as this index.
 constexpr int kApplicationId = 0x486e7453;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 4;
 
 bool Writable(const fs::path& path) { return ::access(path.c_str(), W_OK) == 0; }
 
@@ -52,13 +52,17 @@ void BaseIndex::OpenFile() {
       MoveAside();
       return;
     }
-    db_->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    UseFile();
     CreateSchema();
   } catch (const SqliteError& e) {
     if (!e.Damaged()) throw;
     MoveAside();
   }
 }
+
+// Readers search while a refresh writes. Freed pages are not overwritten: they hold nothing the
+// live tables did not, and dropping a base's tables would otherwise write them all again.
+void BaseIndex::UseFile() { db_->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=OFF;"); }
 
 // An empty file (a new index), or one that carries the mark and the schema version.
 bool BaseIndex::SchemaIsOurs() {
@@ -92,7 +96,7 @@ void BaseIndex::MoveAside() {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(path_ + suffix, error);
   needs_refresh_ = true;
   db_ = std::make_unique<SqliteDb>(path_, true);
-  db_->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  UseFile();
   CreateSchema();
 }
 

@@ -50,8 +50,8 @@ std::string DefaultIndexPath();
 
 // The full-text index of the bases, an SQLite database of derived data: a table of bases with
 // what they looked like when read, a table of records (base, kind, system, title, date,
-// identity) and, per base, an FTS5 table over title, text and kind whose rowids are the
-// records'.
+// identity) and, per base, an FTS5 table over title and text (and the kind, not searched)
+// whose rowids are the records', and one over title and kind keyed shortest title first.
 class BaseIndex {
  public:
   // The index file at `path`, made when missing. A damaged or foreign file is moved aside (to
@@ -69,8 +69,10 @@ class BaseIndex {
   RefreshReport Refresh(const std::vector<IndexedBase>& bases, const std::string& password,
                         const IndexProgress& progress, bool rebuild = false);
 
-  // The best `limit` hits: records with every word in the title first, then the others; each
-  // group by rank (bm25, a title word weighing ten text words). A query FTS5 refuses is searched as its
+  // The best `limit` hits: records with every word in the title first, ranked by bm25 over
+  // their titles (of two titles, the shorter; a title that repeats a word can be left behind
+  // a shorter one), then the others by bm25 over title and text, a title word weighing ten
+  // text words. A query FTS5 refuses is searched as its
   // plain words. A damaged index is moved aside (NeedsRefresh() then tells) and nothing found.
   std::vector<Hit> Search(const std::string& query, const SearchFilter& filter, int limit);
   // How many records match.
@@ -84,6 +86,7 @@ class BaseIndex {
 
  private:
   void OpenFile();
+  void UseFile();
   void CreateSchema();
   bool SchemaIsOurs();
   void MoveAside();
@@ -91,9 +94,16 @@ class BaseIndex {
   void ReadBase(const IndexedBase& base, class BaseReader& reader, const IndexProgress& progress);
   RefreshReport RefreshOnce(const std::vector<IndexedBase>& bases, const std::string& password,
                             const IndexProgress& progress, bool rebuild);
-  // The rowids ("id") of the records that match ?1 in every base the filter lets through;
-  // `ranked` adds their "score", best lowest.
-  std::string HitsSql(const SearchFilter& filter, bool ranked);
+  // Where matches are looked for.
+  enum class HitsFrom {
+    kTitles,   // the title tables, ranked: per base the ?2 shortest matching titles
+    kTexts,    // the full tables, ranked
+    kRecords,  // the full tables
+  };
+  // The keys ("key") of the records that match ?1 in every base the filter lets through (and
+  // whose kind is ?3 when it filters kinds), and when ranked their "score", best lowest. A full
+  // table's key is the record's id, a title table's its title key.
+  std::string HitsSql(const SearchFilter& filter, HitsFrom from);
   template <typename Run>
   auto WithPlainWordsFallback(const std::string& query, Run run) -> decltype(run(std::string()));
 

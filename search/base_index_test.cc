@@ -73,6 +73,7 @@ TEST_F(BaseIndexTest, FindsWordsPhrasesAndPrefixesTitlesFirst) {
       {"gold coins", {"2002v2:Coins of Fortune", "2002v2:Harbour Legion"}},
       {"lighthouse", {"2004:Dragon Lighthouse", "issue:Lighthouse Keeper", "2002v2:Harbour Legion"}},
       {"nowhere", {}},
+      {"cheat", {}},                                                      // the kind is not searched
   };
   for (const Case& c : cases) {
     std::vector<std::string> found = Titles(index.Search(c.query, {}, 100));
@@ -88,6 +89,20 @@ TEST_F(BaseIndexTest, FindsWordsPhrasesAndPrefixesTitlesFirst) {
     }
     EXPECT_EQ(index.Count(c.query, {}), static_cast<int64_t>(c.titles.size())) << c.query;
   }
+}
+
+TEST_F(BaseIndexTest, ShorterTitlesRankFirstThenTexts) {
+  IndexedBase base2001 = InstalledBaseAt(BaseVersion::k2001, scratch / "2001/");
+  MakeMtiBase(base2001, {With({{"Storm Legends Deluxe Rider", "Ride on.\r\n"},
+                               {"Night Falls", "A storm over the storm tower.\r\n"},
+                               {"Storm Rider", "Ride on.\r\n"}})});
+  BaseIndex index(cache);
+  EXPECT_EQ(index.Refresh({base2001}, kPassword, nullptr).read, std::vector<std::string>{"2001"});
+  EXPECT_EQ(Titles(index.Search("storm", {}, 10)),
+            (std::vector<std::string>{"2001:Storm Rider", "2001:Storm Legends Deluxe Rider", "2001:Night Falls"}));
+  // Cut short, the best titles stay: the shorter one, though read after the longer.
+  EXPECT_EQ(Titles(index.Search("storm", {}, 1)), std::vector<std::string>{"2001:Storm Rider"});
+  EXPECT_EQ(Titles(index.Search("storm", {"", RecordKind::kWalk}, 10)), std::vector<std::string>{});
 }
 
 TEST_F(BaseIndexTest, HitsCarryTheRecordAndItsText) {

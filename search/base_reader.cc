@@ -13,13 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // "stem." of a file name: the files of one table ("cheat.mti", "cheat.dat", ...).
-std::string FilePrefix(const std::string& name) { return Lower(fs::path(name).stem().string()) + "."; }
+std::string FilePrefix(const std::string& name) { return AsciiLowerCase(fs::path(name).stem().string()) + "."; }
 
 // Size and modification time of each file of the folder whose name begins with one of the
 // prefixes, in name order.
@@ -28,7 +23,7 @@ std::string FilesStamp(const std::string& folder, const std::vector<std::string>
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder.empty() ? "." : folder, error)) {
     std::string name = entry.path().filename().string();
-    std::string lower = Lower(name);
+    std::string lower = AsciiLowerCase(name);
     bool ours = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return lower.rfind(p, 0) == 0; });
     if (!ours || !entry.is_regular_file(error)) continue;
     auto size = entry.file_size(error);

@@ -1,9 +1,7 @@
 #include <atomic>
-#include <filesystem>
 #include <vector>
 
-#include "data/exception.h"
-#include "edb/container/easy_database.h"
+#include "edb/container/open_database.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/easy_table.h"
 #include "search/open_tables.h"
@@ -20,14 +18,9 @@ std::string NewDatabaseName() {
 
 class EdbOpenTables : public OpenTables {
  public:
-  EdbOpenTables(const IndexedBase& base, const std::string& password) : database_(NewDatabaseName()) {
-    std::string file = BaseFileName(base.folder, "hintarium.edb");
-    if (!std::filesystem::is_regular_file(file)) throw Exception("File not found: " + file);
-    database_.SetDatabaseName(database_.Name());
-    database_.SetDatabaseFileName(file);
-    database_.SetPassword(password);
-    database_.SetReadOnly(true);  // the container is opened for reading, sharing it with everyone
-    database_.Open();
+  // The container is opened for reading, sharing it with everyone.
+  EdbOpenTables(const IndexedBase& base, const std::string& password)
+      : database_(NewDatabaseName(), BaseFileName(base.folder, "hintarium.edb"), password, true) {
     for (const IndexedTable& spec : base.tables) {
       auto table = std::make_unique<TEasyTable>();
       table->SetDatabaseName(database_.Name());
@@ -40,7 +33,6 @@ class EdbOpenTables : public OpenTables {
   ~EdbOpenTables() override {
     for (auto& table : tables_) table->Close();
     tables_.clear();
-    database_.Close();
   }
 
   Dataset& Table(size_t i) override { return *tables_[i]; }
@@ -53,7 +45,7 @@ class EdbOpenTables : public OpenTables {
   int64_t ChangeCounter(size_t i) override { return tables_[i]->Manager()->Header().ChangeCounter; }
 
  private:
-  TEasyDatabase database_;
+  OpenDatabase database_;
   std::vector<std::unique_ptr<TEasyTable>> tables_;
 };
 

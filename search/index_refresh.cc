@@ -1,13 +1,12 @@
+#include <algorithm>
 #include <map>
 
 #include "search/base_index.h"
 #include "search/base_reader.h"
+#include "search/index_tables.h"
 
 namespace hintarium::search {
 namespace {
-
-// The FTS5 table of a base; `name` is one of the fixed base names, never other text.
-std::string FtsTable(const std::string& name) { return "fts_" + name; }
 
 constexpr int64_t kProgressStep = 1000;
 
@@ -31,29 +30,46 @@ class Transaction {
 }  // namespace
 
 void BaseIndex::DropBase(const std::string& name) {
-  db_->Exec("DROP TABLE IF EXISTS " + FtsTable(name));
+  db_->Exec("DROP TABLE IF EXISTS " + FtsTable(name) + "; DROP TABLE IF EXISTS " + TitlesTable(name));
   db_->Prepare("DELETE FROM records WHERE base = ?1").Bind(1, name).Step();
   db_->Prepare("DELETE FROM bases WHERE name = ?1").Bind(1, name).Step();
 }
 
 void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const IndexProgress& progress) {
   const std::string fts = FtsTable(base.name);
+  const std::string titles = TitlesTable(base.name);
   DropBase(base.name);
-  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, kind, tokenize = 'unicode61 remove_diacritics 2')");
+  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, kind UNINDEXED, tokenize = 'unicode61 remove_diacritics 2');"
+            "CREATE VIRTUAL TABLE " + titles + " USING fts5(title, kind, content = '', tokenize = 'unicode61 remove_diacritics 2')");
   SqliteStatement record = db_->Prepare(
       "INSERT INTO records(base, kind, system, title, date, source, record_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   SqliteStatement words = db_->Prepare("INSERT INTO " + fts + "(rowid, title, text, kind) VALUES(?1, ?2, ?3, ?4)");
+  SqliteStatement title_words = db_->Prepare("INSERT INTO " + titles + "(rowid, title, kind) VALUES(?1, ?2, ?3)");
+  struct TitleRow {
+    int64_t key;
+    std::string title, kind;
+  };
+  std::vector<TitleRow> titles_read;
   const int64_t total = reader.RecordCount();
   int64_t done = 0;
   if (progress) progress(base.name, 0, total);
   reader.ReadAll([&](const BaseRecord& r) {
-    record.Bind(1, base.name).Bind(2, std::string(KindName(r.kind))).Bind(3, r.system).Bind(4, r.title);
+    const std::string kind(KindName(r.kind));
+    record.Bind(1, base.name).Bind(2, kind).Bind(3, r.system).Bind(4, r.title);
     record.Bind(5, r.date).Bind(6, r.table).Bind(7, r.id).Step();
     record.Reset();
-    words.Bind(1, db_->LastInsertRowid()).Bind(2, r.title).Bind(3, r.text).Bind(4, std::string(KindName(r.kind))).Step();
+    const int64_t id = db_->LastInsertRowid();
+    words.Bind(1, id).Bind(2, r.title).Bind(3, r.text).Bind(4, kind).Step();
     words.Reset();
+    titles_read.push_back({TitleKey(r.title, id), r.title, kind});
     if (++done % kProgressStep == 0 && progress) progress(base.name, std::min(done, total), total);
   });
+  // In key order: a key below the last one makes FTS5 write out what it holds as a new segment.
+  std::sort(titles_read.begin(), titles_read.end(), [](const TitleRow& a, const TitleRow& b) { return a.key < b.key; });
+  for (const TitleRow& row : titles_read) {
+    title_words.Bind(1, row.key).Bind(2, row.title).Bind(3, row.kind).Step();
+    title_words.Reset();
+  }
   if (progress) progress(base.name, total, total);
 }
 

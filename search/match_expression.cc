@@ -8,13 +8,7 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-// A letter, a digit, or part of a character beyond ASCII.
-bool HasWordCharacter(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-  });
-}
+bool HasWordCharacter(const std::string& text) { return std::any_of(text.begin(), text.end(), IsWordByte); }
 
 struct Term {
   std::string text;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "data/text_codec.h"
 #include "mti/mini_table.h"
 
 #ifdef _WIN32
@@ -12,16 +13,6 @@
 #endif
 
 namespace hintarium {
-namespace {
-
-std::string LowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  }
-  return text;
-}
-
-}  // namespace
 
 bool CanWriteFile(const std::string& path) {
 #ifdef _WIN32
@@ -36,10 +27,10 @@ bool TableFilesWritable(const std::string& definition_path, const WritableCheck&
   namespace fs = std::filesystem;
   fs::path definition(definition_path);
   fs::path folder = definition.has_parent_path() ? definition.parent_path() : fs::path(".");
-  std::string stem = LowerCase(definition.stem().string());
+  std::string stem = AsciiLowerCase(definition.stem().string());
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (LowerCase(it->path().stem().string()) != stem) continue;
+    if (AsciiLowerCase(it->path().stem().string()) != stem) continue;
     if (!can_write(it->path().string())) return false;
   }
   return true;

@@ -1,24 +1,17 @@
 #include "update/repair_hint.h"
 
-#include <algorithm>
-
+#include "data/text_codec.h"
 #include "platform/command_word.h"
 
 namespace hintarium {
 namespace {
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; });
-  return text;
-}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
 bool IsDamageMessage(const std::string& message) {
-  std::string text = LowerCase(message);
+  std::string text = AsciiLowerCase(message);
   if (Contains(text, "password")) return false;
   for (const char* sign : {"suggest rebuild", "corrupt", "checksum", "crc"}) {
     if (Contains(text, sign)) return true;

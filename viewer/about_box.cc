@@ -3,17 +3,11 @@
 #include <QGroupBox>
 #include <QTextEdit>
 
-#include "data/text_codec.h"
 #include "viewer/flat_button.h"
+#include "viewer/stored_text.h"
 #include "viewer/window_look.h"
 
 namespace hintarium {
-
-namespace {
-
-QString FromStored(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
-
-}  // namespace
 
 QStringList TForm2::AboutLines(const AboutTexts& texts) {
   QStringList lines{FromStored(texts.web_service), QString(), QStringLiteral("PC-Games Hintarium"),

@@ -12,15 +12,11 @@
 #include "viewer/guarded.h"
 #include "viewer/panel_status_bar.h"
 #include "viewer/save_folder.h"
+#include "viewer/stored_text.h"
 #include "viewer/title_grid.h"
 #include "viewer/user_dialogs.h"
 
 namespace hintarium {
-namespace {
-
-QString FromStored(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
-
-}  // namespace
 
 ContentPage::ContentPage(Dataset& dataset, ContentPageSetup setup, PanelStatusBar& status, UserDialogs& dialogs,
                          std::string home_page, ContentPageHooks hooks, QWidget* parent)

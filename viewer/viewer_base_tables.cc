@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/exception.h"
+#include "data/text_codec.h"
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
 #include "update/repair_hint.h"
@@ -26,11 +27,7 @@ Dataset& Repoint(Dataset& table, const std::string& path) {
 }
 
 std::string LowerFileName(const std::string& path) {
-  std::string name = std::filesystem::path(path).filename().string();
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return name;
+  return AsciiLowerCase(std::filesystem::path(path).filename().string());
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ void TAbstractFile::Reopen() {
   SetPosition(position);
 }
 
+void TAbstractFile::SetReopening(bool& flag, bool value) {
+  bool changed = value != flag;
+  flag = value;
+  if (changed && IsOpen()) Reopen();
+}
+
 void TAbstractFile::ReadBuffer(void* buffer, int32_t count) {
   if (count != 0 && Read(buffer, count) != count) {
     throw EPlainFileError("TAbstractFile.ReadBuffer - Stream read error");

@@ -64,6 +64,9 @@ class TAbstractFile {
  protected:
   // Close, open again and restore the position (after a change of Exclusive or ReadOnly).
   void Reopen();
+  // Sets `flag` (exclusive_ or read_only_) to `value`; an open file whose flag changes is
+  // reopened under the new one.
+  void SetReopening(bool& flag, bool value);
 
   TAbstractPlainFileSystem* owner_;
   std::string file_name_;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "edb/container/compression_zlib.h"
 #include "edb/container/ppmd.h"
 
@@ -21,14 +22,6 @@ struct PpmdLevel {
 constexpr PpmdLevel kPpmdDefault{819200, 5, 20};
 constexpr PpmdLevel kPpmdMax{1638400, 16, 50};
 
-void PutInt32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetInt32(const uint8_t* at) {
-  return at[0] | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
 // Block after block: a 4-byte length placeholder, the info word and the stream, then the length.
 // The buffer starts at in_size + in_size / 20 + 50 bytes and grows should the blocks not fit.
 bool PpmdCompress(const uint8_t* in, size_t size, const PpmdLevel& level, std::vector<uint8_t>& out) {
@@ -37,9 +30,9 @@ bool PpmdCompress(const uint8_t* in, size_t size, const PpmdLevel& level, std::v
     size_t block = std::min(level.block_size, size - pos);
     size_t start = out.size();
     out.resize(start + 8);
-    PutInt32(out.data() + start + 4, PpmdInfoWord(level.order, level.memory_mb));
+    StoreU32(out.data() + start + 4, PpmdInfoWord(level.order, level.memory_mb));
     if (!PpmdEncode(in + pos, block, level.order, uint32_t(level.memory_mb) << 20, out)) return false;
-    PutInt32(out.data() + start, static_cast<uint32_t>(out.size() - start - 4));
+    StoreU32(out.data() + start, static_cast<uint32_t>(out.size() - start - 4));
   }
   return true;
 }
@@ -48,7 +41,7 @@ bool PpmdCompress(const uint8_t* in, size_t size, const PpmdLevel& level, std::v
 // or its memory can't be obtained.
 size_t DecodeStream(const uint8_t* stream, size_t length, uint8_t* out, size_t capacity) {
   if (length < 4) return 0;
-  uint32_t info = GetInt32(stream);
+  uint32_t info = LoadU32(stream);
   if (((info >> 12) & 0xF) != 'G' - 'A') return 0;
   int order = static_cast<int>(info & 0xF) + 1;
   uint32_t memory = (((info >> 4) & 0xFF) + 1) << 20;
@@ -60,7 +53,7 @@ size_t PpmdDecompress(const uint8_t* in, size_t size, uint8_t* out, size_t capac
   size_t produced = 0;
   size_t pos = 0;
   while (size - pos >= 4 && produced < capacity) {
-    uint32_t length = GetInt32(in + pos);
+    uint32_t length = LoadU32(in + pos);
     pos += 4;
     size_t available = std::min<size_t>(length, size - pos);
     produced += DecodeStream(in + pos, available, out + produced, capacity - produced);

@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "edb/container/collation.h"
 #include "edb/container/container_error.h"
 #include "edb/container/dir_entry.h"
-#include "edb/container/little_endian.h"
 #include "edb/container/page_file_manager.h"
 #include "edb/container/page_header.h"
 #include "edb/container/single_file_system.h"

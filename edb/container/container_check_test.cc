@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "data/little_endian.h"
 #include "edb/container/cipher.h"
 #include "edb/container/dir_manager.h"
 #include "edb/container/free_space_manager.h"
-#include "edb/container/little_endian.h"
 #include "edb/container/page_file_manager.h"
 #include "edb/container/page_map_manager.h"
 #include "edb/container/sfs_test_util.h"
@@ -21,7 +21,6 @@ namespace hintarium {
 namespace {
 
 using sfs_test::ReadBytes;
-using sfs_test::TempDir;
 using sfs_test::WriteBytes;
 
 constexpr uint16_t kReadWrite = fmOpenReadWrite | fmShareDenyWrite;
@@ -102,10 +101,10 @@ void Fill(TESingleFileSystem& sfs, int32_t page_size) {
 }
 
 TEST(CheckContainer, ContainersMadeByTheEngineAreCleanAndUntouched) {
-  TempDir dir;
+  ScratchFolder dir;
   for (const Geometry& g : kGeometries) {
     for (const std::string password : {"", "secret"}) {
-      std::string path = dir.File("c" + std::to_string(g.page_size) + password + ".edb");
+      std::string path = dir / "c" + std::to_string(g.page_size) + password + ".edb";
       { Create(path, password, g); }
       EXPECT_EQ(CheckContainer(path, password), std::vector<std::string>()) << "fresh";
       {
@@ -126,8 +125,8 @@ TEST(CheckContainer, ContainersMadeByTheEngineAreCleanAndUntouched) {
 }
 
 TEST(CheckContainer, AContainerOfSeveralPartFilesIsClean) {
-  TempDir dir;
-  std::string path = dir.File("parts.edb");
+  ScratchFolder dir;
+  std::string path = dir / "parts.edb";
   {
     TESingleFileSystem sfs(path, 1457664, kNormalPagesPerExtent, kNormalPageSize, "", "", "secret", false, fmCreate);
     Fill(sfs, kNormalPageSize);
@@ -139,8 +138,8 @@ TEST(CheckContainer, AContainerOfSeveralPartFilesIsClean) {
 }
 
 TEST(CheckContainer, AnOpenFailureIsOneFaultWithTheEnginesMessage) {
-  TempDir dir;
-  std::string path = dir.File("open.edb");
+  ScratchFolder dir;
+  std::string path = dir / "open.edb";
   { Create(path, "secret"); }
   const std::string good = ReadBytes(path);
   EXPECT_EQ(CheckContainer(path, "wrong"),
@@ -153,8 +152,8 @@ TEST(CheckContainer, AnOpenFailureIsOneFaultWithTheEnginesMessage) {
   EXPECT_EQ(CheckContainer(path, "secret"),
             std::vector<std::string>{"TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted."});
   EXPECT_TRUE(ReadBytes(path) == damaged);
-  EXPECT_EQ(CheckContainer(dir.File("none.edb"), ""),
-            std::vector<std::string>{"File '" + dir.File("none.edb") + "' not found"});
+  EXPECT_EQ(CheckContainer(dir / "none.edb", ""),
+            std::vector<std::string>{"File '" + dir / "none.edb" + "' not found"});
 }
 
 // The pages of a file, as the engine finds them.
@@ -204,8 +203,8 @@ std::string Joined(const std::vector<std::string>& faults) {
 }
 
 TEST(CheckContainer, EachForgedDamageIsNamed) {
-  TempDir dir;
-  std::string path = dir.File("forged.edb");
+  ScratchFolder dir;
+  std::string path = dir / "forged.edb";
   {
     auto sfs = Create(path, "");
     WriteAt(*sfs, "a", 0, Text(9000, 'a'));

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 
 #include "edb/container/dir_manager.h"
 #include "edb/container/page_map_manager.h"
@@ -21,7 +21,6 @@ namespace hintarium {
 namespace {
 
 using sfs_test::ReadBytes;
-using sfs_test::TempDir;
 
 constexpr int32_t kData = kNormalPageSize - 32;
 
@@ -62,8 +61,8 @@ int32_t PageOf(const std::string& path, const std::string& name, int32_t index) 
 }
 
 TEST(ContainerSalvage, ADamagedPageCostsOnlyItsOwnBytes) {
-  TempDir dir;
-  const std::string path = dir.File("c.edb");
+  ScratchFolder dir;
+  const std::string path = dir / "c.edb";
   const std::string three = Text(3 * kData + 100, 'a'), one = Text(700, 'A');
   Make(path, three, one);
   const int32_t page = PageOf(path, "three", 1);
@@ -146,8 +145,8 @@ class DamagedContainerTest : public ::testing::Test {
     Overwrite(At(page, 0), link, 4);
   }
 
-  TempDir dir;
-  const std::string path = dir.File("c.edb");
+  ScratchFolder dir;
+  const std::string path = dir / "c.edb";
   std::map<std::string, std::string> contents;
   std::vector<int32_t> dir_pages;
   std::vector<int32_t> map_pages;
@@ -232,8 +231,8 @@ TEST_F(DamagedContainerTest, OnlyWhatTheDamagedPageNamesIsLost) {
 }
 
 TEST(ContainerSalvage, AContainerThatCannotBeOpenedRaisesTheEnginesMessage) {
-  TempDir dir;
-  const std::string path = dir.File("c.edb");
+  ScratchFolder dir;
+  const std::string path = dir / "c.edb";
   Make(path, "x", "y");
   const std::string sound = ReadBytes(path);
   std::string header_damaged = sound;

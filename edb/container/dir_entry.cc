@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 
 namespace hintarium {
 

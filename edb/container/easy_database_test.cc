@@ -19,19 +19,19 @@ namespace {
 using namespace pfs_test;
 
 TEST(EasyDatabase, DirectoryDatabaseNeedsItsDirectoryAndServesDiskFiles) {
-  ScratchDir dir;
+  ScratchFolder dir;
   TEasyDatabase database("Db");
-  database.SetDatabaseName(dir.path + "missing");
+  database.SetDatabaseName(dir / "missing");
   EXPECT_FALSE(database.Exists());
   EXPECT_EQ(MessageOf([&] { database.Open(); }),
-            "TEasyDatabase.Open - Directory \"" + dir.path + "missing\" doesn't exist.");
+            "TEasyDatabase.Open - Directory \"" + dir / "missing\" doesn't exist.");
   EXPECT_FALSE(database.Connected());
 
-  database.SetDatabaseName(dir.path.substr(0, dir.path.size() - 1));
+  database.SetDatabaseName(dir.path());
   database.Open();
   TEasyDatabaseManager* manager = database.Handle();
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(manager->Location(), dir.path);
+  EXPECT_EQ(manager->Location(), dir / "");
   EXPECT_EQ(manager->StoreMode(), kStoreModeDisk);
   EXPECT_TRUE(database.Exists());
   EXPECT_FALSE(database.Encrypted());
@@ -39,7 +39,7 @@ TEST(EasyDatabase, DirectoryDatabaseNeedsItsDirectoryAndServesDiskFiles) {
   TAbstractFile* file = manager->OpenFile("Cheat.dat", kStoreModeDefault, false, false, true);
   file->WriteBuffer("disk", 4);
   manager->CloseFile(file);
-  EXPECT_EQ(ReadDiskFile(dir.path + "Cheat.dat"), "disk");
+  EXPECT_EQ(ReadDiskFile(dir / "Cheat.dat"), "disk");
   EXPECT_TRUE(manager->FileExists("CHEAT.DAT", kStoreModeDefault));
 
   // A memory copy of a persistent file, saved back on request.
@@ -47,17 +47,17 @@ TEST(EasyDatabase, DirectoryDatabaseNeedsItsDirectoryAndServesDiskFiles) {
   EXPECT_EQ(copy->GetPosition(), 0);
   EXPECT_EQ(ReadAll(*copy), "disk");
   copy->WriteBuffer("+mem", 4);
-  EXPECT_EQ(ReadDiskFile(dir.path + "Cheat.dat"), "disk");
+  EXPECT_EQ(ReadDiskFile(dir / "Cheat.dat"), "disk");
   manager->SaveMemoryFile("cheat.dat");
-  EXPECT_EQ(ReadDiskFile(dir.path + "Cheat.dat"), "disk+mem");
+  EXPECT_EQ(ReadDiskFile(dir / "Cheat.dat"), "disk+mem");
   EXPECT_EQ(MessageOf([&] { manager->OpenFile("none.dat", kStoreModeMemory, false, false, false); }),
-            "Cannot open file \"" + dir.path + "none.dat\"");
+            "Cannot open file \"" + dir / "none.dat\"");
   EXPECT_FALSE(manager->FileExists("none.dat", kStoreModeMemory));
   // Temporary files live elsewhere and stay open until the process ends.
   TAbstractFile* temporary = manager->OpenFile("sort.dat", kStoreModeTemporary, false, false, true);
   temporary->WriteBuffer("tmp", 3);
   manager->CloseFile(temporary);
-  EXPECT_FALSE(fs::exists(dir.path + "sort.dat"));
+  EXPECT_FALSE(fs::exists(dir / "sort.dat"));
   EXPECT_EQ(ReadAll(*manager->OpenFile("SORT.dat", kStoreModeTemporary, false, false, false)),
             "tmp");
   EXPECT_TRUE(manager->DeleteFile("sort.dat", kStoreModeTemporary));
@@ -82,10 +82,10 @@ TEST(EasyDatabase, MemoryDatabaseByNameInAnyCase) {
 }
 
 TEST(EasyDatabase, DatasetsFollowTheManagerAndCloseWithTheDatabase) {
-  ScratchDir dir;
+  ScratchFolder dir;
   {
     TEasyDatabase database("Db");
-    database.SetDatabaseName(dir.path);
+    database.SetDatabaseName(dir / "");
     database.SetReadOnly(true);
     database.Open();
     FakeDataset first(database), second(database);
@@ -101,8 +101,8 @@ TEST(EasyDatabase, DatasetsFollowTheManagerAndCloseWithTheDatabase) {
 
   // Two databases of one directory share one manager until the last one goes.
   TEasyDatabase a("A"), b("B");
-  a.SetDatabaseName(dir.path);
-  b.SetDatabaseName(dir.path.substr(0, dir.path.size() - 1));
+  a.SetDatabaseName(dir / "");
+  b.SetDatabaseName(dir.path());
   a.Open();
   b.Open();
   EXPECT_EQ(a.Handle(), b.Handle());
@@ -118,9 +118,9 @@ TEST(EasyDatabase, DatasetsFollowTheManagerAndCloseWithTheDatabase) {
 }
 
 TEST(EasyDatabase, MissingContainerIsCreatedEncryptedExactlyWithAPassword) {
-  ScratchDir dir;
+  ScratchFolder dir;
   for (const std::string password : {"secret", ""}) {
-    std::string path = dir.path + "made" + std::to_string(password.size()) + ".edb";
+    std::string path = dir / "made" + std::to_string(password.size()) + ".edb";
     TEasyDatabase database("Db");
     database.SetDatabaseName("hintarium");
     database.SetDatabaseFileName(path);
@@ -138,19 +138,19 @@ TEST(EasyDatabase, MissingContainerIsCreatedEncryptedExactlyWithAPassword) {
   // An unencrypted container opened with a password clears it.
   TEasyDatabase database("Db");
   database.SetDatabaseName("hintarium");
-  database.SetDatabaseFileName(dir.path + "made0.edb");
+  database.SetDatabaseFileName(dir / "made0.edb");
   database.SetPassword("secret");
   database.Open();
   EXPECT_EQ(database.Password(), "");
 }
 
 TEST(EasyDatabase, WrongPasswordOrDamagedContainerLeavesItClosedAndUntouched) {
-  ScratchDir dir;
-  std::string path = MakeContainer(dir.path + "base.edb", "secret");
+  ScratchFolder dir;
+  std::string path = MakeContainer(dir / "base.edb", "secret");
   std::string before = ReadDiskFile(path);
-  std::ofstream(dir.path + "junk.edb") << std::string(5000, 'j');
+  std::ofstream(dir / "junk.edb") << std::string(5000, 'j');
   const std::pair<std::string, std::string> cases[] = {
-      {path, "wrong"}, {path, ""}, {dir.path + "junk.edb", "secret"}};
+      {path, "wrong"}, {path, ""}, {dir / "junk.edb", "secret"}};
   for (const auto& [file, password] : cases) {
     TEasyDatabase database("Db");
     database.SetDatabaseName("hintarium");
@@ -163,16 +163,16 @@ TEST(EasyDatabase, WrongPasswordOrDamagedContainerLeavesItClosedAndUntouched) {
     EXPECT_EQ(TEasyDatabaseManager::Count(), 0u);
   }
   EXPECT_EQ(ReadDiskFile(path), before);
-  EXPECT_EQ(ReadDiskFile(dir.path + "junk.edb"), std::string(5000, 'j'));
+  EXPECT_EQ(ReadDiskFile(dir / "junk.edb"), std::string(5000, 'j'));
 }
 
 // What the system won't open is said as such, never as a wrong password or damage, and a
 // FIFO in place of the container is refused without waiting for a writer.
 TEST(EasyDatabase, AFileTheSystemWontOpenIsNamedWithTheReason) {
-  ScratchDir dir;
-  std::string fifo = dir.path + "fifo.edb";
+  ScratchFolder dir;
+  std::string fifo = dir / "fifo.edb";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::string locked = MakeContainer(dir.path + "locked.edb", "secret");
+  std::string locked = MakeContainer(dir / "locked.edb", "secret");
   ::chmod(locked.c_str(), 0);
   struct Case {
     std::string file;
@@ -192,8 +192,8 @@ TEST(EasyDatabase, AFileTheSystemWontOpenIsNamedWithTheReason) {
 }
 
 TEST(EasyDatabase, TwoDatabasesOfOneFileShareOneManagerUntilTheLastCloses) {
-  ScratchDir dir;
-  std::string path = MakeContainer(dir.path + "base.edb", "secret");
+  ScratchFolder dir;
+  std::string path = MakeContainer(dir / "base.edb", "secret");
   TEasyDatabase one("One"), two("Two");
   one.SetDatabaseName("first");
   two.SetDatabaseName("second");
@@ -229,8 +229,8 @@ TEST(EasyDatabase, TwoDatabasesOfOneFileShareOneManagerUntilTheLastCloses) {
 }
 
 TEST(EasyDatabase, ReadOnlyContainerMakesDatabaseAndDatasetsReadOnly) {
-  ScratchDir dir;
-  std::string path = MakeContainer(dir.path + "base.edb", "secret");
+  ScratchFolder dir;
+  std::string path = MakeContainer(dir / "base.edb", "secret");
   chmod(path.c_str(), 0444);
   std::string before = ReadDiskFile(path);
   TEasyDatabase database("Db");
@@ -248,8 +248,8 @@ TEST(EasyDatabase, ReadOnlyContainerMakesDatabaseAndDatasetsReadOnly) {
 }
 
 TEST(EasyDatabase, InMemoryContainerKeepsChangesInMemoryAcrossOpens) {
-  ScratchDir dir;
-  std::string path = dir.path + "mem.edb";
+  ScratchFolder dir;
+  std::string path = dir / "mem.edb";
   TEasyDatabase database("Db");
   database.SetDatabaseName("hintarium");
   database.SetDatabaseFileName(path);
@@ -273,15 +273,15 @@ TEST(EasyDatabase, InMemoryContainerKeepsChangesInMemoryAcrossOpens) {
 }
 
 TEST(EasyDatabase, CreateDatabaseChecksItsPreconditions) {
-  ScratchDir dir;
+  ScratchFolder dir;
   TEasyDatabase database("Db");
   database.SetDatabaseName("hintarium");
   EXPECT_EQ(MessageOf([&] { database.CreateDatabase(); }), "DatabaseFileName property is blank.");
-  EXPECT_EQ(MessageOf([&] { database.CreateDatabase(dir.path + "no/base.edb"); }),
-            "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + dir.path +
-                "no/base.edb\" as the directory \"" + dir.path + "no/\" does not exist");
-  database.CreateDatabase(dir.path + "base.edb");
-  EXPECT_TRUE(fs::exists(dir.path + "base.edb"));
+  EXPECT_EQ(MessageOf([&] { database.CreateDatabase(dir / "no/base.edb"); }),
+            "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + dir / "" +
+                "no/base.edb\" as the directory \"" + dir / "no/\" does not exist");
+  database.CreateDatabase(dir / "base.edb");
+  EXPECT_TRUE(fs::exists(dir / "base.edb"));
   database.Open();
   EXPECT_EQ(MessageOf([&] { database.CreateDatabase(); }),
             "CreateDatabase error. Database is connected.");

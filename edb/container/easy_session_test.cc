@@ -58,11 +58,11 @@ TEST(EasySession, SessionNamesAndTemporaryDatabases) {
   EXPECT_EQ(MessageOf([&] { mine.SetDatabaseName("x"); }),
             "Mine: Cannot perform this operation on an open database - Native error: 01080");
   // A location open in the default session can't be taken by this one.
-  ScratchDir dir;
+  ScratchFolder dir;
   TEasyDatabase in_default("InDefault"), in_work("InWork");
-  in_default.SetDatabaseName(dir.path);
+  in_default.SetDatabaseName(dir / "");
   in_work.SetSessionName("Work");
-  in_work.SetDatabaseName(dir.path);
+  in_work.SetDatabaseName(dir / "");
   in_default.Open();
   EXPECT_EQ(MessageOf([&] { in_work.Open(); }),
             "InWork: Database handle owned by a different session - Native error: 01084");
@@ -93,11 +93,11 @@ TEST(EasySession, AutomaticNamesPerOwner) {
 
 
 TEST(EasySession, SharedHandleOutlivesItsLender) {
-  ScratchDir dir;
+  ScratchFolder dir;
   TEasyDatabase lender("Lender"), borrower("Borrower");
   for (TEasyDatabase* database : {&lender, &borrower}) {
     database->SetHandleShared(true);
-    database->SetDatabaseName(dir.path);  // a shared handle may share a name
+    database->SetDatabaseName(dir / "");  // a shared handle may share a name
   }
   lender.Open();
   borrower.Open();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "edb/container/container_error.h"
 #include "edb/container/default_part_size.h"
 #include "edb/container/esfs_disk_file.h"
@@ -55,12 +56,6 @@ std::string PartPath(const std::string& directory, const std::string& next) {
   } catch (const Exception&) {
     return std::string();
   }
-}
-
-int64_t ReadInt64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return static_cast<int64_t>(v);
 }
 
 std::string ReadNextName(const uint8_t* header) {
@@ -174,8 +169,7 @@ bool TESFSHugeFile::CreateChain() {
 void TESFSHugeFile::WriteHeader(size_t part, const std::string& next_name) {
   uint8_t header[kPartHeaderSize] = {};
   std::memcpy(header, kPartSignature, 8);
-  uint64_t size = static_cast<uint64_t>(part_size_);
-  for (int i = 0; i < 8; ++i) header[8 + i] = static_cast<uint8_t>(size >> (8 * i));
+  StoreI64(header + 8, part_size_);
   std::memcpy(header + 16, next_name.data(),
               std::min<size_t>(next_name.size(), kNextNameSize - 1));
   parts_[part]->Seek(0, HeaderPosition(part));
@@ -271,7 +265,7 @@ bool TESFSHugeFile::OpenChain() {
     if (first) {
       // A part size that can't hold a header and a page's worth of bytes, or that leaves no
       // room behind the prefix, is damage: the chain can't be mapped.
-      int64_t stored = ReadInt64(header + 8);
+      int64_t stored = LoadI64(header + 8);
       if (stored < kMinPartSize || prefix_ >= stored - kPartHeaderSize) break;
       part_size_ = stored;
       part_data_size_ = stored - kPartHeaderSize;

@@ -6,17 +6,16 @@
 #include <numeric>
 #include <vector>
 
+#include "data/little_endian.h"
 #include "edb/container/container_error.h"
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_memory_file.h"
-#include "edb/container/little_endian.h"
 #include "edb/container/sfs_test_util.h"
 
 namespace hintarium {
 namespace {
 
 using sfs_test::ReadBytes;
-using sfs_test::TempDir;
 using sfs_test::WriteBytes;
 
 std::vector<uint8_t> Pattern(size_t n) {
@@ -30,8 +29,8 @@ std::string NextName(const std::string& part_bytes) {
 }
 
 TEST(TESFSHugeFile, SplitsIntoNumberedPartsThatNameEachOther) {
-  TempDir dir;
-  std::string name = dir.File("base.edb");
+  ScratchFolder dir;
+  std::string name = dir / "base.edb";
   auto data = Pattern(3000);
   {
     TESFSHugeFile file(name, 1000, false, false, false);
@@ -66,14 +65,14 @@ TEST(TESFSHugeFile, SplitsIntoNumberedPartsThatNameEachOther) {
 }
 
 TEST(TESFSHugeFile, PartSizeLimitAndGrowthByWritingBeyondTheEnd) {
-  TempDir dir;
+  ScratchFolder dir;
   try {
-    TESFSHugeFile refused(dir.File("a"), 379, false, false, false);
+    TESFSHugeFile refused(dir / "a", 379, false, false, false);
     FAIL();
   } catch (const EContainerError& e) {
     EXPECT_STREQ(e.what(), "File part size is too small. Minimal part size is 380");
   }
-  TESFSHugeFile file(dir.File("a"), 380, false, false, false);
+  TESFSHugeFile file(dir / "a", 380, false, false, false);
   ASSERT_TRUE(file.Open(true));
   EXPECT_THROW(file.Open(false), EContainerError);  // "File is already open."
   file.Seek(0, 250);
@@ -95,8 +94,8 @@ TEST(TESFSHugeFile, PartSizeLimitAndGrowthByWritingBeyondTheEnd) {
 }
 
 TEST(TESFSHugeFile, FindsTheHeaderBehindForeignBytes) {
-  TempDir dir;
-  std::string name = dir.File("c.edb");
+  ScratchFolder dir;
+  std::string name = dir / "c.edb";
   {
     TESFSHugeFile file(name, -1, false, false, false);
     ASSERT_TRUE(file.Open(true));
@@ -113,9 +112,9 @@ TEST(TESFSHugeFile, FindsTheHeaderBehindForeignBytes) {
 }
 
 TEST(TESFSHugeFile, AChainWithAMissingOrForeignPartStopsThere) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.File("sub"));
-  std::string name = dir.File("sub/d.edb");
+  ScratchFolder dir;
+  std::filesystem::create_directory(dir / "sub");
+  std::string name = dir / "sub/d.edb";
   {
     TESFSHugeFile file(name, 1000, false, false, false);
     ASSERT_TRUE(file.Open(true));
@@ -133,23 +132,23 @@ TEST(TESFSHugeFile, AChainWithAMissingOrForeignPartStopsThere) {
   std::string escaped = first;
   escaped.replace(16, 10, std::string("../d.edb2") + '\0');
   WriteBytes(name, escaped);
-  WriteBytes(dir.File("d.edb2"), first);  // what "../d.edb2" would reach
+  WriteBytes(dir / "d.edb2", first);  // what "../d.edb2" would reach
   ASSERT_TRUE(file.Open(false));
   EXPECT_EQ(file.PartCount(), 1u);
 }
 
 // A chain copied from Windows: the headers name "base.edb1", the disk holds "BASE.EDB1".
 TEST(TESFSHugeFile, PartsAreFoundWithoutRegardToCase) {
-  TempDir dir;
-  std::string name = dir.File("base.edb");
+  ScratchFolder dir;
+  std::string name = dir / "base.edb";
   auto data = Pattern(2000);
   {
     TESFSHugeFile file(name, 1000, false, false, false);
     ASSERT_TRUE(file.Open(true));
     file.WriteBuffer(data.data(), 2000);
   }
-  std::filesystem::rename(name + "1", dir.File("BASE.EDB1"));
-  std::filesystem::rename(name + "2", dir.File("Base.Edb2"));
+  std::filesystem::rename(name + "1", dir / "BASE.EDB1");
+  std::filesystem::rename(name + "2", dir / "Base.Edb2");
   TESFSHugeFile file(name, -1, false, false, false);
   ASSERT_TRUE(file.Open(false));
   EXPECT_EQ(file.PartCount(), 3u);
@@ -164,8 +163,8 @@ TEST(TESFSHugeFile, PartsAreFoundWithoutRegardToCase) {
 }
 
 TEST(TESFSHugeFile, MemoryImageStartsAsACopyAndNeverTouchesTheDisk) {
-  TempDir dir;
-  std::string name = dir.File("m.edb");
+  ScratchFolder dir;
+  std::string name = dir / "m.edb";
   {
     TESFSHugeFile file(name, 1000, false, false, false);
     ASSERT_TRUE(file.Open(true));
@@ -193,8 +192,8 @@ TEST(TESFSHugeFile, MemoryImageStartsAsACopyAndNeverTouchesTheDisk) {
 }
 
 TEST(TESFSDiskFile, ShareModesRefuseASecondWriterAndLetReadersShare) {
-  TempDir dir;
-  std::string name = dir.File("locked");
+  ScratchFolder dir;
+  std::string name = dir / "locked";
   WriteBytes(name, "x");
   TESFSDiskFile writer(name, false, false);
   ASSERT_TRUE(writer.Open(false));

@@ -1,6 +1,6 @@
 #include "edb/container/page_header.h"
 
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 
 namespace hintarium {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <set>
 
+#include "data/little_endian.h"
 #include "edb/container/container_error.h"
 #include "edb/container/free_space_manager.h"
-#include "edb/container/little_endian.h"
 #include "edb/container/page_file_manager.h"
 
 namespace hintarium {

@@ -18,7 +18,6 @@ namespace {
 
 using sfs_test::FlipByte;
 using sfs_test::ReadBytes;
-using sfs_test::TempDir;
 
 constexpr size_t kPart = 280;  // part header in front of logical offset 0
 constexpr uint16_t kReadWrite = fmOpenReadWrite | fmShareDenyWrite;
@@ -52,7 +51,7 @@ std::vector<int32_t> DataPages(TESingleFileSystem& sfs, const std::string& name)
 // A file of 40 pages written in one step lies in consecutive pages from `first` on.
 struct RunFixture {
   explicit RunFixture(const std::string& password) {
-    sfs = Create(dir.File("runs.edb"), password);
+    sfs = Create(dir / "runs.edb", password);
     int32_t h = sfs->FileOpen("run", fmCreate);
     EXPECT_EQ(sfs->FileWrite(h, text.data(), int32_t(text.size())), int32_t(text.size()));
     sfs->FileClose(h);
@@ -62,7 +61,7 @@ struct RunFixture {
   }
   TPageFileManager& pm() { return sfs->PageManager(); }
 
-  TempDir dir;
+  ScratchFolder dir;
   std::string text = Pattern(40 * 4064, 7);
   std::unique_ptr<TESingleFileSystem> sfs;
   std::vector<int32_t> pages;
@@ -113,7 +112,7 @@ TEST(PageRuns, AWriteOfARunStoresTheBytesAndOrderOfPagesWrittenOneByOne) {
   std::vector<TPageHeader> one = headers();
   for (int32_t i = 0; i < 12; ++i) ASSERT_TRUE(f.pm().WritePage(one[size_t(i)], f.first + i, pointers[size_t(i)]));
   f.sfs->Flush();
-  std::string by_page = ReadBytes(f.dir.File("runs.edb"));
+  std::string by_page = ReadBytes(f.dir / "runs.edb");
   auto order_by_page = std::move(order);
   order.clear();
 
@@ -126,7 +125,7 @@ TEST(PageRuns, AWriteOfARunStoresTheBytesAndOrderOfPagesWrittenOneByOne) {
   std::vector<TPageHeader> run = headers();
   ASSERT_EQ(f.pm().WritePages(run.data(), f.first, 12, pointers.data()), 12);
   f.sfs->Flush();
-  EXPECT_EQ(ReadBytes(f.dir.File("runs.edb")), by_page);
+  EXPECT_EQ(ReadBytes(f.dir / "runs.edb"), by_page);
   EXPECT_EQ(order, order_by_page);
   for (size_t i = 0; i < 12; ++i) EXPECT_EQ(run[i].Checksum, one[i].Checksum);
 }
@@ -136,8 +135,8 @@ TEST(PageRuns, ADamagedPageStopsARunAfterThePagesBeforeIt) {
   const int32_t ds = f.pm().DataSize();
   const int32_t bad = f.first + 3;
   f.sfs.reset();
-  FlipByte(f.dir.File("runs.edb"), kPart + size_t(bad) * 4096 + 32 + 10);
-  auto sfs = Open(f.dir.File("runs.edb"), "pw");
+  FlipByte(f.dir / "runs.edb", kPart + size_t(bad) * 4096 + 32 + 10);
+  auto sfs = Open(f.dir / "runs.edb", "pw");
   std::string got(6 * size_t(ds), '\0');
   EXPECT_EQ(sfs->PageManager().ReadPages(f.first, 6, 0, 6 * ds, reinterpret_cast<uint8_t*>(got.data())), 3);
   EXPECT_EQ(sfs->PageManager().LastError(), kEsfsChecksum);
@@ -166,10 +165,10 @@ TEST(PageRuns, ADamagedPageStopsARunAfterThePagesBeforeIt) {
 // partial pages at both ends, checked against a plain copy of the bytes, also after reopening.
 TEST(PageRuns, FilesWrittenAndReadInOddStepsMatchTheirBytes) {
   for (const char* password : {"", "pw"}) {
-    TempDir dir;
+    ScratchFolder dir;
     std::string model[2];
     {
-      auto sfs = Create(dir.File("odd.edb"), password);
+      auto sfs = Create(dir / "odd.edb", password);
       int32_t h[2] = {sfs->FileOpen("a", fmCreate), sfs->FileOpen("b", fmCreate)};
       const int32_t steps[] = {1, 4063, 4064, 4065, 10000, 3, 70000, 8128, 123457};
       uint32_t seed = 1;
@@ -194,7 +193,7 @@ TEST(PageRuns, FilesWrittenAndReadInOddStepsMatchTheirBytes) {
         sfs->FileClose(h[f]);
       }
     }
-    auto sfs = Open(dir.File("odd.edb"), password);
+    auto sfs = Open(dir / "odd.edb", password);
     for (int f = 0; f < 2; ++f) {
       for (int32_t step : {1000, 4064, 4096, 65536, 1 << 20}) {
         int32_t h = sfs->FileOpen(f == 0 ? "a" : "b", kReadWrite);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "edb/container/checksum.h"
 #include "edb/container/cipher.h"
 #include "edb/container/cipher_wipe.h"
@@ -62,14 +63,6 @@ void DrawR(uint8_t* r) {
   WipeBytes(pool, sizeof(pool), 0);
 }
 
-void PutInt32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetInt32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 void SetRandomSourceForTesting(std::function<void(uint8_t*, size_t)> source) {
@@ -87,14 +80,14 @@ PasswordBlock MakePasswordBlock(const std::string& password, const std::string& 
   PasswordBlock block{};
   uint8_t* b = block.data();
   DrawR(b + kROffset);
-  PutInt32(b + kRCrcOffset, Crc16Arc(b + kROffset, kRSize));
+  StoreU32(b + kRCrcOffset, Crc16Arc(b + kROffset, kRSize));
   TCipher_Rijndael(password).EncodeBuffer(b + kROffset, b + kROffset, kRSize);
   if (!question.empty() && !answer.empty()) {
     std::memcpy(b + kQuestionOffset, question.data(), question.size());
     TCipher_Rijndael(kQuestionKey)
         .EncodeBuffer(b + kQuestionOffset, b + kQuestionOffset, kMaxQuestion);
     std::memcpy(b + kRecoveryOffset, password.data(), password.size());
-    PutInt32(b + kRecoveryCrcOffset, Crc16Arc(b + kRecoveryOffset, kMaxPassword));
+    StoreU32(b + kRecoveryCrcOffset, Crc16Arc(b + kRecoveryOffset, kMaxPassword));
     TCipher_Rijndael(answer).EncodeBuffer(b + kRecoveryOffset, b + kRecoveryOffset, kMaxPassword);
   }
   return block;
@@ -105,7 +98,7 @@ bool CheckPassword(const uint8_t* block, const std::string& password, std::strin
   if (password.empty()) return false;
   uint8_t* r = reinterpret_cast<uint8_t*>(key_string.data());
   TCipher_Rijndael(password).DecodeBuffer(block + kROffset, r, kRSize);
-  return Crc16Arc(r, kRSize) == GetInt32(block + kRCrcOffset);
+  return Crc16Arc(r, kRSize) == LoadU32(block + kRCrcOffset);
 }
 
 }  // namespace hintarium

@@ -17,15 +17,15 @@ namespace {
 using namespace pfs_test;
 
 TEST(PFSManager, SharesOpenContainersAndRefusesWhatItCannotOpen) {
-  ScratchDir dir;
+  ScratchFolder dir;
   TPFSManager& manager = TPFSManager::Instance();
-  std::string path = MakeContainer(dir.path + "base.edb", "secret");
+  std::string path = MakeContainer(dir / "base.edb", "secret");
   bool read_only = false;
   TAbstractPlainFileSystem* first = manager.GetPFSHandle(path, "secret", dfmNormal, false,
                                                          read_only, kStoreModeContainer);
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(read_only);
-  EXPECT_EQ(manager.GetPFSHandle(dir.path + "BASE.EDB", "", dfmNormal, false, read_only,
+  EXPECT_EQ(manager.GetPFSHandle(dir / "BASE.EDB", "", dfmNormal, false, read_only,
                                  kStoreModeContainer),
             first);
   EXPECT_EQ(manager.FindPFS(path, kStoreModeContainer), first);
@@ -54,18 +54,18 @@ TEST(PFSManager, SharesOpenContainersAndRefusesWhatItCannotOpen) {
 
   EXPECT_EQ(manager.GetPFSHandle(path, "wrong", dfmNormal, false, read_only, kStoreModeContainer),
             nullptr);
-  EXPECT_EQ(manager.GetPFSHandle(dir.path + "none.edb", "", dfmNormal, false, read_only,
+  EXPECT_EQ(manager.GetPFSHandle(dir / "none.edb", "", dfmNormal, false, read_only,
                                  kStoreModeContainer),
             nullptr);
-  EXPECT_EQ(manager.GetPFSHandle(dir.path, "", dfmNormal, false, read_only, 5), nullptr);
-  EXPECT_EQ(MessageOf([&] { TPFSManager::MakePFS(dir.path, "", false, read_only, 5); }),
+  EXPECT_EQ(manager.GetPFSHandle(dir / "", "", dfmNormal, false, read_only, 5), nullptr);
+  EXPECT_EQ(MessageOf([&] { TPFSManager::MakePFS(dir / "", "", false, read_only, 5); }),
             "TPFSManager.GetPFSHandle - Unsuuported file store mode.");
   EXPECT_EQ(manager.FindPFS(path, kStoreModeContainer), nullptr);
 }
 
 TEST(PFSManager, ContainerWithAnotherWriterOpensReadOnly) {
-  ScratchDir dir;
-  std::string path = MakeContainer(dir.path + "base.edb", "");
+  ScratchFolder dir;
+  std::string path = MakeContainer(dir / "base.edb", "");
   EXPECT_FALSE(ContainerNeedsReadOnly(path));
   TESFSDiskFile writer(path, false, false);  // as another process's open for writing
   ASSERT_TRUE(writer.Open(false));
@@ -79,8 +79,8 @@ TEST(PFSManager, ContainerWithAnotherWriterOpensReadOnly) {
 }
 
 TEST(PFSManager, ContainerWithTheReadOnlyAttributeOpensReadOnly) {
-  ScratchDir dir;
-  std::string path = MakeContainer(dir.path + "base.edb", "");
+  ScratchFolder dir;
+  std::string path = MakeContainer(dir / "base.edb", "");
   {
     TESFSPlainFileSystem pfs(path, false, false, false, dfmNormal, "");
     pfs.CloseFile(pfs.OpenFile("t.dat", true, false, false));

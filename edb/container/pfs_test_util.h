@@ -15,21 +15,12 @@
 #include "edb/container/easy_database.h"
 #include "edb/container/easy_dataset_link.h"
 #include "edb/container/pfs_manager.h"
+#include "platform/scratch_folder.h"
 
 namespace hintarium {
 namespace pfs_test {
 
 namespace fs = std::filesystem;
-
-struct ScratchDir {
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "edb-pfs-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-    path += "/";
-  }
-  ~ScratchDir() { fs::remove_all(path); }
-  std::string path;
-};
 
 inline std::string MessageOf(const std::function<void()>& action) {
   try {

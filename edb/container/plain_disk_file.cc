@@ -21,17 +21,9 @@ TDiskFile::TDiskFile(TAbstractPlainFileSystem* owner, const std::string& directo
 
 TDiskFile::~TDiskFile() { Close(); }
 
-void TDiskFile::SetExclusive(bool exclusive) {
-  bool changed = exclusive != exclusive_;
-  exclusive_ = exclusive;
-  if (changed && IsOpen()) Reopen();
-}
+void TDiskFile::SetExclusive(bool exclusive) { SetReopening(exclusive_, exclusive); }
 
-void TDiskFile::SetReadOnly(bool read_only) {
-  bool changed = read_only != read_only_;
-  read_only_ = read_only;
-  if (changed && IsOpen()) Reopen();
-}
+void TDiskFile::SetReadOnly(bool read_only) { SetReopening(read_only_, read_only); }
 
 bool TDiskFile::TryOpen(bool create) {
   std::string path = ResolveDiskPath(directory_, file_name_);

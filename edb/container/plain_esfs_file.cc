@@ -10,17 +10,9 @@ TESFSFile::TESFSFile(TAbstractPlainFileSystem* owner, TESingleFileSystem* contai
 
 TESFSFile::~TESFSFile() { Close(); }
 
-void TESFSFile::SetExclusive(bool exclusive) {
-  bool changed = exclusive != exclusive_;
-  exclusive_ = exclusive;
-  if (changed && IsOpen()) Reopen();
-}
+void TESFSFile::SetExclusive(bool exclusive) { SetReopening(exclusive_, exclusive); }
 
-void TESFSFile::SetReadOnly(bool read_only) {
-  bool changed = read_only != read_only_;
-  read_only_ = read_only;
-  if (changed && IsOpen()) Reopen();
-}
+void TESFSFile::SetReadOnly(bool read_only) { SetReopening(read_only_, read_only); }
 
 bool TESFSFile::TryOpen(bool create) {
   uint16_t mode = create ? fmCreate

@@ -25,9 +25,9 @@ void WriteDiskFile(const std::string& path, const std::string& bytes) {
 }
 
 TEST(DiskPlainFileSystem, CreatesWritesAndReopensFilesWhateverTheLetterCase) {
-  ScratchDir dir;
-  TDiskPlainFileSystem pfs(dir.path.substr(0, dir.path.size() - 1));  // no trailing "/"
-  EXPECT_EQ(pfs.Directory(), dir.path);
+  ScratchFolder dir;
+  TDiskPlainFileSystem pfs(dir.path());  // no trailing "/"
+  EXPECT_EQ(pfs.Directory(), dir / "");
 
   TAbstractFile* file = pfs.OpenFile("Cheat.dat", true, false, false);
   file->WriteBuffer("hello", 5);
@@ -47,9 +47,9 @@ TEST(DiskPlainFileSystem, CreatesWritesAndReopensFilesWhateverTheLetterCase) {
 
   EXPECT_TRUE(pfs.RenameFile("CHEAT.dat", "walk.dat"));
   EXPECT_FALSE(pfs.FileExists("cheat.dat"));
-  WriteDiskFile(dir.path + "Konsole.DAT", "x");
-  WriteDiskFile(dir.path + "update.idx", "x");
-  fs::create_directory(dir.path + "folder.dat");
+  WriteDiskFile(dir / "Konsole.DAT", "x");
+  WriteDiskFile(dir / "update.idx", "x");
+  fs::create_directory(dir / "folder.dat");
   std::vector<std::string> names{"stale"};
   pfs.FindFiles(".dat", names);
   std::sort(names.begin(), names.end());
@@ -60,36 +60,36 @@ TEST(DiskPlainFileSystem, CreatesWritesAndReopensFilesWhateverTheLetterCase) {
 }
 
 TEST(DiskPlainFileSystem, OpenFailuresAndDoubleOpensGiveTheirMessages) {
-  ScratchDir dir;
-  TDiskPlainFileSystem pfs(dir.path);
+  ScratchFolder dir;
+  TDiskPlainFileSystem pfs(dir / "");
   TAbstractFile* file = pfs.OpenFile("cheat.dat", true, false, false);
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("CHEAT.dat", false, false, false); }),
-            "TDiskPlainFileSystem.OpenFile - File \"" + dir.path + "CHEAT.dat\" is already open.");
+            "TDiskPlainFileSystem.OpenFile - File \"" + dir / "CHEAT.dat\" is already open.");
   // An open file can be neither deleted nor renamed, here or through another opener.
-  TDiskPlainFileSystem other(dir.path);
+  TDiskPlainFileSystem other(dir / "");
   EXPECT_FALSE(pfs.DeleteFile("cheat.dat"));
   EXPECT_FALSE(other.DeleteFile("cheat.dat"));
   EXPECT_FALSE(other.RenameFile("cheat.dat", "walk.dat"));
   pfs.CloseFile(file);
 
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("missing.dat", false, false, false); }),
-            "Cannot open file \"" + dir.path + "missing.dat\"");
+            "Cannot open file \"" + dir / "missing.dat\"");
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("missing.dat", false, true, false); }),
-            "Cannot open file \"" + dir.path + "missing.dat\"");
+            "Cannot open file \"" + dir / "missing.dat\"");
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("no/such/dir.dat", true, false, false); }),
-            "Cannot create file \"" + dir.path + "no/such/dir.dat\"");
+            "Cannot create file \"" + dir / "no/such/dir.dat\"");
   // A FIFO in place of a table file is refused, not waited on.
-  ASSERT_EQ(mkfifo((dir.path + "fifo.dat").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("fifo.dat", false, false, false); }),
-            "Cannot open file \"" + dir.path + "fifo.dat\"");
+            "Cannot open file \"" + dir / "fifo.dat\"");
   EXPECT_EQ(pfs.OpenFileCount(), 0u);
 }
 
 TEST(DiskPlainFileSystem, FileWithTheReadOnlyAttributeComesBackReadOnly) {
-  ScratchDir dir;
-  WriteDiskFile(dir.path + "cheat.dat", "data");
-  chmod((dir.path + "cheat.dat").c_str(), 0444);
-  TDiskPlainFileSystem pfs(dir.path);
+  ScratchFolder dir;
+  WriteDiskFile(dir / "cheat.dat", "data");
+  chmod((dir / "cheat.dat").c_str(), 0444);
+  TDiskPlainFileSystem pfs(dir / "");
   TAbstractFile* file = pfs.OpenFile("cheat.dat", false, false, false);
   EXPECT_TRUE(file->ReadOnly());
   EXPECT_EQ(ReadAll(*file), "data");
@@ -98,27 +98,27 @@ TEST(DiskPlainFileSystem, FileWithTheReadOnlyAttributeComesBackReadOnly) {
             "TAbstractFile.WriteBuffer - Stream write error");
   pfs.CloseFile(file);
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("cheat.dat", true, false, false); }),
-            "Cannot create file \"" + dir.path + "cheat.dat\"");
-  std::ifstream in(dir.path + "cheat.dat");
+            "Cannot create file \"" + dir / "cheat.dat\"");
+  std::ifstream in(dir / "cheat.dat");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "data");
 }
 
 TEST(DiskPlainFileSystem, ExclusiveOpenAndOtherOpensRefuseEachOther) {
-  ScratchDir dir;
-  TDiskPlainFileSystem first(dir.path);
-  TDiskPlainFileSystem second(dir.path);  // as another process would
+  ScratchFolder dir;
+  TDiskPlainFileSystem first(dir / "");
+  TDiskPlainFileSystem second(dir / "");  // as another process would
   TAbstractFile* shared = first.OpenFile("cheat.dat", true, false, false);
   TAbstractFile* also_shared = second.OpenFile("cheat.dat", false, false, false);
   EXPECT_FALSE(also_shared->ReadOnly());
   second.CloseFile(also_shared);
   EXPECT_EQ(MessageOf([&] { second.OpenFile("cheat.dat", false, false, true); }),
-            "Cannot open file \"" + dir.path + "cheat.dat\"");
+            "Cannot open file \"" + dir / "cheat.dat\"");
   // A refused create leaves the bytes of the open file alone.
   shared->WriteBuffer("keep", 4);
   first.CloseFile(shared);
   TAbstractFile* exclusive = first.OpenFile("cheat.dat", false, false, true);
   EXPECT_EQ(MessageOf([&] { second.OpenFile("cheat.dat", true, false, false); }),
-            "Cannot create file \"" + dir.path + "cheat.dat\"");
+            "Cannot create file \"" + dir / "cheat.dat\"");
   EXPECT_EQ(ReadAll(*exclusive), "keep");
   // Giving up exclusivity reopens the file where it was.
   exclusive->SetPosition(3);
@@ -190,13 +190,13 @@ TEST(MemoryFile, SeekBeyondTheEndAndWriteGrowsWithZeros) {
 }
 
 TEST(TemporaryPlainFileSystem, FilesStayOpenAreReusedAndVanish) {
-  ScratchDir dir;
+  ScratchFolder dir;
   std::string directory;
   {
-    TTemporaryPlainFileSystem pfs("temp-key", dir.path);
+    TTemporaryPlainFileSystem pfs("temp-key", dir / "");
     EXPECT_EQ(pfs.Name(), "temp-key");
     directory = pfs.Directory();
-    EXPECT_EQ(directory.rfind(dir.path, 0), 0u);
+    EXPECT_EQ(directory.rfind(dir / "", 0), 0u);
     TAbstractFile* file = pfs.OpenFile("sort.dat", true, false, false);
     file->WriteBuffer("12345", 5);
     pfs.CloseFile(file);  // stays open
@@ -213,7 +213,7 @@ TEST(TemporaryPlainFileSystem, FilesStayOpenAreReusedAndVanish) {
     EXPECT_TRUE(fs::exists(directory + "sort.dat"));
   }
   EXPECT_FALSE(fs::exists(directory));
-  EXPECT_TRUE(fs::is_empty(dir.path));
+  EXPECT_TRUE(fs::is_empty(dir / ""));
 }
 
 }  // namespace

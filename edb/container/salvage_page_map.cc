@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 #include "edb/container/page_file_manager.h"
 
 namespace hintarium {

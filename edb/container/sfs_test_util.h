@@ -7,18 +7,9 @@
 #include <iterator>
 #include <string>
 
-namespace hintarium::sfs_test {
+#include "platform/scratch_folder.h"
 
-// A fresh directory under the system's temporary folder, removed with its files.
-struct TempDir {
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sfs-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
+namespace hintarium::sfs_test {
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

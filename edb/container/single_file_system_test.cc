@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "data/little_endian.h"
 #include "edb/container/cipher.h"
 #include "edb/container/container_header.h"
 #include "edb/container/dir_manager.h"
 #include "edb/container/free_space_manager.h"
-#include "edb/container/little_endian.h"
 #include "edb/container/page_file_manager.h"
 #include "edb/container/page_map_manager.h"
 #include "edb/container/sfs_test_util.h"
@@ -25,7 +25,6 @@ namespace {
 
 using sfs_test::FlipByte;
 using sfs_test::ReadBytes;
-using sfs_test::TempDir;
 using sfs_test::WriteBytes;
 
 constexpr uint16_t kReadWrite = fmOpenReadWrite | fmShareDenyWrite;  // 34
@@ -85,8 +84,8 @@ uint8_t PageType(const std::string& bytes, int page) {
 }
 
 TEST(TESingleFileSystem, FreshContainerHeaderLayout) {
-  TempDir dir;
-  std::string path = dir.File("hintarium.edb");
+  ScratchFolder dir;
+  std::string path = dir / "hintarium.edb";
   Create(path).reset();
   std::string b = ReadBytes(path);
   ASSERT_EQ(b.size(), kPart + 256);
@@ -113,8 +112,8 @@ TEST(TESingleFileSystem, FreshContainerHeaderLayout) {
 }
 
 TEST(TESingleFileSystem, AllocationWalkOfAFreshNormalContainer) {
-  TempDir dir;
-  std::string path = dir.File("walk.edb");
+  ScratchFolder dir;
+  std::string path = dir / "walk.edb";
   auto sfs = Create(path);
   int32_t h = sfs->FileOpen("cheat.dat", fmCreate);
   ASSERT_EQ(h, 0);
@@ -147,8 +146,8 @@ TEST(TESingleFileSystem, AllocationWalkOfAFreshNormalContainer) {
 }
 
 TEST(TESingleFileSystem, AGrowingFileIsWrittenInTheSafeOrder) {
-  TempDir dir;
-  auto sfs = Create(dir.File("order.edb"), "pw");
+  ScratchFolder dir;
+  auto sfs = Create(dir / "order.edb", "pw");
   WriteFile(*sfs, "first", "x");
   int32_t h = sfs->FileOpen("grown", fmCreate);
   ASSERT_EQ(sfs->FileWrite(h, "start", 5), 5);
@@ -174,8 +173,8 @@ TEST(TESingleFileSystem, AGrowingFileIsWrittenInTheSafeOrder) {
 }
 
 TEST(TESingleFileSystem, EncryptedRoundTripOfManyFilesAcrossReopen) {
-  TempDir dir;
-  std::string path = dir.File("many.edb");
+  ScratchFolder dir;
+  std::string path = dir / "many.edb";
   const size_t sizes[] = {0, 1, 4063, 4064, 4065, 70000, 200000};
   {
     auto sfs = Create(path, "864208642");
@@ -203,8 +202,8 @@ TEST(TESingleFileSystem, EncryptedRoundTripOfManyFilesAcrossReopen) {
 }
 
 TEST(TESingleFileSystem, EighthEntryLinksASecondDirectoryPageAndDeletedSlotsAreReused) {
-  TempDir dir;
-  std::string path = dir.File("dir.edb");
+  ScratchFolder dir;
+  std::string path = dir / "dir.edb";
   auto sfs = Create(path);
   for (int i = 0; i < 7; ++i) WriteFile(*sfs, "t" + std::to_string(i), "x");
   EXPECT_EQ(sfs->PageManager().Header().DIRPageCount, 1);
@@ -229,8 +228,8 @@ TEST(TESingleFileSystem, EighthEntryLinksASecondDirectoryPageAndDeletedSlotsAreR
 }
 
 TEST(TESingleFileSystem, SparseWritesReadsAtTheEndAndSetSize) {
-  TempDir dir;
-  auto sfs = Create(dir.File("s.edb"), "pw");
+  ScratchFolder dir;
+  auto sfs = Create(dir / "s.edb", "pw");
   int32_t h = sfs->FileOpen("f", fmCreate);
   sfs->FileSeek(h, 0, 5000);
   ASSERT_EQ(sfs->FileWrite(h, "0123456789", 10), 10);
@@ -256,8 +255,8 @@ TEST(TESingleFileSystem, SparseWritesReadsAtTheEndAndSetSize) {
 }
 
 TEST(TESingleFileSystem, FreeingTheHighestPagesCutsTheFileButKeepsThePageCount) {
-  TempDir dir;
-  std::string path = dir.File("cut.edb");
+  ScratchFolder dir;
+  std::string path = dir / "cut.edb";
   auto sfs = Create(path);
   sfs->FileClose(sfs->FileOpen("first", fmCreate));  // pages 1-4 used, page count 9
   TFreeSpaceManager& fsm = sfs->FreeSpaceManager();
@@ -287,8 +286,8 @@ TEST(TESingleFileSystem, FreeingTheHighestPagesCutsTheFileButKeepsThePageCount) 
 }
 
 TEST(TESingleFileSystem, RenameAndCaseInsensitiveNames) {
-  TempDir dir;
-  auto sfs = Create(dir.File("r.edb"));
+  ScratchFolder dir;
+  auto sfs = Create(dir / "r.edb");
   WriteFile(*sfs, "Cheat.DAT", "one");
   WriteFile(*sfs, "walk.dat", "two");
   EXPECT_TRUE(sfs->FileExists("cheat.dat"));
@@ -310,8 +309,8 @@ TEST(TESingleFileSystem, RenameAndCaseInsensitiveNames) {
 }
 
 TEST(TESingleFileSystem, WrongPasswordAndDamageGiveTheErrorAndChangeNoByte) {
-  TempDir dir;
-  std::string path = dir.File("bad.edb");
+  ScratchFolder dir;
+  std::string path = dir / "bad.edb";
   {
     auto sfs = Create(path, "right");
     WriteFile(*sfs, "data", Text(9000, 'd'));
@@ -369,8 +368,8 @@ TEST(TESingleFileSystem, WrongPasswordAndDamageGiveTheErrorAndChangeNoByte) {
 }
 
 TEST(TESingleFileSystem, ReadOnlyOpenWritesNothing) {
-  TempDir dir;
-  std::string path = dir.File("ro.edb");
+  ScratchFolder dir;
+  std::string path = dir / "ro.edb";
   {
     auto sfs = Create(path);
     WriteFile(*sfs, "a", "alpha");
@@ -392,8 +391,8 @@ TEST(TESingleFileSystem, ReadOnlyOpenWritesNothing) {
 }
 
 TEST(TESingleFileSystem, ASecondWriterIsRefusedReadersShare) {
-  TempDir dir;
-  std::string path = dir.File("two.edb");
+  ScratchFolder dir;
+  std::string path = dir / "two.edb";
   Create(path).reset();
   auto writer = Open(path);
   const std::string in_use = "File two.edb is in use by another program.";
@@ -407,8 +406,8 @@ TEST(TESingleFileSystem, ASecondWriterIsRefusedReadersShare) {
 }
 
 TEST(TESingleFileSystem, MemoryModeLoadsAnExistingContainerAndKeepsChangesInMemory) {
-  TempDir dir;
-  std::string path = dir.File("mem.edb");
+  ScratchFolder dir;
+  std::string path = dir / "mem.edb";
   {
     auto sfs = Create(path, "pw");
     WriteFile(*sfs, "kept", "on disk");
@@ -424,12 +423,12 @@ TEST(TESingleFileSystem, MemoryModeLoadsAnExistingContainerAndKeepsChangesInMemo
 }
 
 TEST(TESingleFileSystem, CompactAndLargeGeometriesRoundTrip) {
-  TempDir dir;
+  ScratchFolder dir;
   struct Geometry {
     int32_t page_size, per_extent;
   } geometries[] = {{kCompactPageSize, kCompactPagesPerExtent}, {kLargePageSize, kLargePagesPerExtent}};
   for (const Geometry& g : geometries) {
-    std::string path = dir.File("g" + std::to_string(g.page_size) + ".edb");
+    std::string path = dir / "g" + std::to_string(g.page_size) + ".edb";
     {
       auto sfs = Create(path, "pw", g.page_size, g.per_extent);
       for (int i = 0; i < 12; ++i) WriteFile(*sfs, "f" + std::to_string(i), Text(size_t(i) * 3000, 'c'));
@@ -446,8 +445,8 @@ TEST(TESingleFileSystem, CompactAndLargeGeometriesRoundTrip) {
 }
 
 TEST(TESingleFileSystem, FilesWithTheirOwnPassword) {
-  TempDir dir;
-  std::string path = dir.File("own.edb");
+  ScratchFolder dir;
+  std::string path = dir / "own.edb";
   {
     auto sfs = Create(path);
     int32_t h = sfs->FileOpen("locked.dat", fmCreate, "inner");
@@ -473,8 +472,8 @@ TEST(TESingleFileSystem, FilesWithTheirOwnPassword) {
 }
 
 TEST(TESingleFileSystem, DirectoriesAndSearchAttributes) {
-  TempDir dir;
-  auto sfs = Create(dir.File("d.edb"));
+  ScratchFolder dir;
+  auto sfs = Create(dir / "d.edb");
   TDIRManager& dirs = sfs->DirManager();
   EXPECT_TRUE(dirs.ForceDirectories("one\\two"));
   EXPECT_TRUE(dirs.DirectoryExists("ONE/Two"));
@@ -515,8 +514,8 @@ void PatchHeaderWord(std::string& b, size_t offset, int32_t value) {
 }
 
 TEST(TESingleFileSystem, ForgedStructuresGiveErrorsNotCrashes) {
-  TempDir dir;
-  std::string path = dir.File("forged.edb");
+  ScratchFolder dir;
+  std::string path = dir / "forged.edb";
   {
     auto sfs = Create(path);
     WriteFile(*sfs, "data", Text(9000, 'd'));  // map page 5, data pages 6-8
@@ -599,12 +598,12 @@ void ExpectMapsMatchPagesInUse(TESingleFileSystem& sfs, bool check_gam) {
 }
 
 TEST(TESingleFileSystem, FreeSpaceMapsMatchThePagesInUse) {
-  TempDir dir;
+  ScratchFolder dir;
   struct Geometry {
     int32_t page_size, per_extent;
   } geometries[] = {{kCompactPageSize, kCompactPagesPerExtent}, {kNormalPageSize, kNormalPagesPerExtent}};
   for (const Geometry& g : geometries) {
-    std::string path = dir.File("maps" + std::to_string(g.page_size) + ".edb");
+    std::string path = dir / "maps" + std::to_string(g.page_size) + ".edb";
     std::map<std::string, std::string> model;  // what every file must hold
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) { seed = seed * 1103515245 + 12345; return (seed >> 8) % n; };

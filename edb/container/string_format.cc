@@ -1,13 +1,14 @@
 #include "edb/container/string_format.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "data/base64.h"
 
 namespace hintarium {
 namespace {
 
-constexpr std::string_view kMime64 =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 // UU and XX text is a run of lines without separators: a length character (bytes on the
 // line, at most 45) followed by the line's groups of four characters.
@@ -29,11 +30,6 @@ int UUValue(char c) {
 
 int XXValue(char c) {
   size_t pos = kXX.find(c);
-  return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-}
-
-int Mime64Value(char c) {
-  size_t pos = kMime64.find(c);
   return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
 }
 
@@ -67,39 +63,6 @@ std::string DecodeHex(std::string_view text, int format) {
     int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
     if (hi < 0 || lo < 0) Invalid(format);
     bytes += static_cast<char>(hi << 4 | lo);
-  }
-  return bytes;
-}
-
-std::string EncodeMime64(const uint8_t* p, size_t n) {
-  std::string text;
-  text.reserve((n + 2) / 3 * 4);
-  for (size_t i = 0; i < n; i += 3) {
-    size_t take = n - i < 3 ? n - i : 3;
-    int v[4];
-    Split(p + i, take, v);
-    for (size_t k = 0; k < 4; ++k) text += k <= take ? kMime64[v[k]] : '=';
-  }
-  return text;
-}
-
-std::string DecodeMime64(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && text.size() - end < 2 && text[end - 1] == '=') --end;
-  if (end < text.size() && text.size() % 4 != 0) Invalid(kFormatMIME64);
-  if (end % 4 == 1) Invalid(kFormatMIME64);
-  std::string bytes;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < end; ++i) {
-    int v = Mime64Value(text[i]);
-    if (v < 0) Invalid(kFormatMIME64);
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes += static_cast<char>((acc >> bits) & 0xFF);
-    }
   }
   return bytes;
 }
@@ -178,7 +141,7 @@ std::string StrToFormat(const void* data, size_t length, int format) {
     case kFormatHEXL:
       return EncodeHex(p, length, "0123456789abcdef");
     case kFormatMIME64:
-      return EncodeMime64(p, length);
+      return EncodeBase64(std::string_view(reinterpret_cast<const char*>(p), length));
     case kFormatUU:
       return EncodeLines(p, length, true);
     case kFormatXX:
@@ -202,7 +165,8 @@ std::string FormatToStr(const void* text, size_t length, int format) {
     case kFormatHEXL:
       return DecodeHex(t, f);
     case kFormatMIME64:
-      return DecodeMime64(t);
+      if (std::optional<std::string> bytes = DecodeBase64(t)) return *bytes;
+      Invalid(f);
     case kFormatUU:
     case kFormatXX:
       return DecodeLines(t, f);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "data/little_endian.h"
 #include "edb/container/compression.h"
-#include "edb/container/little_endian.h"
 #include "edb/tables/table_header.h"
 
 namespace hintarium {
@@ -13,19 +13,6 @@ namespace {
 constexpr size_t kCrcTextCapacity12 = 12;
 // Deflate never expands more than about 1032:1; a prefix beyond that is damage.
 constexpr uint64_t kDeflateMaxRatio = 1032;
-
-double LoadDouble(const uint8_t* p) {
-  uint64_t bits = LoadU64(p);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void StoreDouble(uint8_t* p, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  StoreU64(p, bits);
-}
 
 [[noreturn]] void Damaged(const std::string& table) {
   throw EBlobHeadersError("Table is corrupted - blob headers are damaged. TableName = " + table);
@@ -53,7 +40,7 @@ std::vector<uint8_t> EncodeBlobImage(const TBlobFileHeader& file_header,
   StoreI32(p + 4, static_cast<int32_t>(free_list.size()));
   StoreI32(p + 8, file_header.BlobFieldCount);
   StoreI32(p + 12, file_header.RecordCount);
-  StoreDouble(p + 16, file_header.Version);
+  StoreF64(p + 16, file_header.Version);
 
   int64_t parts_offset = headers_end;
   uint8_t* h = p + kBlobFileHeaderSize;
@@ -105,7 +92,7 @@ TBlobHeaderImage DecodeBlobImage(const uint8_t* data, size_t size, const std::st
   fh.FreePartCount = LoadI32(data + 4);
   fh.BlobFieldCount = LoadI32(data + 8);
   fh.RecordCount = LoadI32(data + 12);
-  fh.Version = LoadDouble(data + 16);
+  fh.Version = LoadF64(data + 16);
   if (fh.BlockSize <= 0 || fh.BlockSize > kMaxBlobBlockSize || fh.FreePartCount < 0 || fh.BlobFieldCount < 0 || fh.RecordCount < 0) {
     Damaged(table);
   }

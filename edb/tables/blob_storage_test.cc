@@ -121,6 +121,21 @@ TEST(BlobStorage, EveryLevelRoundTripsPlainAndEncryptedAcrossReopen) {
   }
 }
 
+// Blob values given to the record writer reach the blob storage; before, the record was only
+// marked as having a memo, and the text was lost.
+TEST(BlobStorage, ValuesGivenWithTheRecordAreStored) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {BlobSchema("t", 1)});
+  TTableAccess table(db.Manager(), "t", Opener());
+  table.Append({{"Titel", Value::Text("a")}, {"text", Value::Text("the memo")}});
+  table.Append({{"Titel", Value::Text("b")}});
+  EXPECT_EQ(ReadMemo(table, 0), "the memo");
+  EXPECT_EQ(ReadMemo(table, 1), "");
+  table.Update(1, {{"Text", Value::Text("added later")}});
+  EXPECT_EQ(ReadMemo(table, 1), "added later");
+  EXPECT_EQ(ReadMemo(table, 0), "the memo");
+}
+
 TEST(BlobStorage, BlocksFollowTheStoredSizeAndAnEmptyValueFreesThem) {
   ScratchDatabase db;
   CreateTables(db.Manager(), {BlobSchema("t", 0)});

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 
+#include "data/field_names.h"
 #include "edb/container/database_manager.h"
 #include "edb/container/easy_database.h"
 #include "edb/container/easy_session.h"

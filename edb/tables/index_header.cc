@@ -1,6 +1,6 @@
 #include "edb/tables/index_header.h"
 
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 #include "edb/tables/table_header.h"
 
 namespace hintarium {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "edb/container/collation.h"
-#include "edb/container/little_endian.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/wide_text.h"
 
@@ -17,13 +17,6 @@ namespace {
 template <typename T>
 int Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-double LoadDouble(const uint8_t* p) {
-  uint64_t bits = LoadU64(p);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 std::string_view Text(const uint8_t* p, int32_t size) {
@@ -125,11 +118,11 @@ int TIndexKey::CompareValues(const Part& part, const uint8_t* a, const uint8_t* 
       return a[0] == b[0] ? 0 : (a[0] != 0 ? 1 : -1);
     case eftFloat:
     case eftCurrency:
-      return Sign(LoadDouble(a), LoadDouble(b));
+      return Sign(LoadF64(a), LoadF64(b));
     case eftDate:
       return Sign(std::max(LoadI32(a), 1), std::max(LoadI32(b), 1));
     case eftDateTime:
-      return CompareDateTimes(LoadDouble(a), LoadDouble(b));
+      return CompareDateTimes(LoadF64(a), LoadF64(b));
     default:  // BCD values all compare equal
       return 0;
   }

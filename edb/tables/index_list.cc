@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/field_names.h"
 #include "edb/container/abstract_file.h"
 #include "edb/container/collation.h"
 #include "edb/container/tbl_exception.h"
@@ -22,28 +23,13 @@ constexpr int32_t kBurstLimit = 100;
 // Above this many bytes of keys a build compares through the record cache instead.
 constexpr size_t kMaxKeyBytes = size_t{64} << 20;
 
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    std::string item = list.substr(start, end - start);
-    const size_t first = item.find_first_not_of(' ');
-    const size_t last = item.find_last_not_of(' ');
-    if (first != std::string::npos) items.push_back(item.substr(first, last - first + 1));
-    start = end + 1;
-  }
-  return items;
-}
-
 bool Contains(const std::vector<std::string>& lower_names, const std::string& name) {
   return std::find(lower_names.begin(), lower_names.end(), AnsiLowerCase(name)) !=
          lower_names.end();
 }
 
 std::vector<std::string> LowerList(const std::string& list) {
-  std::vector<std::string> names = SplitList(list);
+  std::vector<std::string> names = SplitFieldNames(list);
   for (std::string& name : names) name = AnsiLowerCase(name);
   return names;
 }
@@ -99,7 +85,7 @@ bool TIndexList::AutoIndexes() const {
 int32_t TIndexList::AddIndex(const std::string& name, const std::string& fields,
                              const std::string& case_ins_fields, const std::string& desc_fields,
                              uint8_t options, bool defer_save) {
-  const std::vector<std::string> names = SplitList(fields);
+  const std::vector<std::string> names = SplitFieldNames(fields);
   const std::vector<std::string> desc = LowerList(desc_fields);
   const std::vector<std::string> case_ins = LowerList(case_ins_fields);
   TIndexHeader header;

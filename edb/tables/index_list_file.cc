@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "data/little_endian.h"
 #include "edb/container/abstract_file.h"
-#include "edb/container/little_endian.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/index_list.h"
 
@@ -19,12 +19,6 @@ namespace {
 constexpr size_t kIdxHeaderSize = 16;
 // A stored change counter no table reaches: the arrays on file are not to be trusted.
 constexpr int32_t kStaleStamp = INT32_MIN;
-
-void StoreDouble(uint8_t* p, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  StoreU64(p, bits);
-}
 
 }  // namespace
 
@@ -58,7 +52,7 @@ void TIndexList::WriteIndexFile(double version) {
   }
   StoreI32(out.data(), manager_.Header().ChangeCounter);
   StoreI32(out.data() + 4, static_cast<int32_t>(stored.size()));
-  StoreDouble(out.data() + 8, version);
+  StoreF64(out.data() + 8, version);
   for (int32_t i : stored) {
     std::vector<uint8_t> header = EncodeIndexHeader(indexes_[static_cast<size_t>(i)].header, version);
     out.insert(out.end(), header.begin(), header.end());

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "data/exception.h"
+#include "data/field_names.h"
 #include "data/value.h"
 #include "edb/container/easy_session.h"
 #include "edb/tables/easy_data_manager.h"
@@ -199,20 +200,6 @@ TConditionMatcher::TConditionMatcher(TConditionMatcher&&) noexcept = default;
 
 bool TConditionMatcher::Matches(const uint8_t* image) {
   return Satisfies(operator_, key_->CompareRecord(image));
-}
-
-std::vector<std::string> SplitFieldNames(const std::string& names) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= names.size()) {
-    size_t end = names.find(';', start);
-    if (end == std::string::npos) end = names.size();
-    std::string part = names.substr(start, end - start);
-    size_t a = part.find_first_not_of(' '), b = part.find_last_not_of(' ');
-    parts.push_back(a == std::string::npos ? "" : part.substr(a, b - a + 1));
-    start = end + 1;
-  }
-  return parts;
 }
 
 void PrepareValueBuffer(TEasyDataManager& table, TSearchOperation& op, const std::string& text) {

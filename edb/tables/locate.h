@@ -51,9 +51,6 @@ TIndexHeader OneFieldHeader(int32_t field, bool case_insensitive);
 // What an index is chosen for.
 enum class TIndexChoice { Search, IndexFieldNames };
 
-// ";"-separated names, each trimmed of blanks.
-std::vector<std::string> SplitFieldNames(const std::string& names);
-
 // Fills the condition's value from text by the field's type; empty text with = or <> (and
 // is null / is not null, turned into them) makes the value NULL.
 void PrepareValueBuffer(TEasyDataManager& table, TSearchOperation& operation,

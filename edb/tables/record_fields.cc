@@ -4,26 +4,13 @@
 #include <cstring>
 
 #include "data/exception.h"
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/wide_text.h"
 
 namespace hintarium {
 
 namespace {
-
-double LoadDouble(const uint8_t* p) {
-  uint64_t bits = LoadU64(p);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void StoreDouble(uint8_t* p, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  StoreU64(p, bits);
-}
 
 // Host day number -> stored day (1 = 1 January of year 1) and milliseconds of the day.
 void SplitDayNumber(double day_number, int64_t& day, int64_t& ms) {
@@ -66,7 +53,7 @@ Value GetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int
     case eftFloat:
     case eftCurrency:
     case eftBCD:
-      return Value::Float(LoadDouble(p));
+      return Value::Float(LoadF64(p));
     case eftDate: {
       int32_t day = LoadI32(p);
       if (day <= 0) return Value();
@@ -75,7 +62,7 @@ Value GetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int
     case eftTime:
       return Value::DateTime(LoadI32(p) / kMsPerDay);
     case eftDateTime: {
-      double stored = LoadDouble(p);
+      double stored = LoadF64(p);
       double day = std::trunc(stored / kMsPerDay);
       if (day == 0 || !std::isfinite(stored)) return Value();
       return Value::DateTime(JoinDayNumber(static_cast<int64_t>(day), stored - day * kMsPerDay));
@@ -135,7 +122,7 @@ void SetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int3
     case eftFloat:
     case eftCurrency:
     case eftBCD:
-      StoreDouble(p, value.AsFloat());
+      StoreF64(p, value.AsFloat());
       break;
     case eftDate: {
       int64_t day, ms;
@@ -156,7 +143,7 @@ void SetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int3
       int64_t day, ms;
       SplitDayNumber(value.AsDateTime(), day, ms);
       if (day == 0) return record.SetNull(field, true);
-      StoreDouble(p, static_cast<double>(day) * kMsPerDay + static_cast<double>(ms));
+      StoreF64(p, static_cast<double>(day) * kMsPerDay + static_cast<double>(ms));
       break;
     }
     case eftBytes: {

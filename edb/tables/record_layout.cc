@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/exception.h"
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 #include "edb/tables/field_types.h"
 
 namespace hintarium {

@@ -2,7 +2,9 @@
 // the memory figure and the random source pinned. The digests were taken from the engine
 // before its read and write paths were made faster: a change of any stored byte or of the
 // order in which pages are allocated shows here. A change that means to alter the format
-// must say so and take new digests.
+// must say so and take new digests. Taken again when empty blob headers came to carry the
+// running parts offset, and when memos given to the record writer came to be stored (they
+// were dropped before).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -155,7 +157,7 @@ TEST(StoredBytes, ASessionOfWorkLeavesTheSameContainerBytes) {
     const char* database_password;
     const char* digest;
   };
-  for (const Case& c : {Case{"", "5017880:d4aab1d10c42149d"}, Case{"db-pw", "5017880:8f5253799abc2032"}}) {
+  for (const Case& c : {Case{"", "5148952:4e641c76e1c98ad1"}, Case{"db-pw", "5148952:a8ea7ce494cb9366"}}) {
     PinnedWorld world;
     ScratchFolder dir;
     std::string file = dir / "work.edb";

@@ -5,6 +5,7 @@
 #include "data/exception.h"
 #include "edb/container/abstract_file.h"
 #include "edb/container/database_manager.h"
+#include "edb/tables/blob_storage.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/record_fields.h"
 
@@ -93,7 +94,16 @@ int32_t TTableAccess::Append(const std::vector<std::pair<std::string, Value>>& v
   Apply(image, values);
   if (manager_->HasBlobs()) manager_->Blobs()->AddRecord();
   manager_->AppendRecord(image.data(), 0);
+  WriteBlobs(manager_->RecordCount() - 1, values);
   return TRecordImage(manager_->Layout(), image.data()).RecordID();
+}
+
+void TTableAccess::WriteBlobs(int32_t record, const std::vector<std::pair<std::string, Value>>& values) {
+  for (const auto& [name, value] : values) {
+    int32_t field = manager_->InternalGetFieldNo(name, true);
+    if (field < 0 || value.IsNull() || !IsBlobFieldType(Fields()[static_cast<size_t>(field)].DataType)) continue;
+    BlobStorageOf(*manager_).WriteBLOBValue(value.AsText(), field, record);
+  }
 }
 
 void TTableAccess::Update(int32_t record,
@@ -102,6 +112,7 @@ void TTableAccess::Update(int32_t record,
   manager_->ReadRecord(record, image.data());
   Apply(image, values);
   manager_->UpdateRecord(image.data(), 0, record);
+  WriteBlobs(record, values);
 }
 
 void TTableAccess::Delete(int32_t record) {

@@ -55,6 +55,8 @@ class TTableAccess {
 
  private:
   void Apply(std::vector<uint8_t>& image, const std::vector<std::pair<std::string, Value>>& values);
+  // Writes the values of blob fields (memos, graphics, ...) into the blob storage of `record`.
+  void WriteBlobs(int32_t record, const std::vector<std::pair<std::string, Value>>& values);
 
   TTableClientSettings settings_;
   TEasyDataManager* manager_ = nullptr;

@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "edb/container/little_endian.h"
+#include "data/little_endian.h"
 
 namespace hintarium {
 
 namespace {
-
-double LoadDouble(const uint8_t* p) {
-  uint64_t bits = LoadU64(p);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void StoreDouble(uint8_t* p, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  StoreU64(p, bits);
-}
 
 // Offsets of the fixed header fields in one layout.
 struct HeaderLayout {
@@ -64,11 +51,11 @@ std::string LoadShortString(const uint8_t* area, size_t capacity) {
 
 double DetectTableVersion(const uint8_t* head, size_t head_size, int64_t file_size) {
   if (head_size >= 48) {
-    double old_version = LoadDouble(head + 40);
+    double old_version = LoadF64(head + 40);
     if (old_version > 1.11 && old_version < 4.501) return old_version;
   }
   if (file_size > 272 && head_size >= 276) {
-    double version = LoadDouble(head + 268);
+    double version = LoadF64(head + 268);
     if (version > 4.499 && version < 4.501) return version;
   }
   return 2.1;
@@ -82,7 +69,7 @@ std::vector<uint8_t> EncodeTableHeader(const TTableHeader& header) {
   StoreShortString(p + 4, layout.name_capacity, header.AutoIncFieldName);
   StoreI32(p + layout.field_count, header.FieldCount);
   StoreI32(p + layout.record_count, header.RecordCount);
-  StoreDouble(p + layout.version, header.Version);
+  StoreF64(p + layout.version, header.Version);
   p[layout.flags] = header.AutoIncVisible;
   p[layout.flags + 1] = header.BLOBCompression;
   p[layout.flags + 2] = header.Encrypted;

@@ -10,7 +10,7 @@
 #include "edb/container/container_check.h"
 #include "edb/container/container_salvage.h"
 #include "edb/container/database_manager.h"
-#include "edb/container/easy_database.h"
+#include "edb/container/open_database.h"
 #include "edb/container/single_file_system.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/table_salvage.h"
@@ -38,20 +38,12 @@ std::string TableOf(const std::string& file) {
 class Destination {
  public:
   Destination(const std::string& container, const std::string& password, int32_t page_size)
-      : database_(kRebuildDatabase) {
-    database_.SetDatabaseName(kRebuildDatabase);
-    database_.SetDatabaseFileMode(page_size == kCompactPageSize ? dfmCompact
-                                  : page_size == kLargePageSize ? dfmLarge
-                                                                : dfmNormal);
-    database_.SetDatabaseFileName(container);
-    database_.SetPassword(password);
-    database_.Open();
-  }
-  ~Destination() { database_.Close(); }
-  Destination(const Destination&) = delete;
-  Destination& operator=(const Destination&) = delete;
+      : database_(kRebuildDatabase, container, password, false,
+                  page_size == kCompactPageSize ? dfmCompact
+                  : page_size == kLargePageSize ? dfmLarge
+                                                : dfmNormal) {}
 
-  TEasyDatabaseManager& Manager() { return *database_.Handle(); }
+  TEasyDatabaseManager& Manager() { return database_.Manager(); }
   bool HoldsTable(const std::string& table) {
     for (const char* extension : kTableExtensions) {
       if (Manager().FileExists(table + extension, kTableStoreNormal)) return true;
@@ -60,7 +52,7 @@ class Destination {
   }
 
  private:
-  TEasyDatabase database_;
+  OpenDatabase database_;
 };
 
 bool SameFile(const std::string& a, const std::string& b) {

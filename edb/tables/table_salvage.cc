@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "data/exception.h"
+#include "data/little_endian.h"
 #include "edb/container/compression.h"
-#include "edb/container/little_endian.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 

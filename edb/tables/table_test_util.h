@@ -17,6 +17,7 @@
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_access.h"
+#include "platform/scratch_folder.h"
 
 namespace hintarium {
 namespace table_test {
@@ -26,16 +27,10 @@ namespace fs = std::filesystem;
 // A directory database in a fresh folder, open for the test's lifetime.
 struct ScratchDatabase {
   ScratchDatabase() : database("TablesDb") {
-    std::string pattern = (fs::temp_directory_path() / "edb-tables-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-    database.SetDatabaseName(path);
+    database.SetDatabaseName(folder.path());
     database.Open();
-    path += "/";
   }
-  ~ScratchDatabase() {
-    database.Close();
-    fs::remove_all(path);
-  }
+  ~ScratchDatabase() { database.Close(); }
   TEasyDatabaseManager& Manager() { return *database.Handle(); }
   std::string Read(const std::string& name) const {
     std::ifstream in(path + name, std::ios::binary);
@@ -49,8 +44,9 @@ struct ScratchDatabase {
     return static_cast<int64_t>(fs::file_size(path + name));
   }
 
+  ScratchFolder folder;  // made before the database opens, removed after it closes
   TEasyDatabase database;
-  std::string path;
+  std::string path = folder / "";
 };
 
 inline std::string MessageOf(const std::function<void()>& action) {
