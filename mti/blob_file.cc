@@ -177,7 +177,8 @@ int32_t TBlobFile::WriteNew(const std::string& value, int32_t owner, int32_t fie
 }
 
 std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first) {
-  BlockHeader h = ReadHeader(first);
+  const BlockHeader head = ReadHeader(first);
+  BlockHeader h = head;
   if (h.used < 0 || h.total < 0) Fail();
   const int64_t area = block_size_ - kBlockHeader;
   std::vector<int32_t> blocks;
@@ -193,7 +194,6 @@ std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first) {
     offset = h.next;
     h = ReadHeader(offset);
   }
-  BlockHeader head = ReadHeader(first);
   if (length != head.total) Fail();
   return blocks;
 }

@@ -1,5 +1,6 @@
 #include "mti/index_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -159,8 +160,35 @@ class IndexChecker {
       Fault("page 0 counts " + std::to_string(stated) + " free pages, the chain holds " + std::to_string(walked));
   }
 
+  // Records seen so far: a bit each for the live records' range, a set for numbers beyond it
+  // (which name no live record, but may still be listed twice).
+  class SeenRecords {
+   public:
+    explicit SeenRecords(const std::vector<int32_t>& live) {
+      int32_t last = live.empty() ? -1 : *std::max_element(live.begin(), live.end());
+      bits_.resize(size_t(last + 1));
+    }
+    // False when `record` was seen before.
+    bool Insert(int32_t record) {
+      if (record >= 0 && size_t(record) < bits_.size()) {
+        if (bits_[size_t(record)]) return false;
+        bits_[size_t(record)] = true;
+        return true;
+      }
+      return beyond_.insert(record).second;
+    }
+    bool Contains(int32_t record) const {
+      if (record >= 0 && size_t(record) < bits_.size()) return bits_[size_t(record)];
+      return beyond_.count(record) != 0;
+    }
+
+   private:
+    std::vector<bool> bits_;
+    std::set<int32_t> beyond_;
+  };
+
   void CheckEntries() {
-    std::set<int32_t> seen;
+    SeenRecords seen(source_.live_records);
     std::vector<uint8_t> previous, image;
     int64_t position = 0;
     for (const Entry& e : entries_) {
@@ -170,27 +198,28 @@ class IndexChecker {
       for (int i = 1; i <= count; ++i) {
         ++position;
         int32_t record = LoadI32(Page(e.page) + 4 * i);
-        std::string at = "entry " + std::to_string(position) + " (record " + std::to_string(record) + ") ";
-        if (!seen.insert(record).second) Fault(at + "is listed twice");
+        // Built only for a fault: most entries have none.
+        auto at = [&] { return "entry " + std::to_string(position) + " (record " + std::to_string(record) + ") "; };
+        if (!seen.Insert(record)) Fault(at() + "is listed twice");
         image.clear();
         if (!source_.read_record || !source_.read_record(record, &image)) {
-          Fault(at + "names no live record");
+          Fault(at() + "names no live record");
           previous.clear();
           continue;
         }
         if (!previous.empty() && source_.compare && source_.compare(previous.data(), image.data()) >= 0)
-          Fault(at + "is out of order");
+          Fault(at() + "is out of order");
         if (geo_.prefixes && image.size() >= size_t(def_.record_size)) {
           KeyPrefix built = layout_.Build(image.data());
           if (std::memcmp(built.data(), Page(e.page) + kPagePrefixOffset + kKeyPrefixSize * (i - 1),
                           kKeyPrefixSize) != 0)
-            Fault(at + "has a stored key prefix that differs from its record");
+            Fault(at() + "has a stored key prefix that differs from its record");
         }
         previous.swap(image);
       }
     }
     for (int32_t r : source_.live_records)
-      if (!seen.count(r)) Fault("record " + std::to_string(r) + " is missing");
+      if (!seen.Contains(r)) Fault("record " + std::to_string(r) + " is missing");
   }
 
   const TableDefinition& def_;

@@ -1,6 +1,5 @@
 #include "mti/table_check.h"
 
-#include <map>
 #include <set>
 
 #include "data/little_endian.h"
@@ -18,17 +17,24 @@ namespace hintarium {
 
 namespace {
 
+// The data file read once: every pass of the check (records, free chain, each index, blobs)
+// takes its record images from here instead of the disk.
 struct DataFile {
   const TableDefinition& def;
-  RandomFile file;
+  std::string bytes;
   int32_t count = 0;
 
   explicit DataFile(const TableDefinition& d) : def(d) {}
+  // The image of record `r`, or null when it is outside the file.
+  const uint8_t* At(int32_t r) const {
+    if (r < 0 || r >= count) return nullptr;
+    return reinterpret_cast<const uint8_t*>(bytes.data()) + int64_t(r) * def.record_size;
+  }
   bool Read(int32_t r, std::vector<uint8_t>* image) const {
-    if (r < 0 || r >= count) return false;
-    image->assign(size_t(def.record_size), 0);
-    return file.ReadAt(int64_t(r) * def.record_size, image->data(), def.record_size) ==
-           def.record_size;
+    const uint8_t* at = At(r);
+    if (at == nullptr) return false;
+    image->assign(at, at + def.record_size);
+    return true;
   }
 };
 
@@ -50,12 +56,8 @@ bool ReadTableHeader(const TableDefinition& def, const TableFiles& files, TableH
 
 void CheckRecords(const DataFile& data, std::vector<int32_t>* live, std::set<int32_t>* free,
                   std::vector<std::string>* faults) {
-  std::vector<uint8_t> image;
   for (int32_t r = 0; r < data.count; ++r) {
-    if (!data.Read(r, &image)) {
-      faults->push_back("Data file: record " + std::to_string(r) + " cannot be read");
-      continue;
-    }
+    const uint8_t* image = data.At(r);
     if (image[0] == 255) {
       free->insert(r);
       continue;
@@ -71,10 +73,10 @@ void CheckRecords(const DataFile& data, std::vector<int32_t>* live, std::set<int
 void CheckFreeChain(const DataFile& data, const TableHeaderRecord& header,
                     const std::set<int32_t>& free, std::vector<std::string>* faults) {
   std::set<int32_t> seen;
-  std::vector<uint8_t> image;
   int32_t r = header.first_free;
   while (r != -1) {
-    if (!data.Read(r, &image)) {
+    const uint8_t* image = data.At(r);
+    if (image == nullptr) {
       faults->push_back("Free chain: link to record " + std::to_string(r) + " outside the file");
       break;
     }
@@ -86,7 +88,7 @@ void CheckFreeChain(const DataFile& data, const TableHeaderRecord& header,
       faults->push_back("Free chain: record " + std::to_string(r) + " occurs twice");
       break;
     }
-    r = LoadI32(image.data() + 4);
+    r = LoadI32(image + 4);
   }
   if (int32_t(seen.size()) != header.free_count)
     faults->push_back("Free chain: holds " + std::to_string(seen.size()) +
@@ -109,38 +111,50 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
     return;
   }
   const TableDefinition& def = data.def;
-  std::map<int32_t, std::string> claimed;  // block offset -> owner description
-  for (int32_t offset : blob.FreeList()) claimed[offset] = "the free chain";
-  std::vector<uint8_t> image;
+  // Who holds each block: the free chain or a value (record and field). The blob file hands out
+  // only offsets of blocks inside it.
+  struct Owner {
+    int32_t record = -2;  // -2 none, -1 the free chain
+    int field = 0;
+  };
+  std::vector<Owner> owners(size_t(blob.BlockCount()));
+  auto owner_of = [&](int32_t offset) -> Owner& { return owners[size_t(offset / blob.BlockSize())]; };
+  auto describe = [&](const Owner& o) {
+    if (o.record == -1) return std::string("the free chain");
+    return "record " + std::to_string(o.record) + " field " + FieldName(def, o.field);
+  };
+  for (int32_t offset : blob.FreeList()) owner_of(offset).record = -1;
   for (int32_t r : live) {
-    if (!data.Read(r, &image)) continue;
+    const uint8_t* image = data.At(r);
     for (int f = 0; f < int(def.fields.size()); ++f) {
       if (!IsBlobType(def.fields[size_t(f)].type)) continue;
-      int32_t first = LoadI32(image.data() + def.fields[size_t(f)].offset);
-      std::string who = "record " + std::to_string(r) + " field " + FieldName(def, f);
+      int32_t first = LoadI32(image + def.fields[size_t(f)].offset);
+      Owner self{r, f};
       if (image[size_t(f)] != 1) {
-        if (first != 0) faults->push_back("Blob file: null " + who + " has a reference");
+        if (first != 0) faults->push_back("Blob file: null " + describe(self) + " has a reference");
         continue;
       }
       try {
         TBlobFile::BlockHeader h = blob.ReadHeader(first);
         if (h.owner != r || h.field != f)
-          faults->push_back("Blob file: chain of " + who + " belongs to record " +
+          faults->push_back("Blob file: chain of " + describe(self) + " belongs to record " +
                             std::to_string(h.owner) + " field " + std::to_string(h.field));
         for (int32_t offset : blob.ChainBlocks(first)) {
-          auto [it, fresh] = claimed.emplace(offset, who);
-          if (!fresh)
-            faults->push_back("Blob file: block " + std::to_string(offset) + " of " + who +
-                              " also belongs to " + it->second);
+          Owner& owner = owner_of(offset);
+          if (owner.record == -2)
+            owner = self;
+          else
+            faults->push_back("Blob file: block " + std::to_string(offset) + " of " + describe(self) +
+                              " also belongs to " + describe(owner));
         }
       } catch (const std::exception&) {
-        faults->push_back("Blob file: chain of " + who + " is damaged");
+        faults->push_back("Blob file: chain of " + describe(self) + " is damaged");
       }
     }
   }
   for (int32_t b = 1; b < blob.BlockCount(); ++b) {
     int32_t offset = b * blob.BlockSize();
-    if (!claimed.count(offset))
+    if (owners[size_t(b)].record == -2)
       faults->push_back("Blob file: block " + std::to_string(offset) + " belongs to no value");
   }
   blob.Close(nullptr);
@@ -168,11 +182,18 @@ std::vector<std::string> RunChecks(const std::string& definition_name) {
     return {std::string("Definition: ") + e.what()};
   }
   DataFile data(def);
-  if (!data.file.Open(files.Data(), false)) {
-    std::string missing = files.MissingFile(int(def.indexes.size()), def.HasBlobFile());
-    return {"Data file: cannot be opened" + (missing.empty() ? "" : " (" + missing + ")")};
+  {
+    RandomFile file;
+    if (!file.Open(files.Data(), false)) {
+      std::string missing = files.MissingFile(int(def.indexes.size()), def.HasBlobFile());
+      return {"Data file: cannot be opened" + (missing.empty() ? "" : " (" + missing + ")")};
+    }
+    int64_t size = file.Size();
+    if (size < 0) return {"Data file: cannot be read"};
+    data.bytes.resize(size_t(size));
+    if (file.ReadAt(0, data.bytes.data(), size) != size) return {"Data file: cannot be read"};
   }
-  int64_t size = data.file.Size();
+  int64_t size = int64_t(data.bytes.size());
   if (size % def.record_size != 0)
     faults.push_back("Data file: size " + std::to_string(size) +
                      " is not a multiple of the record size " + std::to_string(def.record_size));

@@ -71,6 +71,8 @@ FileIo& SystemFileIo() {
   return io;
 }
 
+bool CanWriteFile(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
 std::string OpenFailureText(int error) {
   switch (error) {
     case EACCES:

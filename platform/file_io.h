@@ -33,6 +33,10 @@ class FileIo {
 // The operating system's files.
 FileIo& SystemFileIo();
 
+// Whether this process may write the file at `path`: the system's answer (access with write
+// permission); false for a missing file.
+bool CanWriteFile(const std::string& path);
+
 // What a failed open means for the user: "permission denied", "not a regular file", ...
 std::string OpenFailureText(int error);
 

@@ -7,19 +7,17 @@
 
 #include "data/exception.h"
 #include "data/text_codec.h"
-#include "edb/container/container_check.h"
 #include "edb/container/database_manager.h"
 #include "edb/container/easy_database.h"
 #include "edb/container/single_file_system.h"
-#include "edb/tables/blob_storage.h"
 #include "edb/tables/easy_field.h"
 #include "edb/tables/easy_table.h"
 #include "edb/tables/field_types.h"
-#include "edb/tables/index_list.h"
 #include "edb/tables/table_access.h"
 #include "tools/exit_codes.h"
 #include "tools/json_values.h"
 #include "tools/replace_guard.h"
+#include "update/edb_base_check.h"
 
 namespace hintarium::tool {
 namespace {
@@ -56,18 +54,6 @@ class ToolDatabase {
  private:
   TEasyDatabase database_;
 };
-
-// The tables of a container: the inner files named "<table>.dat".
-std::vector<std::string> TableNames(const std::string& container, const std::string& password) {
-  auto sfs = OpenReadOnly(container, password);
-  std::vector<std::string> names;
-  TESFSSearchRec rec;
-  for (int found = sfs->FindFirst("*.dat", faAnyFile, rec); found == 0; found = sfs->FindNext(rec)) {
-    if (!(rec.Attr & faDirectory) && rec.Name.size() > 4) names.push_back(rec.Name.substr(0, rec.Name.size() - 4));
-  }
-  sfs->FindClose(rec);
-  return names;
-}
 
 uint8_t IndexOptions(const nlohmann::json& options) {
   uint8_t bits = 0;
@@ -137,27 +123,7 @@ void CatContainerFile(const std::string& container, const std::string& name, con
 
 bool CheckEdbDatabase(const std::string& container, const std::string& password, const std::string& table_password,
                       std::ostream& out) {
-  std::vector<std::string> faults = CheckContainer(container, password);
-  if (faults.empty()) {
-    std::vector<std::string> tables = TableNames(container, password);
-    ToolDatabase database(container, password, true);
-    for (const std::string& table : tables) {
-      auto add = [&](const std::vector<std::string>& found) {
-        for (const std::string& f : found) faults.push_back(table + ": " + f);
-      };
-      add(CheckTableData(database.Manager(), table, table_password));
-      try {
-        TTableClientSettings settings;
-        settings.Password = table_password;
-        settings.ReadOnly = true;
-        TTableAccess access(database.Manager(), table, settings);
-        add(IndexListOf(access.Manager()).Check());
-        add(BlobStorageOf(access.Manager()).Check());
-      } catch (const std::exception& e) {
-        faults.push_back(table + ": " + e.what());
-      }
-    }
-  }
+  std::vector<std::string> faults = CheckEdbBase(container, password, table_password);
   if (faults.empty()) out << "ok\n";
   for (const std::string& fault : faults) out << fault << "\n";
   return faults.empty();

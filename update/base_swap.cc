@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "data/exception.h"
-#include "update/file_sync.h"
+#include "platform/file_sync.h"
 #include "update/working_copy.h"
 
 namespace fs = std::filesystem;
@@ -151,7 +151,7 @@ void SwapInWorkingCopy(const SwapPlan& plan, const SwapStepHook& before_step) {
     throw Exception("Could not make the backup folder " + plan.backup + ": " +
                     (error ? error.message() : std::string("the name is taken")));
   }
-  SyncFolder(plan.folder);
+  // The backup folder's entry reaches the disk with the folder's sync after the old files moved.
   for (const std::string& name : plan.old_files) {
     Step(before_step, "move old " + name);
     Rename(plan.folder + name, plan.backup + name);

@@ -7,13 +7,14 @@
 #include <system_error>
 
 #include "data/text_codec.h"
+#include "edb/container/esfs_disk_file.h"
 #include "mti/definition_lock.h"
+#include "platform/file_sync.h"
+#include "platform/folder_lock.h"
 #include "update/backup_pruning.h"
-#include "update/base_folder_lock.h"
 #include "update/base_backup.h"
 #include "update/base_file_name.h"
 #include "update/edb_transfer.h"
-#include "update/file_sync.h"
 #include "update/mti_transfer.h"
 #include "update/repair_hint.h"
 #include "update/tables_in_use.h"
@@ -139,6 +140,18 @@ std::vector<std::unique_ptr<DefinitionLock>> HoldMtiTables(const std::vector<std
   return locks;
 }
 
+// Holds the container of an .edb base and its part files open for reading, writers refused,
+// from before the copy until after the swap, as HoldMtiTables does for the .mti tables.
+std::vector<std::unique_ptr<WriterRefusal>> HoldEdbFiles(const std::vector<std::string>& files) {
+  std::vector<std::unique_ptr<WriterRefusal>> holds;
+  for (const std::string& path : files) {
+    auto hold = std::make_unique<WriterRefusal>();
+    if (!hold->Hold(path)) throw Exception(path + " cannot be opened for exclusive use.");
+    holds.push_back(std::move(hold));
+  }
+  return holds;
+}
+
 void SyncWorkingCopy(const std::string& working) {
   for (const std::string& name : FileNamesIn(working)) SyncFile(working + name);
   SyncFolder(working);
@@ -176,7 +189,7 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     throw BaseNotFound(test_file + " is not there: the folder holds no base; nothing to update there");
   }
 
-  BaseFolderLock folder_lock;
+  FolderLock folder_lock;
   if (!folder_lock.TryLock(base.folder)) {
     throw BaseUpdateError("stopped while " + StepText(BaseUpdateStep::kCopy) +
                               ": another update of this base is running.\r\nThe base was left as that update leaves it.",
@@ -186,8 +199,13 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
   std::string working;
   BaseUpdateStep step = BaseUpdateStep::kCopy;
   std::vector<std::unique_ptr<DefinitionLock>> held;
+  std::vector<std::unique_ptr<WriterRefusal>> held_edb;
   try {
-    held = HoldMtiTables(files);
+    if (StorageOf(base.version) == BaseStorage::kEdb) {
+      held_edb = HoldEdbFiles(files);
+    } else {
+      held = HoldMtiTables(files);
+    }
     working = MakeWorkingCopy(base.folder, files);
     step = BaseUpdateStep::kTest;
     TestBase(in_use, base.version, working);
@@ -205,6 +223,12 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     Fail(tables, in_use, base, working, step, e.what());
   }
 
+  // The working copy goes to the disk while it is checked: the checks only read it.
+  std::future<void> synced = std::async(std::launch::async, [working] { SyncWorkingCopy(working); });
+  auto fail_check = [&](const std::string& fault, const std::string& table) {
+    synced.wait();
+    Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, fault, table);
+  };
   // The .mti tables are checked side by side: each check only reads its own table's files.
   std::vector<std::future<std::vector<std::string>>> checks;
   for (const std::string& path : in_use.MtiPaths()) {
@@ -220,8 +244,7 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     std::vector<std::string> faults = checks[i].get();
     if (!faults.empty()) {
       for (size_t j = i + 1; j < checks.size(); ++j) checks[j].wait();
-      Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, faults.front(),
-           fs::path(in_use.MtiPaths()[i]).filename().string());
+      fail_check(faults.front(), fs::path(in_use.MtiPaths()[i]).filename().string());
     }
   }
   for (const std::string& file : in_use.EdbFiles()) {
@@ -233,14 +256,13 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     }
     if (!faults.empty()) {
       std::string table = faults.front().substr(0, faults.front().find(':'));
-      Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, faults.front(),
-           table.size() < faults.front().size() ? table : "");
+      fail_check(faults.front(), table.size() < faults.front().size() ? table : "");
     }
   }
 
   SwapPlan plan;
   try {
-    SyncWorkingCopy(working);
+    synced.get();
     plan.folder = base.folder;
     plan.working = working;
     plan.backup = NewBackupFolderName(base.folder, options.now);

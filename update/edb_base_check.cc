@@ -30,7 +30,8 @@ std::vector<std::string> TableNames(const std::string& container, const std::str
 
 }  // namespace
 
-std::vector<std::string> CheckEdbBase(const std::string& container, const std::string& password) {
+std::vector<std::string> CheckEdbBase(const std::string& container, const std::string& password,
+                                      const std::string& table_password) {
   std::vector<std::string> faults = CheckContainer(container, password);
   if (!faults.empty()) return faults;
   try {
@@ -45,9 +46,10 @@ std::vector<std::string> CheckEdbBase(const std::string& container, const std::s
       auto add = [&](const std::vector<std::string>& found) {
         for (const std::string& fault : found) faults.push_back(table + ": " + fault);
       };
-      add(CheckTableData(*database.Handle(), table, ""));
+      add(CheckTableData(*database.Handle(), table, table_password));
       try {
         TTableClientSettings settings;
+        settings.Password = table_password;
         settings.ReadOnly = true;
         TTableAccess access(*database.Handle(), table, settings);
         add(IndexListOf(access.Manager()).Check());

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "edb/container/esfs_disk_file.h"
 #include "platform/fake_process_control.h"
 #include "platform/fake_registry.h"
 #include "platform/fake_shell.h"
 #include "platform/fake_window_finder.h"
 #include "update/edb_demo_base.h"
+#include "update/base_update.h"
 #include "update/edb_transfer.h"
 #include "update/fake_update_run_ui.h"
 #include "update/file_base_tables.h"
@@ -203,6 +205,49 @@ TEST_F(EdbFileTransferTest, TheUpdateRunTransfersTheBaseOrPassesItByOnAWrongPass
   EXPECT_EQ(ui.events, (std::vector<std::string>{"wait cursor", "line " + folder_, "transferred 2004", "check mark 5",
                                                  "normal cursor"}));
   EXPECT_EQ(Read("update").size(), 2u);
+  EXPECT_EQ(Text(RowWith(Read("cheat"), "Alpha"), "Text"), "Alpha issue");
+}
+
+// A writer of the container, as another program's open of the base.
+bool WriterOpens(const std::string& file) {
+  TESFSDiskFile writer(file, false, false);
+  return writer.Open(false);
+}
+
+TEST_F(EdbFileTransferTest, WritersAreRefusedFromBeforeTheCopyUntilAfterTheSwap) {
+  InstalledBase base;
+  base.version = BaseVersion::k2004;
+  base.installed = true;
+  base.folder = folder_;
+  std::string before = Bytes(File());
+  {
+    TESFSDiskFile writer(File(), false, false);  // started before the update
+    ASSERT_TRUE(writer.Open(false));
+    try {
+      UpdateBaseOnWorkingCopy(tables_, base, progress_, BaseUpdateOptions{});
+      ADD_FAILURE() << "the update went on beside a writer";
+    } catch (const BaseUpdateError& e) {
+      EXPECT_EQ(e.Step(), BaseUpdateStep::kCopy);
+      EXPECT_NE(std::string(e.what()).find(File() + " cannot be opened for exclusive use."), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(Bytes(File()), before);
+
+  std::vector<std::string> refused_at;  // steps of the swap at which a writer was refused
+  BaseUpdateOptions options;
+  options.swap_hook = [&](const std::string& step) {
+    TESFSDiskFile reader(File(), false, true);
+    EXPECT_TRUE(step.starts_with("move new") || reader.Open(false)) << "readers share the base: " << step;
+    if (!step.starts_with("move new") && !WriterOpens(File())) refused_at.push_back(step);
+  };
+  bool writer_refused_before_transfer = false;
+  UpdateBaseOnWorkingCopy(tables_, base, progress_, options, [&] {
+    writer_refused_before_transfer = !WriterOpens(File());
+    return true;
+  });
+  EXPECT_TRUE(writer_refused_before_transfer);
+  EXPECT_EQ(refused_at, (std::vector<std::string>{"journal", "backup folder", "move old hintarium.edb"}));
+  EXPECT_TRUE(WriterOpens(File())) << "the hold ends with the update";
   EXPECT_EQ(Text(RowWith(Read("cheat"), "Alpha"), "Text"), "Alpha issue");
 }
 

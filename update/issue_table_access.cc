@@ -6,21 +6,7 @@
 #include "data/text_codec.h"
 #include "mti/mini_table.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace hintarium {
-
-bool CanWriteFile(const std::string& path) {
-#ifdef _WIN32
-  return _access(path.c_str(), 2) == 0;
-#else
-  return ::access(path.c_str(), W_OK) == 0;
-#endif
-}
 
 bool TableFilesWritable(const std::string& definition_path, const WritableCheck& can_write) {
   if (!can_write(definition_path)) return false;

@@ -3,15 +3,14 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_io.h"
+
 namespace hintarium {
 
 class TMiniTable;
 
 // Whether this process may write the file at `path`.
 using WritableCheck = std::function<bool(const std::string& path)>;
-
-// The operating system's answer (access with write permission).
-bool CanWriteFile(const std::string& path);
 
 // True when the definition file of the .mti table `definition_path` and every file beside it
 // with the same stem (data, index and blob files, in any letter case) can be written.

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "update/base_folder_lock.h"
+#include "platform/folder_lock.h"
 #include "update/installed_base.h"
 
 namespace hintarium {
@@ -21,7 +21,7 @@ std::vector<BaseRecovery> RecoverInterruptedUpdates(const Registry& registry) {
     if (seen) continue;
     folders.push_back(base.folder);
     BaseRecovery recovery{version, base.folder, SwapRecovery::kNothing, ""};
-    BaseFolderLock lock;
+    FolderLock lock;
     if (!lock.TryLock(base.folder)) continue;  // an update is running there: nothing is left over
     try {
       recovery.done = RecoverSwap(base.folder);

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "data/exception.h"
-#include "update/file_sync.h"
+#include "platform/file_sync.h"
 
 namespace fs = std::filesystem;
 

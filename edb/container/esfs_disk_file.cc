@@ -19,16 +19,36 @@ namespace {
 // far beyond any real data).
 constexpr off_t kWriterLockOffset = 0x7FFFFFFFFFFFFFF0;
 
-bool LockWriter(int fd) {
+bool LockWriterByte(int fd, short type) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = kWriterLockOffset;
   lock.l_len = 1;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+bool LockWriter(int fd) { return LockWriterByte(fd, F_WRLCK); }
+
 }  // namespace
+
+WriterRefusal::~WriterRefusal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool WriterRefusal::Hold(const std::string& path) {
+  if (fd_ >= 0) return true;
+  int fd = SystemFileIo().Open(path, O_RDONLY, 0);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0 || !LockWriterByte(fd, F_RDLCK)) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
 
 TESFSDiskFile::~TESFSDiskFile() {
   if (fd_ >= 0) ::close(fd_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "edb/container/esfs_file.h"
 
 namespace hintarium {
@@ -44,6 +46,23 @@ class TESFSDiskFile : public TESFSAbstractFile {
   bool lock_refused_ = false;
   int open_error_ = 0;
   bool written_ = false;  // since the last flush: a flush with nothing written syncs nothing
+};
+
+// Holds a container file (or one of its part files) open for reading the way the engine's
+// readers do, with the writer's lock taken for reading: while it is held no writer, in this
+// process or another, can open the file; readers can. Ends when destroyed.
+class WriterRefusal {
+ public:
+  WriterRefusal() = default;
+  ~WriterRefusal();
+  WriterRefusal(const WriterRefusal&) = delete;
+  WriterRefusal& operator=(const WriterRefusal&) = delete;
+
+  // False (errno set) when the file can't be opened or a writer or an exclusive open has it.
+  bool Hold(const std::string& path);
+
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace hintarium

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "edb/container/abstract_file.h"
 #include "edb/container/cipher.h"
@@ -211,11 +212,35 @@ std::vector<uint8_t> TBlobStorage::ReadRuns(const TBlobHeader& header) {
     if (position + bytes > bdf->GetSize()) {
       throw Exception(Error(kRead, "blob runs lie outside the blob file."));
     }
-    bdf->SetPosition(static_cast<int32_t>(position));
-    bdf->ReadBuffer(buffer.data() + offset, static_cast<int32_t>(bytes));
+    ReadBlocks(position, bytes, buffer.data() + offset);
     offset += static_cast<size_t>(bytes);
   }
   return buffer;
+}
+
+void TBlobStorage::ReadBlocks(int64_t position, int64_t bytes, uint8_t* to) {
+  constexpr int64_t kReadAheadBytes = int64_t{1} << 20;
+  TAbstractFile* bdf = manager_.BdfFile();
+  ReadAhead& window = read_ahead_;
+  auto inside = [&] {
+    return position >= window.start && position + bytes <= window.start + static_cast<int64_t>(window.bytes.size());
+  };
+  if (window.on && !inside()) {
+    window.bytes.resize(static_cast<size_t>(std::min<int64_t>(std::max(bytes, kReadAheadBytes), bdf->GetSize() - position)));
+    try {
+      bdf->SetPosition(static_cast<int32_t>(position));
+      bdf->ReadBuffer(window.bytes.data(), static_cast<int32_t>(window.bytes.size()));
+      window.start = position;
+    } catch (const std::exception&) {
+      window.bytes.clear();  // the value's own read below says what failed
+    }
+  }
+  if (window.on && inside()) {
+    std::memcpy(to, window.bytes.data() + (position - window.start), static_cast<size_t>(bytes));
+    return;
+  }
+  bdf->SetPosition(static_cast<int32_t>(position));
+  bdf->ReadBuffer(to, static_cast<int32_t>(bytes));
 }
 
 void TBlobStorage::ReadBLOBValue(std::string& value, int32_t field, int32_t record) {
@@ -376,10 +401,11 @@ std::vector<std::string> TBlobStorage::Check() {
   if (manager_.Log() != nullptr && !manager_.Log()->Empty()) manager_.WriteLogNow();
   // 0 unused, 1 used by a value, 2 free.
   std::vector<uint8_t> state(static_cast<size_t>(std::max(block_count_, 0)), 0);
-  auto mark = [&](const TBlobPart& part, uint8_t as, const std::string& owner) {
+  // `owner` names the holder of the runs; called only for a fault.
+  auto mark = [&](const TBlobPart& part, uint8_t as, const auto& owner) {
     for (int64_t b = part.FirstBlock; b < int64_t{part.FirstBlock} + part.BlockCount; ++b) {
       if (b < 0 || b >= block_count_) {
-        faults.push_back(table + ": " + owner + " names block " + std::to_string(b) +
+        faults.push_back(table + ": " + owner() + " names block " + std::to_string(b) +
                          " outside the blob file (" + std::to_string(block_count_) + " blocks)");
         return;
       }
@@ -387,28 +413,57 @@ std::vector<std::string> TBlobStorage::Check() {
       if (s != 0) {
         faults.push_back(table + ": blob block " + std::to_string(b) + " is " +
                          (s == 1 ? "used" : "free") + " and also " +
-                         (as == 1 ? "used" : "free") + " by " + owner);
+                         (as == 1 ? "used" : "free") + " by " + owner());
       }
       s = as;
     }
   };
-  std::string value;
-  for (int32_t r = 0; r < file_header_.RecordCount; ++r) {
-    for (size_t k = 0; k < blob_fields_.size(); ++k) {
-      const TBlobHeader& header = slots_[static_cast<size_t>(blob_map_[r]) + k];
-      const std::string owner =
-          "record " + std::to_string(r) + " field \"" + FieldName(static_cast<int32_t>(k)) + "\"";
-      for (const TBlobPart& part : header.Parts) mark(part, 1, owner);
-      if (header.Empty()) continue;
+  const size_t fields = blob_fields_.size();
+  auto slot_of = [&](size_t value) -> const TBlobHeader& {
+    return slots_[static_cast<size_t>(blob_map_[value / fields]) + value % fields];
+  };
+  // Every value is read back in the order of its first block, so that the read-ahead window
+  // serves values written side by side, however the records that own them are ordered.
+  std::vector<size_t> stored;
+  for (size_t v = 0; v < size_t(std::max(file_header_.RecordCount, 0)) * fields; ++v) {
+    if (!slot_of(v).Empty()) stored.push_back(v);
+  }
+  std::stable_sort(stored.begin(), stored.end(), [&](size_t a, size_t b) {
+    const TBlobHeader& x = slot_of(a);
+    const TBlobHeader& y = slot_of(b);
+    return (x.Parts.empty() ? -1 : x.Parts[0].FirstBlock) < (y.Parts.empty() ? -1 : y.Parts[0].FirstBlock);
+  });
+  std::map<size_t, std::string> unreadable;
+  {
+    struct WindowOn {
+      ReadAhead& window;
+      explicit WindowOn(ReadAhead& w) : window(w) { window.on = true; }
+      ~WindowOn() { window = ReadAhead(); }
+    } window_on(read_ahead_);
+    std::string value;
+    for (size_t v : stored) {
       try {
-        ReadValue(value, header, true);
+        ReadValue(value, slot_of(v), true);
       } catch (const std::exception& e) {
-        faults.push_back(table + ": " + owner + ": " + e.what());
+        unreadable[v] = e.what();
       }
     }
   }
-  for (const TBlobPart& part : free_list_.Parts()) mark(part, 2, "the free list");
-  for (const TBlobPart& part : pending_) mark(part, 2, "a value freed since the last header image");
+  for (int32_t r = 0; r < file_header_.RecordCount; ++r) {
+    for (size_t k = 0; k < fields; ++k) {
+      size_t v = static_cast<size_t>(r) * fields + k;
+      auto owner = [&] {
+        return "record " + std::to_string(r) + " field \"" + FieldName(static_cast<int32_t>(k)) + "\"";
+      };
+      for (const TBlobPart& part : slot_of(v).Parts) mark(part, 1, owner);
+      auto error = unreadable.find(v);
+      if (error != unreadable.end()) faults.push_back(table + ": " + owner() + ": " + error->second);
+    }
+  }
+  for (const TBlobPart& part : free_list_.Parts()) mark(part, 2, [] { return std::string("the free list"); });
+  for (const TBlobPart& part : pending_) {
+    mark(part, 2, [] { return std::string("a value freed since the last header image"); });
+  }
   return faults;
 }
 

@@ -60,6 +60,8 @@ class TBlobStorage : public TTableBlobs {
   int32_t BlobOrdinal(int32_t field, const char* operation) const;
   void ReadValue(std::string& value, const TBlobHeader& header, bool check_version);
   std::vector<uint8_t> ReadRuns(const TBlobHeader& header);
+  // Reads `bytes` of .bdf at `position`; during Check through the read-ahead window.
+  void ReadBlocks(int64_t position, int64_t bytes, uint8_t* to);
   std::vector<uint8_t> EncodeValue(const uint8_t* plain, size_t size, TBlobHeader& header);
   void ValidateRuns(const TBlobHeaderImage& image) const;
   void CompactSlots();
@@ -73,6 +75,15 @@ class TBlobStorage : public TTableBlobs {
   std::vector<TBlobPart> pending_;
   std::vector<int32_t> blob_fields_;  // field numbers of the blob fields, in field order
   int32_t block_count_ = 0;
+
+  // While Check reads every value: a window of .bdf read in one piece, so that a container
+  // page holding several small values is read and decoded once, not once per value.
+  struct ReadAhead {
+    bool on = false;
+    int64_t start = 0;
+    std::vector<uint8_t> bytes;
+  };
+  ReadAhead read_ahead_;
 };
 
 }  // namespace hintarium

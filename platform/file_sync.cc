@@ -1,4 +1,4 @@
-#include "update/file_sync.h"
+#include "platform/file_sync.h"
 
 #include <cerrno>
 #include <cstring>
@@ -56,7 +56,8 @@ void SyncFolder(const std::string& folder) {
 }
 
 void CopyFileContents(const std::string& from, const std::string& to, bool sync) {
-  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Non-blocking: a FIFO in place of the file must not wait for a writer (it is refused below).
+  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (in.get() < 0) Fail("Could not read", from);
   struct stat info {};
   if (::fstat(in.get(), &info) != 0) Fail("Could not read", from);

@@ -1,4 +1,4 @@
-#include "update/base_folder_lock.h"
+#include "platform/folder_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 bool OtherProcessCanLock(const std::string& folder) {
   pid_t child = fork();
   if (child == 0) {
-    BaseFolderLock lock;
+    FolderLock lock;
     _exit(lock.TryLock(folder) ? 0 : 1);
   }
   int status = 0;
@@ -22,19 +22,19 @@ bool OtherProcessCanLock(const std::string& folder) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(BaseFolderLockTest, OneProcessAtATimeWorksOnABase) {
+TEST(FolderLockTest, OneProcessAtATimeHoldsAFolder) {
   ScratchFolder folder;
   std::string base = folder.path() + "/";
   EXPECT_TRUE(OtherProcessCanLock(base));
   {
-    BaseFolderLock lock;
+    FolderLock lock;
     ASSERT_TRUE(lock.TryLock(base));
     EXPECT_FALSE(OtherProcessCanLock(base));
-    BaseFolderLock second;
+    FolderLock second;
     EXPECT_FALSE(second.TryLock(base)) << "a second lock in the same process is refused as well";
   }
   EXPECT_TRUE(OtherProcessCanLock(base));
-  BaseFolderLock missing;
+  FolderLock missing;
   EXPECT_FALSE(missing.TryLock(base + "gone/"));
 }
 

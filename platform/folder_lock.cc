@@ -1,4 +1,4 @@
-#include "update/base_folder_lock.h"
+#include "platform/folder_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,11 +6,11 @@
 
 namespace hintarium {
 
-BaseFolderLock::~BaseFolderLock() {
+FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool BaseFolderLock::TryLock(const std::string& folder) {
+bool FolderLock::TryLock(const std::string& folder) {
   if (fd_ >= 0) return true;
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
