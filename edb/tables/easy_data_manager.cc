@@ -11,6 +11,7 @@
 #include "edb/container/hash.h"
 #include "edb/container/password_block.h"
 #include "edb/tables/field_types.h"
+#include "edb/tables/index_list.h"
 #include "edb/tables/system_info.h"
 
 namespace hintarium {

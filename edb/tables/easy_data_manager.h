@@ -20,6 +20,7 @@ namespace hintarium {
 
 class TAbstractFile;
 class TEasyDatabaseManager;
+class TIndexList;
 
 // Result codes of OpenTable and ConnectDataset.
 constexpr int kOpenOk = 0;
@@ -144,7 +145,7 @@ class TEasyDataManager {
   void ReplaceBifFile(const std::vector<uint8_t>& bytes);
   TAbstractFile* BdfFile() const { return bdf_; }
   TaaBufferLogArray* Log() const { return log_.get(); }
-  TTableIndexes& Indexes() { return *indexes_; }
+  TIndexList& IndexList() { return *indexes_; }
   TTableBlobs* Blobs() { return blobs_.get(); }
   // The in-memory indexes of fields searched without a stored index.
   TLocateIndexes& LocateIndexes() { return locate_indexes_; }
@@ -225,7 +226,7 @@ class TEasyDataManager {
 
   std::unique_ptr<TaaRecordsArray> cache_;
   std::unique_ptr<TaaBufferLogArray> log_;
-  std::unique_ptr<TTableIndexes> indexes_;
+  std::unique_ptr<TIndexList> indexes_;
   std::unique_ptr<TTableBlobs> blobs_;
   TLocateIndexes locate_indexes_;
 

@@ -12,33 +12,19 @@
 #include "edb/container/easy_session.h"
 #include "edb/container/tbl_exception.h"
 #include "edb/tables/blob_storage.h"
+#include "edb/tables/dataset_filter.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/locate.h"
-#include "edb/tables/record_fields.h"
-
-#if __has_include("edb/tables/filter_dataset_hook.h")
-#include "edb/tables/filter_dataset_hook.h"
 #include "edb/tables/locked_record.h"
-#define HINTARIUM_HAVE_FILTER_HOOK 1
-#endif
+#include "edb/tables/record_fields.h"
 
 namespace hintarium {
 namespace {
 
-TDatasetFilterFactory& FilterFactory() {
-#ifdef HINTARIUM_HAVE_FILTER_HOOK
-  static TDatasetFilterFactory factory = &MakeDatasetFilter;
-#else
-  static TDatasetFilterFactory factory;
-#endif
-  return factory;
-}
-
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
-
 
 int32_t ImageRecordID(const TRecordLayout& layout, const uint8_t* image) {
   return TRecordImage(layout, const_cast<uint8_t*>(image)).RecordID();
@@ -55,12 +41,6 @@ std::string PlainNumber(double v) {
 
 SessionLock::SessionLock() { Sessions().Lock().lock(); }
 SessionLock::~SessionLock() { Sessions().Lock().unlock(); }
-
-TDatasetFilterFactory SetDatasetFilterFactory(TDatasetFilterFactory factory) {
-  TDatasetFilterFactory previous = std::move(FilterFactory());
-  FilterFactory() = std::move(factory);
-  return previous;
-}
 
 TEasyDataset::TEasyDataset() = default;
 
@@ -221,8 +201,7 @@ void TEasyDataset::SetFilterOptions(unsigned options) {
 void TEasyDataset::ParseFilter() {
   filter_.reset();
   if (!filtered_ || IsBlank(filter_text_)) return;
-  if (!FilterFactory()) throw EEasyDatasetError("TEasyDataSet - filter expressions are not available");
-  filter_ = FilterFactory()(*manager_, filter_text_, filter_options_, false);
+  filter_ = MakeDatasetFilter(*manager_, filter_text_, filter_options_, false);
 }
 
 // ---- open and close ---------------------------------------------------------------------
@@ -447,7 +426,7 @@ void TEasyDataset::BuildList() {
   master_filter_.reset();
   if (MasterLinkActive()) {
     master_text_ = MasterConditionText();
-    master_filter_ = FilterFactory()(*manager_, master_text_, foNoPartialCompare, false);
+    master_filter_ = MakeDatasetFilter(*manager_, master_text_, foNoPartialCompare, false);
     std::vector<bool> linked = master_filter_->Evaluate();
     if (use_filter) {
       for (size_t i = 0; i < admitted.size() && i < linked.size(); ++i) admitted[i] = admitted[i] && linked[i];
@@ -720,7 +699,7 @@ bool TEasyDataset::MasterLinkActive() {
     auto integral = [](FieldKind kind) { return kind == FieldKind::Integer || kind == FieldKind::AutoInc; };
     if (mine != theirs && !(integral(mine) && integral(theirs))) return false;
   }
-  return FilterFactory() != nullptr;
+  return true;
 }
 
 std::string TEasyDataset::MasterConditionText() {
@@ -899,7 +878,6 @@ bool TEasyDataset::Find(int which) {
     }
     return found_;
   }
-  if (!FilterFactory()) throw EEasyDatasetError("TEasyDataSet - filter expressions are not available");
   if (find_counter_ != manager_->Header().ChangeCounter || find_text_ != filter_text_) {
     find_cursor_.Reset();
     find_counter_ = manager_->Header().ChangeCounter;
@@ -907,7 +885,7 @@ bool TEasyDataset::Find(int which) {
   }
   auto collect = [this] {
     std::unique_ptr<TDatasetFilter> filter =
-        FilterFactory()(*manager_, filter_text_, filter_options_, true);
+        MakeDatasetFilter(*manager_, filter_text_, filter_options_, true);
     return CollectInIndexOrder(IndexListOf(*manager_).Array(current_index_), filter->Evaluate());
   };
   auto visible = [this](int32_t record) { return VisibleRecord(record); };

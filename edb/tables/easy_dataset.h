@@ -48,14 +48,6 @@ class TDatasetFilter {
   virtual bool Matches(const uint8_t* image) = 0;
 };
 
-// Parses a filter text; raises the parse messages. `for_find`: the find operations' rule
-// for partial comparison.
-using TDatasetFilterFactory = std::function<std::unique_ptr<TDatasetFilter>(
-    TEasyDataManager& table, const std::string& text, unsigned filter_options, bool for_find)>;
-// Installs the filter language's entry point for every dataset of the process; returns the
-// one it replaces.
-TDatasetFilterFactory SetDatasetFilterFactory(TDatasetFilterFactory factory);
-
 // The .edb engine's dataset over one table's TEasyDataManager. It shows a visible records
 // list: the physical numbers of the admitted records in the order of the current index,
 // rebuilt whenever the table's ChangeCounter moved, so datasets that share a table see each
