@@ -278,6 +278,8 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   // First/Last/Next/Prior: in browse mode, on the current list, as one scroll.
   void Navigate(const std::function<void()>& move);
   int32_t RecordIdOf(int32_t phys);
+  // The record ID stored in a record image.
+  static int32_t ImageRecordID(const TRecordLayout& layout, const uint8_t* image);
   // In the visible list and admitted by OnFilterRecord.
   bool VisibleRecord(int32_t phys);
   // Its list position when it is visible, else -1; `hint` is where it may lie in the list.
