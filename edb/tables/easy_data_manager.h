@@ -166,6 +166,9 @@ class TEasyDataManager {
   void ChangeBufferEncryption(uint8_t* image, bool encode);
 
  private:
+  // A password is cut to this length where a dataset hands it over.
+  static constexpr size_t kMaxPasswordLength = 255;
+
   TEasyDataManager(const std::string& table_name, TEasyDatabaseManager* database_manager);
   ~TEasyDataManager();
 
