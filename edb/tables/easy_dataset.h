@@ -155,10 +155,10 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
                                   const std::string& result_fields);
   // Find operations: the first, last, next or prior record matching the filter text; plain
   // moves when the text is blank, or when BDELikeFilter is set and Filtered is not.
-  bool FindFirst() { return Find(0); }
-  bool FindLast() { return Find(1); }
-  bool FindNext() { return Find(2); }
-  bool FindPrior() { return Find(3); }
+  bool FindFirst() { return Find(FindMove::kFirst); }
+  bool FindLast() { return Find(FindMove::kLast); }
+  bool FindNext() { return Find(FindMove::kNext); }
+  bool FindPrior() { return Find(FindMove::kPrior); }
   // The result of the last find operation.
   bool Found() const { return found_; }
   // Master-detail link: while the master is active and the current index leads with fields
@@ -243,7 +243,9 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
 
  private:
   void CheckOpen(const char* operation) const;
-  bool Find(int which);
+  // Which of the find operations Find runs.
+  enum class FindMove { kFirst, kLast, kNext, kPrior };
+  bool Find(FindMove which);
   void OpenTableManager();
   void BuildFields();
   void SelectIndex();

@@ -135,16 +135,16 @@ void TEasyDataset::SetKeyField(const TEasyField& field, const Value& value) {
 
 // ---- find operations -------------------------------------------------------------------
 
-bool TEasyDataset::Find(int which) {
+bool TEasyDataset::Find(FindMove which) {
   SessionLock session;
   CheckBrowseMode();
   SyncList();
   if (FindUsesPlainMoves(filter_text_, bde_like_filter_, filtered_)) {
     switch (which) {
-      case 0: First(); found_ = has_current_; break;
-      case 1: Last(); found_ = has_current_; break;
-      case 2: Next(); found_ = !eof_; break;
-      default: Prior(); found_ = !bof_; break;
+      case FindMove::kFirst: First(); found_ = has_current_; break;
+      case FindMove::kLast: Last(); found_ = has_current_; break;
+      case FindMove::kNext: Next(); found_ = !eof_; break;
+      case FindMove::kPrior: Prior(); found_ = !bof_; break;
     }
     return found_;
   }
@@ -161,10 +161,10 @@ bool TEasyDataset::Find(int which) {
   auto visible = [this](int32_t record) { return VisibleRecord(record); };
   int32_t phys = -1;
   switch (which) {
-    case 0: phys = find_cursor_.First(collect, visible); break;
-    case 1: phys = find_cursor_.Last(collect, visible); break;
-    case 2: phys = find_cursor_.Next(collect, visible); break;
-    default: phys = find_cursor_.Prior(collect, visible); break;
+    case FindMove::kFirst: phys = find_cursor_.First(collect, visible); break;
+    case FindMove::kLast: phys = find_cursor_.Last(collect, visible); break;
+    case FindMove::kNext: phys = find_cursor_.Next(collect, visible); break;
+    case FindMove::kPrior: phys = find_cursor_.Prior(collect, visible); break;
   }
   found_ = phys >= 0;
   if (found_) ScrollTo(phys);
