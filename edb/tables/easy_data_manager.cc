@@ -41,7 +41,7 @@ int32_t CheckedOffset(int64_t offset) {
 
 }  // namespace
 
-std::string OpenResultMessage(int code, const std::string& table_name) {
+std::string OpenResultMessage(TOpenResult code, const std::string& table_name) {
   const std::string quoted = "\"" + table_name + "\"";
   switch (code) {
     case kOpenNoTable:
@@ -92,7 +92,7 @@ void TEasyDataManager::Unlock() {
 
 // ---- datasets ----------------------------------------------------------------------------
 
-int TEasyDataManager::ConnectDataset(TEasyTableClient& dataset) {
+TOpenResult TEasyDataManager::ConnectDataset(TEasyTableClient& dataset) {
   TDataManagerLock guard(*this);
   if (open_ && !datasets_.empty()) {
     if (dataset.ClientInMemory() != (store_mode_ == kTableStoreInMemory)) {
@@ -120,7 +120,7 @@ int TEasyDataManager::ConnectDataset(TEasyTableClient& dataset) {
   cipher_.reset();
   cache_enabled_ = dataset.ClientCacheEnabled();
   read_only_ = dataset.ClientReadOnly();
-  int result;
+  TOpenResult result;
   try {
     store_mode_ = DetectFileStoreMode();
     result = OpenTable();
@@ -412,7 +412,7 @@ void TEasyDataManager::FreeOpenState() {
   fully_opened_ = false;
 }
 
-int TEasyDataManager::OpenTable() {
+TOpenResult TEasyDataManager::OpenTable() {
   TDataManagerLock guard(*this);
   if (open_) return kOpenOk;
   ResetState();

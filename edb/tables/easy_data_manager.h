@@ -22,15 +22,17 @@ class TAbstractFile;
 class TEasyDatabaseManager;
 class TIndexList;
 
-// Result codes of OpenTable and ConnectDataset.
-constexpr int kOpenOk = 0;
-constexpr int kOpenNoTable = -1;
-constexpr int kOpenNoPassword = -2;
-constexpr int kOpenInvalidPassword = -3;
-constexpr int kOpenFilesMissing = -4;
-constexpr int kOpenBadBlobHeaders = -5;
-// The dataset's message for an open result code.
-std::string OpenResultMessage(int code, const std::string& table_name);
+// Results of OpenTable and ConnectDataset.
+enum TOpenResult : int {
+  kOpenOk = 0,
+  kOpenNoTable = -1,
+  kOpenNoPassword = -2,
+  kOpenInvalidPassword = -3,
+  kOpenFilesMissing = -4,
+  kOpenBadBlobHeaders = -5,
+};
+// The dataset's message for an open result.
+std::string OpenResultMessage(TOpenResult code, const std::string& table_name);
 
 // A field definition handed to CreateTable: the declared size (String: characters,
 // WideString: bytes, Bytes: bytes; ignored for fixed types).
@@ -67,15 +69,15 @@ class TEasyDataManager {
   TEasyDataManager& operator=(const TEasyDataManager&) = delete;
 
   // ---- datasets ----
-  // Attaches a dataset; the first one opens the table. 0 or an OpenTable result code.
-  int ConnectDataset(TEasyTableClient& dataset);
+  // Attaches a dataset; the first one opens the table. kOpenOk or an OpenTable result.
+  TOpenResult ConnectDataset(TEasyTableClient& dataset);
   // Detaches; the last one closes the table and destroys the manager (do not use it then).
   void DisconnectDataset(TEasyTableClient& dataset);
   uint8_t DetectFileStoreMode() const;
   const std::vector<TEasyTableClient*>& Datasets() const { return datasets_; }
 
   // ---- table life ----
-  int OpenTable();
+  TOpenResult OpenTable();
   // Flushes and closes; raises "Cannot flush changes…" (the table closed all the same) when
   // the last writes fail.
   void CloseTable();

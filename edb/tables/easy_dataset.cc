@@ -219,7 +219,7 @@ uint8_t TEasyDataset::StoreModeForFiles() const {
 void TEasyDataset::OpenTableManager() {
   TEasyDatabaseManager& database = ConnectDatabase();
   TEasyDataManager* manager = nullptr;
-  int result = kOpenOk;
+  TOpenResult result = kOpenOk;
   try {
     manager = TEasyDataManager::aaGetDataManager(table_name_, &database);
     result = manager->ConnectDataset(*this);
