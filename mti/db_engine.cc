@@ -245,15 +245,15 @@ const FieldDef& TmtbDBEng::FieldInfo(int field) const {
   return def_.fields[size_t(field)];
 }
 
-bool TmtbDBEng::FieldAttribute(int field, int k, std::string* text) const {
+bool TmtbDBEng::FieldAttribute(int field, Attribute which, std::string* text) const {
   const FieldDef& f = FieldInfo(field);
-  switch (k) {
-    case 0: *text = f.required ? "True" : ""; return f.required;
-    case 1: *text = f.default_text; return f.has_default;
-    case 2: *text = f.min_text; return f.has_min;
-    case 3: *text = f.max_text; return f.has_max;
-    default: return false;
+  switch (which) {
+    case Attribute::kRequired: *text = f.required ? "True" : ""; return f.required;
+    case Attribute::kDefault: *text = f.default_text; return f.has_default;
+    case Attribute::kMinimum: *text = f.min_text; return f.has_min;
+    case Attribute::kMaximum: *text = f.max_text; return f.has_max;
   }
+  return false;
 }
 
 const IndexDef& TmtbDBEng::IndexInfo(int index) const {
