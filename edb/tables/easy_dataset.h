@@ -286,6 +286,8 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   bool VisibleRecord(int32_t phys);
   // Its list position when it is visible, else -1; `hint` is where it may lie in the list.
   int32_t VisiblePosition(int32_t phys, int32_t hint = -1);
+  // After a post: puts `phys` at list position `pos` and makes it the current one.
+  void PlaceInList(int32_t phys, int32_t pos);
   void FillDefs();
   const uint8_t* ActiveImage() const;
   std::vector<int32_t> KeyFieldNumbers(const std::string& key_fields) const;

@@ -181,10 +181,7 @@ void TEasyDataset::PostInsert() {
   buffer_ = edit_;
   has_current_ = true;
   if (Plain() && pos >= 0 && pos <= static_cast<int32_t>(list_.size())) {
-    list_.insert(list_.begin() + pos, phys);
-    positions_stale_ = true;
-    position_ = pos;
-    list_counter_ = manager_->Header().ChangeCounter;
+    PlaceInList(phys, pos);
   } else {
     BuildList();
   }
@@ -210,10 +207,7 @@ void TEasyDataset::PostEdit() {
   const int32_t old = at_current ? position_ : PositionMap()[static_cast<size_t>(phys)];
   if (Plain() && old >= 0 && pos >= 0 && pos < static_cast<int32_t>(list_.size())) {
     list_.erase(list_.begin() + old);
-    list_.insert(list_.begin() + pos, phys);
-    positions_stale_ = true;
-    position_ = pos;
-    list_counter_ = manager_->Header().ChangeCounter;
+    PlaceInList(phys, pos);
   } else {
     BuildList();
   }

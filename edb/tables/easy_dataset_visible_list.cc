@@ -156,4 +156,11 @@ int32_t TEasyDataset::VisiblePosition(int32_t phys, int32_t hint) {
 
 bool TEasyDataset::VisibleRecord(int32_t phys) { return VisiblePosition(phys) >= 0; }
 
+void TEasyDataset::PlaceInList(int32_t phys, int32_t pos) {
+  list_.insert(list_.begin() + pos, phys);
+  positions_stale_ = true;
+  position_ = pos;
+  list_counter_ = manager_->Header().ChangeCounter;
+}
+
 }  // namespace hintarium
