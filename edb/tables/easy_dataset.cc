@@ -242,7 +242,7 @@ void TEasyDataset::Open() {
   OpenTableManager();
   try {
     TDataManagerLock lock(*manager_);
-    list_.clear();
+    list_.ClearRecords();
     position_ = -1;
     has_current_ = false;
     list_counter_ = manager_->Header().ChangeCounter;
@@ -350,8 +350,7 @@ void TEasyDataset::Close() {
   }
   DisconnectDatabase();
   fields_.clear();
-  list_.clear();
-  position_of_.clear();
+  list_.Clear();
   position_ = -1;
   has_current_ = false;
   eof_ = bof_ = true;

@@ -15,6 +15,7 @@
 #include "edb/tables/easy_field.h"
 #include "edb/tables/filter_find.h"
 #include "edb/tables/table_client.h"
+#include "edb/tables/visible_list.h"
 
 namespace hintarium {
 
@@ -324,9 +325,7 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   int32_t current_index_ = 0;
   std::unique_ptr<TDatasetFilter> filter_;
 
-  std::vector<int32_t> list_;          // visible records: physical numbers
-  std::vector<int32_t> position_of_;   // physical number -> list position or -1
-  bool positions_stale_ = true;
+  TVisibleList list_;                  // visible records: physical numbers
   int32_t position_ = -1;              // -1: before the first
   int32_t list_counter_ = 0;           // ChangeCounter the list was built at
   int nesting_ = 0;                    // delays list rebuilds while above 0

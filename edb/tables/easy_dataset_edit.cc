@@ -206,7 +206,7 @@ void TEasyDataset::PostEdit() {
                           list_[static_cast<size_t>(position_)] == phys;
   const int32_t old = at_current ? position_ : PositionMap()[static_cast<size_t>(phys)];
   if (Plain() && old >= 0 && pos >= 0 && pos < static_cast<int32_t>(list_.size())) {
-    list_.erase(list_.begin() + old);
+    list_.Erase(old);
     PlaceInList(phys, pos);
   } else {
     BuildList();
@@ -309,11 +309,7 @@ void TEasyDataset::Delete() {
   const int32_t last = manager_->RecordCount() - 1;
   if (manager_->HasBlobs()) manager_->Blobs()->DeleteRecord(phys);
   manager_->aaDeleteRecord(current_index_, phys);
-  list_.erase(list_.begin() + position_);
-  for (int32_t& entry : list_) {
-    if (entry == last) entry = phys;
-  }
-  positions_stale_ = true;
+  list_.Deleted(position_, last, phys);
   if (position_ >= static_cast<int32_t>(list_.size())) position_ = static_cast<int32_t>(list_.size()) - 1;
   list_counter_ = manager_->Header().ChangeCounter;
   ReadCurrent();

@@ -70,15 +70,15 @@ void TEasyDataset::BuildList() {
     from = KeyBound(KeyImage(range_start_), static_cast<int32_t>(range_start_.size()), false);
     to = KeyBound(KeyImage(range_end_), static_cast<int32_t>(range_end_.size()), true);
   }
-  list_.clear();
-  list_.reserve(array.size());
+  std::vector<int32_t> records;
+  records.reserve(array.size());
   for (int32_t i = from; i < to; ++i) {
     const int32_t phys = array[static_cast<size_t>(i)];
     if (!use_bits || (static_cast<size_t>(phys) < admitted.size() && admitted[static_cast<size_t>(phys)])) {
-      list_.push_back(phys);
+      records.push_back(phys);
     }
   }
-  positions_stale_ = true;
+  list_.Assign(std::move(records));
   position_ = -1;
   if (keep_id >= 0) {
     int32_t phys = FindPhysByRecordID(keep_id);
@@ -88,16 +88,7 @@ void TEasyDataset::BuildList() {
 }
 
 const std::vector<int32_t>& TEasyDataset::PositionMap() {
-  if (positions_stale_) {
-    position_of_.assign(static_cast<size_t>(manager_->RecordCount()), -1);
-    for (size_t i = 0; i < list_.size(); ++i) {
-      if (static_cast<size_t>(list_[i]) < position_of_.size()) {
-        position_of_[static_cast<size_t>(list_[i])] = static_cast<int32_t>(i);
-      }
-    }
-    positions_stale_ = false;
-  }
-  return position_of_;
+  return list_.PositionMap(manager_->RecordCount());
 }
 
 void TEasyDataset::SyncList() {
@@ -129,7 +120,7 @@ bool TEasyDataset::MoveTo(int32_t pos, int step) {
 
 int32_t TEasyDataset::ListPosition(int32_t phys) {
   if (phys < 0 || phys >= manager_->RecordCount()) return -1;
-  if (positions_stale_ && Plain() && static_cast<int32_t>(list_.size()) == manager_->RecordCount()) {
+  if (list_.PositionsStale() && Plain() && static_cast<int32_t>(list_.size()) == manager_->RecordCount()) {
     // The list is the current index array: its position there, without a full map.
     return IndexListOf(*manager_).FindPosition(current_index_, phys);
   }
@@ -157,8 +148,7 @@ int32_t TEasyDataset::VisiblePosition(int32_t phys, int32_t hint) {
 bool TEasyDataset::VisibleRecord(int32_t phys) { return VisiblePosition(phys) >= 0; }
 
 void TEasyDataset::PlaceInList(int32_t phys, int32_t pos) {
-  list_.insert(list_.begin() + pos, phys);
-  positions_stale_ = true;
+  list_.Insert(pos, phys);
   position_ = pos;
   list_counter_ = manager_->Header().ChangeCounter;
 }
