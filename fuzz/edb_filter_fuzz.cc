@@ -17,7 +17,7 @@
 #include "edb/container/easy_database.h"
 #include "edb/tables/easy_dataset.h"
 #include "edb/tables/field_types.h"
-#include "edb/tables/filter_dataset_hook.h"
+#include "edb/tables/dataset_filter.h"
 #include "edb/tables/table_access.h"
 
 namespace {

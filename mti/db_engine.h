@@ -63,8 +63,10 @@ class TmtbDBEng : public TmtbRecMgr {
   // Field and index information.
   int FieldCount() const { return int(def_.fields.size()); }
   const FieldDef& FieldInfo(int field) const;
-  // Attribute k of a field (0 required, 1 default, 2 minimum, 3 maximum): false when absent.
-  bool FieldAttribute(int field, int k, std::string* text) const;
+  // The attributes a field may carry.
+  enum class Attribute { kRequired, kDefault, kMinimum, kMaximum };
+  // One attribute of a field, as text: false when absent.
+  bool FieldAttribute(int field, Attribute which, std::string* text) const;
   int IndexCount() const { return int(def_.indexes.size()); }
   const IndexDef& IndexInfo(int index) const;
   // Key field names of an index joined by ";".

@@ -20,16 +20,19 @@ namespace hintarium {
 
 class TAbstractFile;
 class TEasyDatabaseManager;
+class TIndexList;
 
-// Result codes of OpenTable and ConnectDataset.
-constexpr int kOpenOk = 0;
-constexpr int kOpenNoTable = -1;
-constexpr int kOpenNoPassword = -2;
-constexpr int kOpenInvalidPassword = -3;
-constexpr int kOpenFilesMissing = -4;
-constexpr int kOpenBadBlobHeaders = -5;
-// The dataset's message for an open result code.
-std::string OpenResultMessage(int code, const std::string& table_name);
+// Results of OpenTable and ConnectDataset.
+enum TOpenResult : int {
+  kOpenOk = 0,
+  kOpenNoTable = -1,
+  kOpenNoPassword = -2,
+  kOpenInvalidPassword = -3,
+  kOpenFilesMissing = -4,
+  kOpenBadBlobHeaders = -5,
+};
+// The dataset's message for an open result.
+std::string OpenResultMessage(TOpenResult code, const std::string& table_name);
 
 // A field definition handed to CreateTable: the declared size (String: characters,
 // WideString: bytes, Bytes: bytes; ignored for fixed types).
@@ -66,15 +69,15 @@ class TEasyDataManager {
   TEasyDataManager& operator=(const TEasyDataManager&) = delete;
 
   // ---- datasets ----
-  // Attaches a dataset; the first one opens the table. 0 or an OpenTable result code.
-  int ConnectDataset(TEasyTableClient& dataset);
+  // Attaches a dataset; the first one opens the table. kOpenOk or an OpenTable result.
+  TOpenResult ConnectDataset(TEasyTableClient& dataset);
   // Detaches; the last one closes the table and destroys the manager (do not use it then).
   void DisconnectDataset(TEasyTableClient& dataset);
   uint8_t DetectFileStoreMode() const;
   const std::vector<TEasyTableClient*>& Datasets() const { return datasets_; }
 
   // ---- table life ----
-  int OpenTable();
+  TOpenResult OpenTable();
   // Flushes and closes; raises "Cannot flush changes…" (the table closed all the same) when
   // the last writes fail.
   void CloseTable();
@@ -144,7 +147,7 @@ class TEasyDataManager {
   void ReplaceBifFile(const std::vector<uint8_t>& bytes);
   TAbstractFile* BdfFile() const { return bdf_; }
   TaaBufferLogArray* Log() const { return log_.get(); }
-  TTableIndexes& Indexes() { return *indexes_; }
+  TIndexList& IndexList() { return *indexes_; }
   TTableBlobs* Blobs() { return blobs_.get(); }
   // The in-memory indexes of fields searched without a stored index.
   TLocateIndexes& LocateIndexes() { return locate_indexes_; }
@@ -165,6 +168,9 @@ class TEasyDataManager {
   void ChangeBufferEncryption(uint8_t* image, bool encode);
 
  private:
+  // A password is cut to this length where a dataset hands it over.
+  static constexpr size_t kMaxPasswordLength = 255;
+
   TEasyDataManager(const std::string& table_name, TEasyDatabaseManager* database_manager);
   ~TEasyDataManager();
 
@@ -225,7 +231,7 @@ class TEasyDataManager {
 
   std::unique_ptr<TaaRecordsArray> cache_;
   std::unique_ptr<TaaBufferLogArray> log_;
-  std::unique_ptr<TTableIndexes> indexes_;
+  std::unique_ptr<TIndexList> indexes_;
   std::unique_ptr<TTableBlobs> blobs_;
   TLocateIndexes locate_indexes_;
 

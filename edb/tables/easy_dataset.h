@@ -15,6 +15,7 @@
 #include "edb/tables/easy_field.h"
 #include "edb/tables/filter_find.h"
 #include "edb/tables/table_client.h"
+#include "edb/tables/visible_list.h"
 
 namespace hintarium {
 
@@ -47,14 +48,6 @@ class TDatasetFilter {
   // One record image (RecordSize bytes) tested alone.
   virtual bool Matches(const uint8_t* image) = 0;
 };
-
-// Parses a filter text; raises the parse messages. `for_find`: the find operations' rule
-// for partial comparison.
-using TDatasetFilterFactory = std::function<std::unique_ptr<TDatasetFilter>(
-    TEasyDataManager& table, const std::string& text, unsigned filter_options, bool for_find)>;
-// Installs the filter language's entry point for every dataset of the process; returns the
-// one it replaces.
-TDatasetFilterFactory SetDatasetFilterFactory(TDatasetFilterFactory factory);
 
 // The .edb engine's dataset over one table's TEasyDataManager. It shows a visible records
 // list: the physical numbers of the admitted records in the order of the current index,
@@ -163,10 +156,10 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
                                   const std::string& result_fields);
   // Find operations: the first, last, next or prior record matching the filter text; plain
   // moves when the text is blank, or when BDELikeFilter is set and Filtered is not.
-  bool FindFirst() { return Find(0); }
-  bool FindLast() { return Find(1); }
-  bool FindNext() { return Find(2); }
-  bool FindPrior() { return Find(3); }
+  bool FindFirst() { return Find(FindMove::kFirst); }
+  bool FindLast() { return Find(FindMove::kLast); }
+  bool FindNext() { return Find(FindMove::kNext); }
+  bool FindPrior() { return Find(FindMove::kPrior); }
   // The result of the last find operation.
   bool Found() const { return found_; }
   // Master-detail link: while the master is active and the current index leads with fields
@@ -251,7 +244,9 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
 
  private:
   void CheckOpen(const char* operation) const;
-  bool Find(int which);
+  // Which of the find operations Find runs.
+  enum class FindMove { kFirst, kLast, kNext, kPrior };
+  bool Find(FindMove which);
   void OpenTableManager();
   void BuildFields();
   void SelectIndex();
@@ -286,10 +281,14 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   // First/Last/Next/Prior: in browse mode, on the current list, as one scroll.
   void Navigate(const std::function<void()>& move);
   int32_t RecordIdOf(int32_t phys);
+  // The record ID stored in a record image.
+  static int32_t ImageRecordID(const TRecordLayout& layout, const uint8_t* image);
   // In the visible list and admitted by OnFilterRecord.
   bool VisibleRecord(int32_t phys);
   // Its list position when it is visible, else -1; `hint` is where it may lie in the list.
   int32_t VisiblePosition(int32_t phys, int32_t hint = -1);
+  // After a post: puts `phys` at list position `pos` and makes it the current one.
+  void PlaceInList(int32_t phys, int32_t pos);
   void FillDefs();
   const uint8_t* ActiveImage() const;
   std::vector<int32_t> KeyFieldNumbers(const std::string& key_fields) const;
@@ -326,9 +325,7 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   int32_t current_index_ = 0;
   std::unique_ptr<TDatasetFilter> filter_;
 
-  std::vector<int32_t> list_;          // visible records: physical numbers
-  std::vector<int32_t> position_of_;   // physical number -> list position or -1
-  bool positions_stale_ = true;
+  TVisibleList list_;                  // visible records: physical numbers
   int32_t position_ = -1;              // -1: before the first
   int32_t list_counter_ = 0;           // ChangeCounter the list was built at
   int nesting_ = 0;                    // delays list rebuilds while above 0

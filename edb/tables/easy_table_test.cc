@@ -421,40 +421,11 @@ TEST_F(EasyTableTest, ClosingTheDatabaseClosesItsDatasets) {
   EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 1);
 }
 
-// A stand-in for the filter language: admits records whose Flag equals the text's number.
-class FlagFilter : public TDatasetFilter {
- public:
-  FlagFilter(TEasyDataManager& table, int flag) : table_(table), flag_(flag) {}
-  std::vector<bool> Evaluate() override {
-    std::vector<bool> bits(static_cast<size_t>(table_.RecordCount()));
-    std::vector<uint8_t> image(static_cast<size_t>(table_.Layout().RecordSize()));
-    for (int32_t r = 0; r < table_.RecordCount(); ++r) {
-      table_.ReadRecord(r, image.data());
-      bits[static_cast<size_t>(r)] = Matches(image.data());
-    }
-    return bits;
-  }
-  bool Matches(const uint8_t* image) override {
-    int32_t flag;
-    std::memcpy(&flag, image + table_.Layout().FieldOffset(2), 4);
-    return flag == flag_;
-  }
-
- private:
-  TEasyDataManager& table_;
-  int flag_;
-};
-
-TEST_F(EasyTableTest, FilterHookDecidesTheVisibleList) {
-  TDatasetFilterFactory previous = SetDatasetFilterFactory(
-      [](TEasyDataManager& table, const std::string& text, unsigned, bool) {
-        if (text == "bad") throw Exception("Operator expected, but \"\"  found");
-        return std::make_unique<FlagFilter>(table, std::stoi(text));
-      });
+TEST_F(EasyTableTest, FilterDecidesTheVisibleList) {
   MakeCheat();
   auto t = OpenCheat();
   Fill(*t, {{"A", "PC", 1}, {"B", "PC", 2}, {"C", "PC", 2}});
-  t->SetFilter("2");
+  t->SetFilter("Flag = 2");
   t->SetFiltered(true);
   EXPECT_EQ(t->RecordCount(), 2);
   EXPECT_EQ(t->FieldByName("Titel").AsString(), "B");
@@ -465,11 +436,10 @@ TEST_F(EasyTableTest, FilterHookDecidesTheVisibleList) {
   t->First();
   t->Next();
   EXPECT_EQ(t->FieldByName("Titel").AsString(), "E");
-  EXPECT_EQ(MessageOf([&] { t->SetFilter("bad"); }), "Operator expected, but \"\"  found");
+  EXPECT_EQ(MessageOf([&] { t->SetFilter("Flag"); }), "Operator expected, but \"\"  found");
   EXPECT_TRUE(t->Active());
   t->SetFiltered(false);
   EXPECT_EQ(t->RecordCount(), 5);
-  SetDatasetFilterFactory(previous);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "data/day_number.h"
 #include "edb/tables/easy_dataset.h"
-#include "edb/tables/filter_dataset_hook.h"
+#include "edb/tables/dataset_filter.h"
 #include "edb/tables/table_test_util.h"
 
 namespace hintarium {

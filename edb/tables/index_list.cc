@@ -576,6 +576,6 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
 
 namespace hintarium {
 TIndexList& IndexListOf(TEasyDataManager& manager) {
-  return dynamic_cast<TIndexList&>(manager.Indexes());
+  return manager.IndexList();
 }
 }  // namespace hintarium

@@ -35,7 +35,7 @@ TTableAccess::TTableAccess(TEasyDatabaseManager& database, const std::string& ta
                            const TTableClientSettings& settings)
     : settings_(settings) {
   manager_ = TEasyDataManager::aaGetDataManager(table_name, &database);
-  int result;
+  TOpenResult result;
   try {
     result = manager_->ConnectDataset(settings_);
   } catch (...) {

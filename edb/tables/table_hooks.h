@@ -13,6 +13,7 @@
 namespace hintarium {
 
 class TEasyDataManager;
+class TIndexList;
 
 // An index definition handed to CreateTable.
 struct TIndexDefinition {
@@ -82,7 +83,7 @@ class TTableBlobs {
 };
 
 // The implementations a manager uses (table_parts.cc).
-std::unique_ptr<TTableIndexes> NewTableIndexes(TEasyDataManager& manager);
+std::unique_ptr<TIndexList> NewTableIndexes(TEasyDataManager& manager);
 std::unique_ptr<TTableBlobs> NewTableBlobs(TEasyDataManager& manager);
 
 }  // namespace hintarium

@@ -6,7 +6,7 @@
 
 namespace hintarium {
 
-std::unique_ptr<TTableIndexes> NewTableIndexes(TEasyDataManager& manager) {
+std::unique_ptr<TIndexList> NewTableIndexes(TEasyDataManager& manager) {
   return std::make_unique<TIndexList>(manager);
 }
 

@@ -1,4 +1,4 @@
-#include "edb/tables/filter_dataset_hook.h"
+#include "edb/tables/dataset_filter.h"
 
 #include "edb/tables/filter_expression.h"
 #include "edb/tables/filter_find.h"

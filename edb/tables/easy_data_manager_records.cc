@@ -4,6 +4,7 @@
 
 #include "data/exception.h"
 #include "edb/tables/easy_data_manager.h"
+#include "edb/tables/index_list.h"
 #include "edb/tables/system_info.h"
 
 namespace hintarium {
