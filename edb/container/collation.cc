@@ -2,7 +2,10 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/ucol.h>
 #include <unicode/ucnv.h>
+#include <unicode/uniset.h>
+#include <unicode/usetiter.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@ struct Collation::Icu {
   icu::Locale locale;
   std::unique_ptr<icu::Collator> collator;       // the locale's case-sensitive order
   std::unique_ptr<icu::Collator> collator_case;  // the same, ignoring case
+  std::unique_ptr<icu::Collator> collator_base;  // letters only: no case, no accents
   std::array<char16_t, 256> code_point{};        // each byte as UTF-16
 };
 
@@ -96,6 +100,8 @@ Collation::Collation(const std::string& locale, const std::string& code_page) : 
   icu_->collator->setStrength(icu::Collator::TERTIARY);
   icu_->collator_case.reset(icu_->collator->clone());
   icu_->collator_case->setStrength(icu::Collator::SECONDARY);
+  icu_->collator_base.reset(icu_->collator->clone());
+  icu_->collator_base->setStrength(icu::Collator::PRIMARY);
   if (turkish_) {
     rank_ = kTurkishRank;
     upper_ = kTurkishUpper;
@@ -105,6 +111,7 @@ Collation::Collation(const std::string& locale, const std::string& code_page) : 
     icu_->code_point = CodePageTable(EightBitCodePage(code_page).c_str());
     BuildTables();
   }
+  prefix_stretches_ = CharactersWeighAlone();
   for (int b = 0; b < 256; ++b) {
     unrank_[rank_[b]] = static_cast<uint8_t>(b);
     upper_rank_[rank_[b]] = rank_[upper_[b]];
@@ -147,6 +154,70 @@ void Collation::BuildTables() {
   }
 }
 
+// Where `text` lies against the stretch from `prefix` to `prefix` + U+FFFF (the highest weight)
+// at the first level.
+int Collation::AgainstStretch(std::u16string_view text, std::u16string prefix) const {
+  const icu::Collator& base = *icu_->collator_base;
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = static_cast<int32_t>(text.size());
+  if (base.compare(text.data(), length, prefix.data(), static_cast<int32_t>(prefix.size()), status) == UCOL_LESS) {
+    return -1;
+  }
+  prefix.push_back(u'\uFFFF');
+  return base.compare(text.data(), length, prefix.data(), static_cast<int32_t>(prefix.size()), status) ==
+                 UCOL_GREATER
+             ? 1
+             : 0;
+}
+
+// The texts beginning with a prefix lie in its stretch when a text's first-level weights begin
+// with those of each of its beginnings. A text's weights are its characters' weights one after the
+// other unless the locale joins characters (contractions, context before a character), reads
+// digits as numbers or normalizes; a joined group keeps the property when it lies in the
+// stretch of each of its beginnings (as "l" with a following middle dot does). Every character
+// must also weigh below U+FFFF, and U+FFFF join nothing.
+bool Collation::CharactersWeighAlone() const {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCollator, void (*)(UCollator*)> rules(ucol_open(icu_->locale.getName(), &status), ucol_close);
+  if (U_FAILURE(status)) return false;
+  for (UColAttribute attribute : {UCOL_NUMERIC_COLLATION, UCOL_NORMALIZATION_MODE, UCOL_CASE_LEVEL}) {
+    if (ucol_getAttribute(rules.get(), attribute, &status) != UCOL_OFF || U_FAILURE(status)) return false;
+  }
+  icu::UnicodeSet page;
+  for (int b = 1; b < 256; ++b) page.add(icu_->code_point[b]);
+  icu::UnicodeSet joined;
+  ucol_getContractionsAndExpansions(rules.get(), joined.toUSet(), nullptr, true, &status);
+  if (U_FAILURE(status)) return false;
+  for (icu::UnicodeSetIterator it(joined); it.next();) {
+    if (!it.isString()) continue;
+    const icu::UnicodeString& group = it.getString();
+    if (group.indexOf(u'\uFFFF') >= 0) return false;
+    if (!page.containsAll(group)) continue;
+    const std::u16string whole(group.getBuffer(), static_cast<size_t>(group.length()));
+    for (size_t j = 1; j < whole.size(); ++j) {
+      if (AgainstStretch(whole, whole.substr(0, j)) != 0) return false;
+    }
+  }
+  for (int b = 1; b < 256; ++b) {
+    const char16_t c = icu_->code_point[b];
+    if (AgainstStretch(std::u16string_view(&c, 1), u"") != 0) return false;
+  }
+  return true;
+}
+
+std::u16string Collation::Wide(std::string_view text) const {
+  std::u16string wide(text.size(), u'\0');
+  std::transform(text.begin(), text.end(), wide.begin(),
+                 [&](char c) { return icu_->code_point[static_cast<uint8_t>(c)]; });
+  return wide;
+}
+
+int Collation::CompareToPrefixStretch(std::string_view text, std::string_view prefix) const {
+  text = UpToZero(text);
+  if (text.empty()) return -1;  // sorts first and equals no prefix
+  return AgainstStretch(Wide(text), Wide(UpToZero(prefix)));
+}
+
 int Collation::CompareRanks(std::string_view a, std::string_view b, size_t n,
                             bool ignore_case) const {
   a = UpToZero(a).substr(0, n);
@@ -166,10 +237,7 @@ int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bo
   a = UpToZero(a).substr(0, n);
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
-  const auto& cp = icu_->code_point;
-  std::u16string wa(a.size(), u'\0'), wb(b.size(), u'\0');
-  std::transform(a.begin(), a.end(), wa.begin(), [&](char c) { return cp[static_cast<uint8_t>(c)]; });
-  std::transform(b.begin(), b.end(), wb.begin(), [&](char c) { return cp[static_cast<uint8_t>(c)]; });
+  const std::u16string wa = Wide(a), wb = Wide(b);
   const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
   UErrorCode status = U_ZERO_ERROR;
   return collator.compare(wa.data(), static_cast<int32_t>(wa.size()), wb.data(), static_cast<int32_t>(wb.size()),

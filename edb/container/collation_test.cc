@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace hintarium {
 namespace {
@@ -69,6 +71,49 @@ TEST(Collation, WholeTextsWhenTheLocaleLeavesTies) {
   EXPECT_EQ(English().CompareText("Dark", "dARK"), 0);
   EXPECT_LT(English().CompareStrL("Aa", "abZ", 2), 0);
   EXPECT_LT(English().CompareStr("", "\x01"), 0) << "an empty text comes first";
+}
+
+// A text whose first characters equal a prefix lies in the prefix's stretch, and the stretch is
+// one run of the order, under either letter-case rule: texts mixing case, accents, expansions
+// (sharp s, ae) and ignorable characters (controls, the soft hyphen).
+TEST(Collation, PrefixStretchHoldsEveryTextBeginningWithThePrefix) {
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::string alphabet = "aAbBlLsS\xB7\xDF\xE6\xC6" "e\xE9\xC9-\x01\xAD ";
+  auto text = [&](size_t max) {
+    std::string t(random() % (max + 1), ' ');
+    for (char& c : t) c = alphabet[random() % alphabet.size()];
+    return t;
+  };
+  const Collation german("de_DE");
+  for (const Collation* c : {&English(), &german}) {
+    ASSERT_TRUE(c->prefix_stretches());
+    std::vector<std::string> texts(300);
+    for (std::string& t : texts) t = text(6);
+    for (bool ignore_case : {false, true}) {
+      auto compare = [&](const std::string& a, const std::string& b) {
+        return ignore_case ? c->CompareText(a, b) : c->CompareStr(a, b);
+      };
+      std::sort(texts.begin(), texts.end(), [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
+      for (int query = 0; query < 200; ++query) {
+        std::string prefix = text(4);
+        if (prefix.empty()) prefix = "s";
+        int last = -1;
+        for (const std::string& t : texts) {
+          const int at = c->CompareToPrefixStretch(t, prefix);
+          const int equal = ignore_case ? c->CompareTextL(t, prefix, prefix.size()) : c->CompareStrL(t, prefix, prefix.size());
+          if (equal == 0) {
+            ASSERT_EQ(at, 0) << "\"" << t << "\" begins with \"" << prefix << "\"";
+          }
+          ASSERT_GE(Sign(at), last) << "\"" << t << "\" against \"" << prefix << "\"";
+          last = Sign(at);
+        }
+      }
+    }
+  }
+  // Czech joins c and h into one letter that sorts after h: "ch" does not begin with "c" there.
+  EXPECT_FALSE(Collation("cs_CZ").prefix_stretches());
 }
 
 // 8-bit texts are read in the locale's code page when it names one: 0xE0 is Cyrillic a in

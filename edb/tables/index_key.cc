@@ -149,4 +149,12 @@ int TIndexKey::Compare(const uint8_t* a, const uint8_t* b, int32_t part_count,
   return 0;
 }
 
+int TIndexKey::CompareToPrefixStretch(const uint8_t* a, const uint8_t* b) const {
+  const Part& part = parts_.front();
+  const uint8_t* pa = a + part.packed_offset;
+  if (pa[0] != 0) return -1;
+  const uint8_t* pb = b + part.packed_offset;
+  return Collation::Default().CompareToPrefixStretch(Text(pa + 1, part.size), Text(pb + 1, part.size));
+}
+
 }  // namespace hintarium
