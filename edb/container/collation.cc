@@ -89,6 +89,32 @@ std::u16string_view UpToZero(std::u16string_view s) { return s.substr(0, s.find(
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
+// 8-bit text in UTF-16, held on the stack when short: index checks and searches compare texts
+// by the hundred thousand.
+class WideText {
+ public:
+  WideText(std::string_view text, const std::array<char16_t, 256>& code_point) : length_(text.size()) {
+    char16_t* out = short_;
+    if (length_ > kShort) {
+      long_.resize(length_);
+      out = long_.data();
+    }
+    for (size_t i = 0; i < length_; ++i) out[i] = code_point[static_cast<uint8_t>(text[i])];
+    data_ = out;
+  }
+  WideText(const WideText&) = delete;
+  WideText& operator=(const WideText&) = delete;
+  const char16_t* data() const { return data_; }
+  int32_t length() const { return static_cast<int32_t>(length_); }
+
+ private:
+  static constexpr size_t kShort = 160;
+  size_t length_;
+  const char16_t* data_;
+  char16_t short_[kShort];
+  std::u16string long_;
+};
+
 }  // namespace
 
 Collation::Collation(const std::string& locale, const std::string& code_page) : icu_(std::make_unique<Icu>()) {
@@ -237,11 +263,11 @@ int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bo
   a = UpToZero(a).substr(0, n);
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
-  const std::u16string wa = Wide(a), wb = Wide(b);
+  if (a == b) return 0;
+  const WideText wa(a, icu_->code_point), wb(b, icu_->code_point);
   const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
   UErrorCode status = U_ZERO_ERROR;
-  return collator.compare(wa.data(), static_cast<int32_t>(wa.size()), wb.data(), static_cast<int32_t>(wb.size()),
-                          status);
+  return collator.compare(wa.data(), wa.length(), wb.data(), wb.length(), status);
 }
 
 int Collation::CompareStr(std::string_view a, std::string_view b) const {

@@ -333,6 +333,21 @@ const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record) {
   return key;
 }
 
+void TIndexList::FillProbes(Index& index) {
+  TDataManagerLock guard(manager_);
+  const int32_t n = manager_.RecordCount();
+  if (!index.probes) index.probes = std::make_unique<TIndexProbeCache>(index.key->PackedSize());
+  index.probes->Reserve(n);
+  if (!index.probes->HoldsAll(n)) return;
+  try {
+    manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
+      if (index.probes->Find(record) == nullptr) index.key->Extract(image, index.probes->Claim(record));
+    });
+  } catch (const std::exception&) {
+    // The keys are then read one by one, the fault met where the order check meets it.
+  }
+}
+
 void TIndexList::ForgetKeys(int32_t record) {
   for (Index& index : indexes_) {
     if (index.probes) index.probes->Forget(record);
@@ -563,6 +578,7 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
   const size_t width = index.key->PackedSize();
   std::vector<uint8_t> previous(width);
   std::vector<uint8_t> read;
+  if (through_cache) FillProbes(index);
   for (size_t k = 0; k < index.array.size(); ++k) {
     const int32_t record = index.array[k];
     const uint8_t* key = through_cache ? ProbeKey(index, record) : (read = ReadKey(index, record)).data();

@@ -112,6 +112,9 @@ class TIndexList : public TTableIndexes {
   // The first position of the array whose key sorts before the one above it; -1 when in order.
   // Through the probe cache, the keys read stay there for the searches that follow the check.
   int32_t FirstOutOfOrder(Index& index, bool through_cache);
+  // Reads the keys of every record into the index's probe cache in physical order when it holds
+  // them all; a record that can't be read ends the filling (the keys are then read one by one).
+  void FillProbes(Index& index);
   // Drops cached keys of records whose image changes.
   void ForgetKeys(int32_t record);
   // Drops every cached key (the records may have changed in ways not told one by one).

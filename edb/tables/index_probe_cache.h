@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,8 @@ class TIndexProbeCache {
   // Makes room for a table of `record_count` records (within the bound), dropping all keys
   // when it grows.
   void Reserve(int32_t record_count);
+  // Whether every record of a table of `record_count` records has a slot of its own.
+  bool HoldsAll(int32_t record_count) const { return tags_.size() >= static_cast<size_t>(std::max(record_count, 0)); }
   // The cached key of `record`, or nullptr.
   const uint8_t* Find(int32_t record) const;
   // The buffer that will hold the key of `record` (fill it at once). Needs Reserve first.
