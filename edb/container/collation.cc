@@ -1,6 +1,8 @@
 #include "edb/container/collation.h"
 
+#include <unicode/coleitr.h>
 #include <unicode/coll.h>
+#include <unicode/tblcoll.h>
 #include <unicode/locid.h>
 #include <unicode/ucol.h>
 #include <unicode/ucnv.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <vector>
 
 #include "data/exception.h"
 #include "edb/container/collation_like.h"
@@ -137,7 +140,7 @@ Collation::Collation(const std::string& locale, const std::string& code_page) : 
     icu_->code_point = CodePageTable(EightBitCodePage(code_page).c_str());
     BuildTables();
   }
-  prefix_stretches_ = CharactersWeighAlone();
+  StudyWeights();
   for (int b = 0; b < 256; ++b) {
     unrank_[rank_[b]] = static_cast<uint8_t>(b);
     upper_rank_[rank_[b]] = rank_[upper_[b]];
@@ -202,33 +205,65 @@ int Collation::AgainstStretch(std::u16string_view text, std::u16string prefix) c
 // digits as numbers or normalizes; a joined group keeps the property when it lies in the
 // stretch of each of its beginnings (as "l" with a following middle dot does). Every character
 // must also weigh below U+FFFF, and U+FFFF join nothing.
-bool Collation::CharactersWeighAlone() const {
+//
+// Under the same conditions two texts that first differ in characters of one first-level weight
+// each, neither of them joined with others, are ordered by those weights alone: lead_rank_ ranks
+// such characters by it (0 for every other byte).
+void Collation::StudyWeights() {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCollator, void (*)(UCollator*)> rules(ucol_open(icu_->locale.getName(), &status), ucol_close);
-  if (U_FAILURE(status)) return false;
+  if (U_FAILURE(status)) return;
   for (UColAttribute attribute : {UCOL_NUMERIC_COLLATION, UCOL_NORMALIZATION_MODE, UCOL_CASE_LEVEL}) {
-    if (ucol_getAttribute(rules.get(), attribute, &status) != UCOL_OFF || U_FAILURE(status)) return false;
+    if (ucol_getAttribute(rules.get(), attribute, &status) != UCOL_OFF || U_FAILURE(status)) return;
   }
+  const auto& cp = icu_->code_point;
   icu::UnicodeSet page;
-  for (int b = 1; b < 256; ++b) page.add(icu_->code_point[b]);
+  for (int b = 1; b < 256; ++b) page.add(cp[b]);
   icu::UnicodeSet joined;
   ucol_getContractionsAndExpansions(rules.get(), joined.toUSet(), nullptr, true, &status);
-  if (U_FAILURE(status)) return false;
+  if (U_FAILURE(status)) return;
+  bool stretches = true;
+  icu::UnicodeSet joiners;  // characters of the code page that take part in a joined group
   for (icu::UnicodeSetIterator it(joined); it.next();) {
     if (!it.isString()) continue;
     const icu::UnicodeString& group = it.getString();
-    if (group.indexOf(u'\uFFFF') >= 0) return false;
+    if (group.indexOf(u'\uFFFF') >= 0) return;
     if (!page.containsAll(group)) continue;
+    joiners.addAll(group);
     const std::u16string whole(group.getBuffer(), static_cast<size_t>(group.length()));
-    for (size_t j = 1; j < whole.size(); ++j) {
-      if (AgainstStretch(whole, whole.substr(0, j)) != 0) return false;
-    }
+    for (size_t j = 1; j < whole.size(); ++j) stretches = stretches && AgainstStretch(whole, whole.substr(0, j)) == 0;
   }
   for (int b = 1; b < 256; ++b) {
-    const char16_t c = icu_->code_point[b];
-    if (AgainstStretch(std::u16string_view(&c, 1), u"") != 0) return false;
+    const char16_t c = cp[b];
+    stretches = stretches && AgainstStretch(std::u16string_view(&c, 1), u"") == 0;
   }
-  return true;
+  prefix_stretches_ = stretches;
+
+  auto* tailored = dynamic_cast<const icu::RuleBasedCollator*>(icu_->collator.get());
+  if (tailored == nullptr || ucol_getAttribute(rules.get(), UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE) {
+    return;
+  }
+  std::vector<int> single;  // bytes of one first-level weight, joined with nothing
+  for (int b = 1; b < 256; ++b) {
+    if (joiners.contains(cp[b])) continue;
+    std::unique_ptr<icu::CollationElementIterator> it(tailored->createCollationElementIterator(icu::UnicodeString(cp[b])));
+    int weights = 0;
+    for (int32_t ce = it->next(status); U_SUCCESS(status) && ce != icu::CollationElementIterator::NULLORDER;
+         ce = it->next(status)) {
+      weights += icu::CollationElementIterator::primaryOrder(ce) != 0;
+    }
+    if (U_SUCCESS(status) && weights == 1) single.push_back(b);
+  }
+  auto first_level = [&](int a, int b) {
+    UErrorCode s = U_ZERO_ERROR;
+    return icu_->collator_base->compare(&cp[a], 1, &cp[b], 1, s);
+  };
+  std::stable_sort(single.begin(), single.end(), [&](int a, int b) { return first_level(a, b) == UCOL_LESS; });
+  uint8_t rank = 0;
+  for (size_t i = 0; i < single.size(); ++i) {
+    if (i == 0 || first_level(single[i - 1], single[i]) != UCOL_EQUAL) ++rank;
+    lead_rank_[single[i]] = rank;
+  }
 }
 
 std::u16string Collation::Wide(std::string_view text) const {
@@ -264,6 +299,12 @@ int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bo
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
   if (a == b) return 0;
+  const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (at_a != a.end() && at_b != b.end()) {  // the first difference may decide alone
+    const int ra = lead_rank_[static_cast<uint8_t>(*at_a)];
+    const int rb = lead_rank_[static_cast<uint8_t>(*at_b)];
+    if (ra != 0 && rb != 0 && ra != rb) return ra < rb ? -1 : 1;
+  }
   const WideText wa(a, icu_->code_point), wb(b, icu_->code_point);
   const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
   UErrorCode status = U_ZERO_ERROR;

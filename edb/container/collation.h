@@ -64,7 +64,7 @@ class Collation {
   struct Icu;
 
   void BuildTables();
-  bool CharactersWeighAlone() const;
+  void StudyWeights();
   int AgainstStretch(std::u16string_view text, std::u16string prefix) const;
   std::u16string Wide(std::string_view text) const;
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
@@ -79,6 +79,7 @@ class Collation {
   std::array<uint8_t, 256> unrank_{};
   std::array<uint8_t, 256> upper_rank_{};
   std::array<uint8_t, 256> lower_rank_{};
+  std::array<uint8_t, 256> lead_rank_{};  // see StudyWeights
   std::array<uint8_t, 256> upper_{};  // upper-case byte of each byte
   std::array<uint8_t, 256> lower_{};  // lower-case byte of each byte
 };

@@ -1,8 +1,12 @@
 #include "edb/container/collation.h"
 
 #include <gtest/gtest.h>
+#include <unicode/coll.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -114,6 +118,43 @@ TEST(Collation, PrefixStretchHoldsEveryTextBeginningWithThePrefix) {
   }
   // Czech joins c and h into one letter that sorts after h: "ch" does not begin with "c" there.
   EXPECT_FALSE(Collation("cs_CZ").prefix_stretches());
+}
+
+// Whole-text comparisons decide by the first differing characters when the locale weighs them
+// alone; against the locale's collator itself, over texts of letters in both cases, accents,
+// digits, punctuation, ignorable characters, expansions and joined pairs (Danish aa, Czech ch,
+// l with a middle dot).
+TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::string alphabet = "aAbBcChHlLsSzZ\xB7\xDF\xE6\xC6\xE5\xC5" "e\xE9\xC9-,.09 \x01\xAD";
+  auto text = [&] {
+    std::string t(1 + random() % 6, ' ');
+    for (char& c : t) c = alphabet[random() % alphabet.size()];
+    return t;
+  };
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, void (*)(UConverter*)> page(ucnv_open("windows-1252", &status), ucnv_close);
+  ASSERT_TRUE(U_SUCCESS(status));
+  auto wide = [&](const std::string& t) {
+    return icu::UnicodeString(t.data(), static_cast<int32_t>(t.size()), page.get(), status);
+  };
+  for (const char* locale : {"en_US", "de_DE", "da_DK", "cs_CZ"}) {
+    const Collation c(locale);
+    std::unique_ptr<icu::Collator> exact(icu::Collator::createInstance(icu::Locale(locale), status));
+    std::unique_ptr<icu::Collator> no_case(exact->clone());
+    exact->setStrength(icu::Collator::TERTIARY);
+    no_case->setStrength(icu::Collator::SECONDARY);
+    for (int i = 0; i < 3000; ++i) {
+      std::string a = text(), b = random() % 4 ? text() : a;
+      if (random() % 3 == 0) b = a.substr(0, random() % (a.size() + 1)) + b;  // a shared beginning
+      ASSERT_EQ(Sign(c.CompareStr(a, b)), Sign(exact->compare(wide(a), wide(b), status)))
+          << locale << " \"" << a << "\" \"" << b << "\"";
+      ASSERT_EQ(Sign(c.CompareText(a, b)), Sign(no_case->compare(wide(a), wide(b), status)))
+          << locale << " \"" << a << "\" \"" << b << "\"";
+    }
+  }
 }
 
 // 8-bit texts are read in the locale's code page when it names one: 0xE0 is Cyrillic a in

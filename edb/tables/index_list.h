@@ -75,6 +75,8 @@ class TIndexList : public TTableIndexes {
   std::vector<uint8_t> RecordKey(int32_t index, int32_t record);
   // The same without a copy: valid until the next key read or change of this list.
   const uint8_t* SearchKey(int32_t index, int32_t record);
+  // Starts fetching the cached key of `record` ahead of a SearchKey (see TIndexProbeCache).
+  void PrefetchKey(int32_t index, int32_t record) const;
 
   // Writes .idx (nothing for a read-only table).
   void SaveIndexFile();

@@ -28,6 +28,15 @@ class TIndexProbeCache {
   // The buffer that will hold the key of `record` (fill it at once). Needs Reserve first.
   uint8_t* Claim(int32_t record);
   void Forget(int32_t record);
+  // Starts fetching the slot of `record` into the processor's cache ahead of its use: a table's
+  // keys are far apart in memory, and searches and checks visit them out of order.
+  void Prefetch(int32_t record) const {
+    if (record < 0 || tags_.empty()) return;
+    const size_t slot = Slot(record);
+    __builtin_prefetch(&tags_[slot]);
+    const uint8_t* key = keys_.get() + slot * key_size_;
+    for (size_t line = 0; line < key_size_; line += 64) __builtin_prefetch(key + line);
+  }
   // Drops every key.
   void ForgetAll();
 

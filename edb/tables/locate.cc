@@ -145,6 +145,9 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
   }
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
+    // The next probe lies in the middle of either half.
+    list.PrefetchKey(index, array[static_cast<size_t>(lo + (mid - lo) / 2)]);
+    if (mid + 1 < hi) list.PrefetchKey(index, array[static_cast<size_t>(mid + 1 + (hi - mid - 1) / 2)]);
     if (below(mid)) {
       lo = mid + 1;
     } else {
