@@ -24,10 +24,14 @@ std::string_view Text(const uint8_t* p, int32_t size) {
   return std::string_view(s, strnlen(s, static_cast<size_t>(size)));
 }
 
+// The comparisons end each text at its first zero byte themselves.
 int CompareStrings(const uint8_t* a, const uint8_t* b, int32_t size, bool ci, bool partial) {
-  std::string_view ta = Text(a, size);
-  std::string_view tb = Text(b, size);
-  if (partial) return ci ? CompareTextL(ta, tb, tb.size()) : CompareStrL(ta, tb, tb.size());
+  const std::string_view ta(reinterpret_cast<const char*>(a), static_cast<size_t>(size));
+  if (partial) {
+    const std::string_view tb = Text(b, size);
+    return ci ? CompareTextL(ta, tb, tb.size()) : CompareStrL(ta, tb, tb.size());
+  }
+  const std::string_view tb(reinterpret_cast<const char*>(b), static_cast<size_t>(size));
   return ci ? CompareText(ta, tb) : CompareStr(ta, tb);
 }
 

@@ -344,6 +344,7 @@ void TIndexList::FillProbes(Index& index) {
   if (!index.probes) index.probes = std::make_unique<TIndexProbeCache>(index.key->PackedSize());
   index.probes->Reserve(n);
   if (!index.probes->HoldsAll(n)) return;
+  index.probes->Arrange(index.array);
   try {
     manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
       if (index.probes->Find(record) == nullptr) index.key->Extract(image, index.probes->Claim(record));

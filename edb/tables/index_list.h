@@ -115,7 +115,8 @@ class TIndexList : public TTableIndexes {
   // Through the probe cache, the keys read stay there for the searches that follow the check.
   int32_t FirstOutOfOrder(Index& index, bool through_cache);
   // Reads the keys of every record into the index's probe cache in physical order when it holds
-  // them all; a record that can't be read ends the filling (the keys are then read one by one).
+  // them all, each in the slot of its place in the index; a record that can't be read ends the
+  // filling (the keys are then read one by one).
   void FillProbes(Index& index);
   // Drops cached keys of records whose image changes.
   void ForgetKeys(int32_t record);
