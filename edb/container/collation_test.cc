@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 const Collation& English() {
@@ -219,4 +219,4 @@ TEST(Collation, WideText) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -10,7 +10,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/wide_text.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -161,4 +161,4 @@ int TIndexKey::CompareToPrefixStretch(const uint8_t* a, const uint8_t* b) const 
   return Collation::Default().CompareToPrefixStretch(Text(pa + 1, part.size), Text(pb + 1, part.size));
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 constexpr size_t kMinSlots = 64;
@@ -62,4 +62,4 @@ void TIndexProbeCache::ForgetAll() {
   next_ = 0;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Packed keys of records of one index. Binary searches (locates, key checks, the maintenance
 // of appends and updates) probe the same records again and again; with the cache they need
@@ -61,4 +61,4 @@ class TIndexProbeCache {
   std::unique_ptr<uint8_t[]> keys_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

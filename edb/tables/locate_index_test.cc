@@ -14,7 +14,7 @@
 #include "edb/tables/locked_record.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using table_test::Client;
@@ -183,4 +183,4 @@ TEST(LocateIndex, PartialMatchesInAStretchAreThoseOfAScan) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb
