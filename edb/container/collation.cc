@@ -275,8 +275,16 @@ std::u16string Collation::Wide(std::string_view text) const {
 
 int Collation::CompareToPrefixStretch(std::string_view text, std::string_view prefix) const {
   text = UpToZero(text);
+  prefix = UpToZero(prefix);
   if (text.empty()) return -1;  // sorts first and equals no prefix
-  return AgainstStretch(Wide(text), Wide(UpToZero(prefix)));
+  const auto [at_text, at_prefix] = std::mismatch(text.begin(), text.end(), prefix.begin(), prefix.end());
+  if (at_prefix == prefix.end()) return 0;  // begins with the prefix itself
+  if (at_text != text.end()) {  // the first difference may decide alone, as in CompareWhole
+    const int rt = lead_rank_[static_cast<uint8_t>(*at_text)];
+    const int rp = lead_rank_[static_cast<uint8_t>(*at_prefix)];
+    if (rt != 0 && rp != 0 && rt != rp) return rt < rp ? -1 : 1;
+  }
+  return AgainstStretch(Wide(text), Wide(prefix));
 }
 
 int Collation::CompareRanks(std::string_view a, std::string_view b, size_t n,
