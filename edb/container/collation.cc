@@ -206,9 +206,9 @@ int Collation::AgainstStretch(std::u16string_view text, std::u16string prefix) c
 // stretch of each of its beginnings (as "l" with a following middle dot does). Every character
 // must also weigh below U+FFFF, and U+FFFF join nothing.
 //
-// Under the same conditions two texts that first differ in characters of one first-level weight
-// each, neither of them joined with others, are ordered by those weights alone: lead_rank_ ranks
-// such characters by it (0 for every other byte).
+// Under the same conditions characters of one first-level weight that join no other character
+// add that weight alone: lead_rank_ ranks such characters by it (0 for every other byte), and
+// LeadOrder orders texts by them where it can.
 void Collation::StudyWeights() {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCollator, void (*)(UCollator*)> rules(ucol_open(icu_->locale.getName(), &status), ucol_close);
@@ -266,6 +266,21 @@ void Collation::StudyWeights() {
   }
 }
 
+// Two texts that hold the same bytes or characters of one first-level weight each (see
+// StudyWeights) up to a pair of such characters whose weights differ are ordered by that pair:
+// the weights before it are the same, and the first level decides before any other.
+int Collation::LeadOrder(std::string_view a, std::string_view b, size_t& walked) const {
+  const size_t n = std::min(a.size(), b.size());
+  for (walked = 0; walked < n; ++walked) {
+    const uint8_t ca = static_cast<uint8_t>(a[walked]), cb = static_cast<uint8_t>(b[walked]);
+    if (ca == cb) continue;
+    const int ra = lead_rank_[ca], rb = lead_rank_[cb];
+    if (ra == 0 || rb == 0) return 0;
+    if (ra != rb) return ra < rb ? -1 : 1;
+  }
+  return 0;
+}
+
 std::u16string Collation::Wide(std::string_view text) const {
   std::u16string wide(text.size(), u'\0');
   std::transform(text.begin(), text.end(), wide.begin(),
@@ -277,13 +292,9 @@ int Collation::CompareToPrefixStretch(std::string_view text, std::string_view pr
   text = UpToZero(text);
   prefix = UpToZero(prefix);
   if (text.empty()) return -1;  // sorts first and equals no prefix
-  const auto [at_text, at_prefix] = std::mismatch(text.begin(), text.end(), prefix.begin(), prefix.end());
-  if (at_prefix == prefix.end()) return 0;  // begins with the prefix itself
-  if (at_text != text.end()) {  // the first difference may decide alone, as in CompareWhole
-    const int rt = lead_rank_[static_cast<uint8_t>(*at_text)];
-    const int rp = lead_rank_[static_cast<uint8_t>(*at_prefix)];
-    if (rt != 0 && rp != 0 && rt != rp) return rt < rp ? -1 : 1;
-  }
+  size_t walked;
+  if (const int order = LeadOrder(text, prefix, walked)) return order;
+  if (walked == prefix.size()) return 0;  // the text begins with the prefix's first-level weights
   return AgainstStretch(Wide(text), Wide(prefix));
 }
 
@@ -307,12 +318,8 @@ int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bo
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
   if (a == b) return 0;
-  const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  if (at_a != a.end() && at_b != b.end()) {  // the first difference may decide alone
-    const int ra = lead_rank_[static_cast<uint8_t>(*at_a)];
-    const int rb = lead_rank_[static_cast<uint8_t>(*at_b)];
-    if (ra != 0 && rb != 0 && ra != rb) return ra < rb ? -1 : 1;
-  }
+  size_t walked;
+  if (const int order = LeadOrder(a, b, walked)) return order;
   const WideText wa(a, icu_->code_point), wb(b, icu_->code_point);
   const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
   UErrorCode status = U_ZERO_ERROR;
