@@ -268,11 +268,13 @@ void Collation::StudyWeights() {
 
 // Two texts that hold the same bytes or characters of one first-level weight each (see
 // StudyWeights) up to a pair of such characters whose weights differ are ordered by that pair:
-// the weights before it are the same, and the first level decides before any other.
-int Collation::LeadOrder(std::string_view a, std::string_view b, size_t& walked) const {
-  const size_t n = std::min(a.size(), b.size());
+// the weights before it are the same, and the first level decides before any other. A zero byte
+// ends a text, as do the ends of the views and `n` characters.
+int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_t& walked) const {
   for (walked = 0; walked < n; ++walked) {
-    const uint8_t ca = static_cast<uint8_t>(a[walked]), cb = static_cast<uint8_t>(b[walked]);
+    const uint8_t ca = walked < a.size() ? static_cast<uint8_t>(a[walked]) : 0;
+    const uint8_t cb = walked < b.size() ? static_cast<uint8_t>(b[walked]) : 0;
+    if (ca == 0 || cb == 0) return 0;  // a text ended
     if (ca == cb) continue;
     const int ra = lead_rank_[ca], rb = lead_rank_[cb];
     if (ra == 0 || rb == 0) return 0;
@@ -293,7 +295,7 @@ int Collation::CompareToPrefixStretch(std::string_view text, std::string_view pr
   prefix = UpToZero(prefix);
   if (text.empty()) return -1;  // sorts first and equals no prefix
   size_t walked;
-  if (const int order = LeadOrder(text, prefix, walked)) return order;
+  if (const int order = LeadOrder(text, prefix, std::string_view::npos, walked)) return order;
   if (walked == prefix.size()) return 0;  // the text begins with the prefix's first-level weights
   return AgainstStretch(Wide(text), Wide(prefix));
 }
@@ -314,12 +316,12 @@ int Collation::CompareRanks(std::string_view a, std::string_view b, size_t n,
 }
 
 int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const {
+  size_t walked;
+  if (const int order = LeadOrder(a, b, n, walked)) return order;
   a = UpToZero(a).substr(0, n);
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
   if (a == b) return 0;
-  size_t walked;
-  if (const int order = LeadOrder(a, b, walked)) return order;
   const WideText wa(a, icu_->code_point), wb(b, icu_->code_point);
   const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
   UErrorCode status = U_ZERO_ERROR;

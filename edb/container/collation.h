@@ -65,9 +65,9 @@ class Collation {
 
   void BuildTables();
   void StudyWeights();
-  // -1 or 1 when the first level orders the texts by their beginning alone, else 0; `walked`
-  // gets the number of characters passed.
-  int LeadOrder(std::string_view a, std::string_view b, size_t& walked) const;
+  // -1 or 1 when the first level orders the texts (over at most n characters) by their
+  // beginning alone, else 0; `walked` gets the number of characters passed.
+  int LeadOrder(std::string_view a, std::string_view b, size_t n, size_t& walked) const;
   int AgainstStretch(std::u16string_view text, std::u16string prefix) const;
   std::u16string Wide(std::string_view text) const;
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;

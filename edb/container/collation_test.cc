@@ -153,6 +153,10 @@ TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
           << locale << " \"" << a << "\" \"" << b << "\"";
       ASSERT_EQ(Sign(c.CompareText(a, b)), Sign(no_case->compare(wide(a), wide(b), status)))
           << locale << " \"" << a << "\" \"" << b << "\"";
+      const size_t n = 1 + random() % 5;  // the length-limited forms compare the beginnings
+      const std::string ha = a.substr(0, n), hb = b.substr(0, n);
+      ASSERT_EQ(Sign(c.CompareTextL(a, b, n)), Sign(no_case->compare(wide(ha), wide(hb), status)))
+          << locale << " \"" << a << "\" \"" << b << "\" over " << n;
     }
   }
 }
