@@ -259,7 +259,7 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
         "TEasyDataSet.GetMatchedRecordsArray - Like operator is not supported in "
         "GetMatchedRecordsArray procedure.");
   }
-  TConditionMatcher matcher(table, operation);
+  if (operation.Operator < soEqual || operation.Operator > soGreater) Satisfies(operation.Operator, 0);  // raises
   TDataManagerLock lock(table);
   std::vector<int32_t> matched;
   int32_t index = FindIndexForFields(table, {operation.FieldNo}, operation.CaseInsensitive,
@@ -271,6 +271,7 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
     return table.LocateIndexes().Matching(table, operation);
   }
   if (index < 0) {
+    TConditionMatcher matcher(table, operation);
     for (int32_t record = 0; record < table.RecordCount(); ++record) {
       LockedRecord locked(table, record);
       if (!matcher.Matches(locked.image())) continue;
