@@ -159,8 +159,7 @@ TEST(LocateIndex, PartialMatchesInAStretchAreThoseOfAScan) {
     for (int query = 0; query < 6; ++query) {
       const char* field = query % 2 ? "Loose" : "Name";
       const bool no_case = random() % 2;
-      std::string prefix = text(3);
-      if (prefix.empty()) prefix = "s";
+      const std::string prefix = text(3);  // empty: the records whose field is NULL
       TSearchOperation op = MakeSearchOperation(manager, field, soEqual, prefix, no_case, true);
       const std::string what = std::string(field) + " begins with \"" + prefix + "\", no case " + std::to_string(no_case);
       std::vector<int32_t> matched = GetMatchedRecordsArray(manager, op, false);
@@ -170,7 +169,7 @@ TEST(LocateIndex, PartialMatchesInAStretchAreThoseOfAScan) {
       for (t.First(); !t.Eof() && first < 0; t.Next()) {
         const std::string value = t.FieldByName(field).AsString();
         const int c = no_case ? CompareTextL(value, prefix, prefix.size()) : CompareStrL(value, prefix, prefix.size());
-        if (!value.empty() && c == 0) first = t.FieldByName("Num").GetValue().AsInteger();
+        if (prefix.empty() ? value.empty() : !value.empty() && c == 0) first = t.FieldByName("Num").GetValue().AsInteger();
       }
       const unsigned options = kLocatePartialKey | (no_case ? kLocateCaseInsensitive : 0u);
       ASSERT_EQ(t.Locate(field, {Value::Text(prefix)}, options), first >= 0) << "step " << step << ": " << what;
