@@ -347,7 +347,7 @@ void TIndexList::FillProbes(Index& index) {
   index.probes->Arrange(index.array);
   try {
     manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
-      if (index.probes->Find(record) == nullptr) index.key->Extract(image, index.probes->Claim(record));
+      index.key->Extract(image, index.probes->Claim(record));
     });
   } catch (const std::exception&) {
     // The keys are then read one by one, the fault met where the order check meets it.
