@@ -206,9 +206,10 @@ int Collation::AgainstStretch(std::u16string_view text, std::u16string prefix) c
 // stretch of each of its beginnings (as "l" with a following middle dot does). Every character
 // must also weigh below U+FFFF, and U+FFFF join nothing.
 //
-// Under the same conditions characters of one first-level weight that join no other character
-// add that weight alone: lead_rank_ ranks such characters by it (0 for every other byte), and
-// LeadOrder orders texts by them where it can.
+// Under the same conditions a character of one first-level weight adds that weight alone where it
+// joins no other: lead_rank_ ranks such characters by it (0 for every other byte), and LeadOrder
+// orders texts by them where it can. A character that begins a joined group (as "l" does) is
+// ranked too and marked in starts_group_: it stands alone only before a ranked character.
 void Collation::StudyWeights() {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCollator, void (*)(UCollator*)> rules(ucol_open(icu_->locale.getName(), &status), ucol_close);
@@ -223,13 +224,14 @@ void Collation::StudyWeights() {
   ucol_getContractionsAndExpansions(rules.get(), joined.toUSet(), nullptr, true, &status);
   if (U_FAILURE(status)) return;
   bool stretches = true;
-  icu::UnicodeSet joiners;  // characters of the code page that take part in a joined group
+  icu::UnicodeSet starts, follows;  // characters of the code page that begin / go on a joined group
   for (icu::UnicodeSetIterator it(joined); it.next();) {
     if (!it.isString()) continue;
     const icu::UnicodeString& group = it.getString();
     if (group.indexOf(u'\uFFFF') >= 0) return;
     if (!page.containsAll(group)) continue;
-    joiners.addAll(group);
+    starts.add(group.charAt(0));
+    for (int32_t j = 1; j < group.length(); ++j) follows.add(group.charAt(j));
     const std::u16string whole(group.getBuffer(), static_cast<size_t>(group.length()));
     for (size_t j = 1; j < whole.size(); ++j) stretches = stretches && AgainstStretch(whole, whole.substr(0, j)) == 0;
   }
@@ -243,9 +245,10 @@ void Collation::StudyWeights() {
   if (tailored == nullptr || ucol_getAttribute(rules.get(), UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE) {
     return;
   }
-  std::vector<int> single;  // bytes of one first-level weight, joined with nothing
+  std::vector<int> single;  // bytes of one first-level weight, going on no joined group
   for (int b = 1; b < 256; ++b) {
-    if (joiners.contains(cp[b])) continue;
+    if (follows.contains(cp[b])) continue;
+    starts_group_[b] = starts.contains(cp[b]);
     std::unique_ptr<icu::CollationElementIterator> it(tailored->createCollationElementIterator(icu::UnicodeString(cp[b])));
     int weights = 0;
     for (int32_t ce = it->next(status); U_SUCCESS(status) && ce != icu::CollationElementIterator::NULLORDER;
@@ -271,12 +274,17 @@ void Collation::StudyWeights() {
 // the weights before it are the same, and the first level decides before any other. A zero byte
 // ends a text, as do the ends of the views and `n` characters.
 int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_t& walked) const {
+  auto at = [n](std::string_view s, size_t i) { return i < n && i < s.size() ? static_cast<uint8_t>(s[i]) : 0; };
+  // The rank of the character at i, 0 where it may weigh otherwise than alone.
+  auto rank = [&](std::string_view s, size_t i, uint8_t c) {
+    const uint8_t next = at(s, i + 1);
+    return starts_group_[c] && next != 0 && lead_rank_[next] == 0 ? 0 : lead_rank_[c];
+  };
   for (walked = 0; walked < n; ++walked) {
-    const uint8_t ca = walked < a.size() ? static_cast<uint8_t>(a[walked]) : 0;
-    const uint8_t cb = walked < b.size() ? static_cast<uint8_t>(b[walked]) : 0;
+    const uint8_t ca = at(a, walked), cb = at(b, walked);
     if (ca == 0 || cb == 0) return 0;  // a text ended
     if (ca == cb) continue;
-    const int ra = lead_rank_[ca], rb = lead_rank_[cb];
+    const int ra = rank(a, walked, ca), rb = rank(b, walked, cb);
     if (ra == 0 || rb == 0) return 0;
     if (ra != rb) return ra < rb ? -1 : 1;
   }

@@ -146,9 +146,14 @@ TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
     std::unique_ptr<icu::Collator> no_case(exact->clone());
     exact->setStrength(icu::Collator::TERTIARY);
     no_case->setStrength(icu::Collator::SECONDARY);
-    for (int i = 0; i < 3000; ++i) {
-      std::string a = text(), b = random() % 4 ? text() : a;
-      if (random() % 3 == 0) b = a.substr(0, random() % (a.size() + 1)) + b;  // a shared beginning
+    // Joined groups whose first character alone would sort elsewhere, then random texts.
+    const std::vector<std::pair<std::string, std::string>> joined = {
+        {"ch", "d"}, {"Ch", "i"}, {"xch", "xd"}, {"aa", "z"}, {"Aa", "b"}, {"l\xB7" "a", "lb"}, {"L\xB7", "la"}};
+    for (int i = 0; i < 3000 + static_cast<int>(joined.size()); ++i) {
+      const bool fixed = static_cast<size_t>(i) < joined.size();
+      std::string a = fixed ? joined[static_cast<size_t>(i)].first : text();
+      std::string b = fixed ? joined[static_cast<size_t>(i)].second : (random() % 4 ? text() : a);
+      if (!fixed && random() % 3 == 0) b = a.substr(0, random() % (a.size() + 1)) + b;  // a shared beginning
       ASSERT_EQ(Sign(c.CompareStr(a, b)), Sign(exact->compare(wide(a), wide(b), status)))
           << locale << " \"" << a << "\" \"" << b << "\"";
       ASSERT_EQ(Sign(c.CompareText(a, b)), Sign(no_case->compare(wide(a), wide(b), status)))
