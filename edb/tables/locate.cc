@@ -437,7 +437,7 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
     if (pos >= 0) candidates.emplace_back(phys, pos);
   }
   if (candidates.empty()) return -1;
-  if (candidates.size() > 9) {
+  if (candidates.size() == 1 || candidates.size() > 9) {
     auto first = std::min_element(candidates.begin(), candidates.end(),
                                   [](const auto& a, const auto& b) { return a.second < b.second; });
     position = first->second;
