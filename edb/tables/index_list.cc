@@ -347,11 +347,12 @@ void TIndexList::FillProbes(Index& index) {
   index.probes->Arrange(index.array);
   try {
     manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
-      index.key->Extract(image, index.probes->Claim(record));
+      if (uint8_t* key = index.probes->ArrangedKey(record)) index.key->Extract(image, key);
     });
   } catch (const std::exception&) {
-    // The keys are then read one by one, the fault met where the order check meets it.
+    return;  // the keys are then read one by one, the fault met where the order check meets it
   }
+  index.probes->Settle(index.array, n);
 }
 
 void TIndexList::ForgetKeys(int32_t record) {

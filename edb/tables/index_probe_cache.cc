@@ -37,6 +37,15 @@ void TIndexProbeCache::Arrange(const std::vector<int32_t>& order) {
   }
 }
 
+void TIndexProbeCache::Settle(const std::vector<int32_t>& order, int32_t record_count) {
+  for (size_t slot = 0; slot < next_ && slot < order.size(); ++slot) {
+    const int32_t record = order[slot];
+    if (record >= 0 && record < record_count && SlotOf(record) == static_cast<int32_t>(slot)) {
+      tags_[slot] = record;
+    }
+  }
+}
+
 uint8_t* TIndexProbeCache::Claim(int32_t record) {
   if (tags_.empty()) Reserve(1);
   if (static_cast<size_t>(record) >= slot_of_.size()) slot_of_.resize(static_cast<size_t>(record) + 1, -1);

@@ -26,8 +26,17 @@ class TIndexProbeCache {
   void Reserve(int32_t record_count);
   // Whether every record of a table of `record_count` records has a slot of its own.
   bool HoldsAll(int32_t record_count) const { return tags_.size() >= static_cast<size_t>(std::max(record_count, 0)); }
-  // Drops every key and gives the records of `order` the slots in that order.
+  // Drops every key and gives the records of `order` the slots in that order. Their keys are
+  // then written to ArrangedKey and count from Settle on, so that a filling cut short leaves
+  // no key half made.
   void Arrange(const std::vector<int32_t>& order);
+  // Where the key of an arranged record goes, or nullptr for a record `order` did not name.
+  uint8_t* ArrangedKey(int32_t record) const {
+    const int32_t slot = SlotOf(record);
+    return slot < 0 ? nullptr : Key(slot);
+  }
+  // Makes the keys of the records of `order` below `record_count` count as cached.
+  void Settle(const std::vector<int32_t>& order, int32_t record_count);
   // The cached key of `record`, or nullptr.
   const uint8_t* Find(int32_t record) const {
     const int32_t slot = SlotOf(record);
