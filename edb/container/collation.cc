@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -280,7 +281,16 @@ int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_
     const uint8_t next = at(s, i + 1);
     return starts_group_[c] && next != 0 && lead_rank_[next] == 0 ? 0 : lead_rank_[c];
   };
-  for (walked = 0; walked < n; ++walked) {
+  // Eight bytes at a time over the same bytes, up to a zero byte.
+  const size_t common = std::min({n, a.size(), b.size()});
+  for (walked = 0; walked + 8 <= common; walked += 8) {
+    uint64_t wa, wb;
+    std::memcpy(&wa, a.data() + walked, 8);
+    std::memcpy(&wb, b.data() + walked, 8);
+    constexpr uint64_t kLow = 0x0101010101010101, kHigh = 0x8080808080808080;
+    if (wa != wb || ((wa - kLow) & ~wa & kHigh) != 0) break;
+  }
+  for (; walked < n; ++walked) {
     const uint8_t ca = at(a, walked), cb = at(b, walked);
     if (ca == 0 || cb == 0) return 0;  // a text ended
     if (ca == cb) continue;

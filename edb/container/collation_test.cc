@@ -130,7 +130,7 @@ TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
   std::mt19937 random(seed);
   const std::string alphabet = "aAbBcChHlLsSzZ\xB7\xDF\xE6\xC6\xE5\xC5" "e\xE9\xC9-,.09 \x01\xAD";
   auto text = [&] {
-    std::string t(1 + random() % 6, ' ');
+    std::string t(1 + random() % 12, ' ');
     for (char& c : t) c = alphabet[random() % alphabet.size()];
     return t;
   };
