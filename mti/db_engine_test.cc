@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include "mti/table_test_support.h"
-#include "platform/failing_file_io.h"
+#include "platform/faulty_file_io.h"
 #include "data/little_endian.h"
 #include <map>
 
@@ -402,12 +402,26 @@ TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
   EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
 }
 
+TEST_F(EngineEdgeTest, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) {
+  Build(12, 3);
+  ASSERT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
+  const std::vector<std::string> expected = Walk();
+  eng_.Close();
+  FaultyFileIo io;
+  io.read_chunk = 3;
+  eng_.SetFileIo(io);
+  ASSERT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
+  EXPECT_EQ(Walk(), expected);
+  EXPECT_EQ(expected.size(), 9u);
+  eng_.Close();
+}
+
 TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   Build(12, 3);
-  FailingFileIo io;
+  FaultyFileIo io;
   eng_.SetFileIo(io);
   OpenWritable();
-  io.armed = true;
+  io.space_left = 5;  // the disk fills up within the first write
   try {
     eng_.Close();
     FAIL() << "the close reported success";
@@ -417,7 +431,7 @@ TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
         << e.what();
   }
   EXPECT_FALSE(eng_.IsOpen());
-  io.armed = false;
+  io.space_left = -1;
   EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadWrite, 0), kOpenOk);  // every file was let go
   eng_.Close();  // while `io`, which the engine writes through, still lives
 }

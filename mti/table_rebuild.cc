@@ -66,7 +66,7 @@ void CheckRebuildable(const std::string& name, const TableDefinition& def) {
 
 TableDefinition ReadSourceDefinition(const std::string& name, DefinitionLock* lock,
                                      std::string* bytes) {
-  if (!FileExists(name)) throw Exception("File not found: " + name);
+  if (!SystemFileIo().IsFile(name)) throw Exception("File not found: " + name);
   if (!lock->Open(name, TableOpenMode::kReadOnly, 0)) throw Exception(name + " cannot be opened for exclusive use.");
   if (!lock->ReadAll(bytes)) Stop(name, "the definition file cannot be read");
   TableDefinition def;

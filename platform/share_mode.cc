@@ -1,4 +1,4 @@
-#include "platform/share_mode.h"
+#include "platform/file_io.h"
 
 #include <fcntl.h>
 
@@ -40,7 +40,7 @@ bool LocksUnsupported() { return errno == EINVAL || errno == ENOLCK || errno == 
 
 }  // namespace
 
-bool ClaimShareMode(int fd, FileAccess access, FileShare share) {
+bool FileIo::ClaimShareMode(int fd, FileAccess access, FileShare share) {
   bool claims[4] = {
       access != FileAccess::kWrite,
       access != FileAccess::kRead,

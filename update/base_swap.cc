@@ -1,7 +1,6 @@
 #include "update/base_swap.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,13 +24,10 @@ std::string FolderName(const std::string& folder) {
   return fs::path(folder.substr(0, folder.size() - 1)).filename().string();
 }
 
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
+bool Exists(const std::string& path) { return SystemFileIo().NameTaken(path); }
 
 void Rename(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
+  if (SystemFileIo().Rename(from, to) != 0) {
     throw Exception("Could not move " + from + " to " + to + ": " + SystemMessage(errno));
   }
 }

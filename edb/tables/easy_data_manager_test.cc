@@ -7,7 +7,7 @@
 
 #include "edb/container/disk_file_system.h"
 #include "edb/container/pfs_manager.h"
-#include "platform/failing_file_io.h"
+#include "platform/faulty_file_io.h"
 
 #include "edb/tables/record_fields.h"
 #include "edb/tables/system_info.h"
@@ -467,17 +467,17 @@ TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
       TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
   ASSERT_NE(disk, nullptr);
-  FailingFileIo io;
+  FaultyFileIo io;
   disk->SetFileIo(io);
   {
     TTableAccess table(db.Manager(), "cheat", Client());
     table.Append({{"Titel", Value::Text("Doom")}});
-    io.armed = true;
+    io.space_left = 0;  // the disk is full
     std::string message = MessageOf([&] { table.Close(); });
     EXPECT_EQ(message.rfind("TEasyDataManager.CloseTable - Cannot flush changes.", 0), 0u) << message;
     EXPECT_NE(message.find("\"cheat\""), std::string::npos) << message;
   }
-  io.armed = false;
+  io.space_left = -1;
   disk->SetFileIo(SystemFileIo());
   EXPECT_EQ(TEasyDataManager::ManagerCount(), 0u);  // the table was let go all the same
 }
