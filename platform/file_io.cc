@@ -86,6 +86,7 @@ int FileIo::OpenShared(const std::string& path, FileAccess access, FileShare sha
   if (fd < 0) return -1;
   if (!ClaimShareMode(fd, access, share)) {
     Close(fd);
+    errno = EWOULDBLOCK;
     return kShareRefused;
   }
   // Emptied only once the claim shows that nobody else's share mode forbids it.

@@ -54,7 +54,8 @@ class FileIo {
   bool ClaimShareMode(int fd, FileAccess access, FileShare share);
   // Opens `path` for `access` (read-only for kRead, else read and write) and claims `share`;
   // with `replace` the file is made when missing and emptied once the claim holds. -1 (errno
-  // set) when the system refuses the open, kShareRefused when another open's share mode does.
+  // set) when the system refuses the open, kShareRefused (errno EWOULDBLOCK) when another
+  // open's share mode does.
   static constexpr int kShareRefused = -2;
   int OpenShared(const std::string& path, FileAccess access, FileShare share, bool replace);
   // Whether another open of `path` claims any share mode: the system would refuse to delete

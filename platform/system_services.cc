@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +34,14 @@ uint64_t AvailablePhysicalMemoryBytes() {
     if (fields >> kilobytes) return kilobytes * 1024;
   }
   return 0;
+}
+
+std::string CollationLocaleSetting() {
+  for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return std::string();
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }

@@ -20,6 +20,10 @@ bool LocalCalendarTime(int64_t unix_seconds, std::tm* local);
 // Physical memory available to programs, in bytes; 0 when the system doesn't say.
 uint64_t AvailablePhysicalMemoryBytes();
 
+// The user's collation locale as the environment names it (LC_ALL, else LC_COLLATE, else LANG),
+// such as "de_DE.UTF-8"; "" when none is set.
+std::string CollationLocaleSetting();
+
 // This process's id.
 long ProcessId();
 

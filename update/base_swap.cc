@@ -107,7 +107,7 @@ void FinishSwap(const SwapPlan& plan, const SwapStepHook& hook) {
   Step(hook, "remove journal");
   // Not synced: a journal that comes back after a crash finds every new file in place and only
   // completes what is complete.
-  if (std::remove(JournalPath(plan.folder).c_str()) != 0 && errno != ENOENT) {
+  if (SystemFileIo().Remove(JournalPath(plan.folder)) != 0 && errno != ENOENT) {
     throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " + SystemMessage(errno));
   }
 }
@@ -130,7 +130,7 @@ void RollBackSwap(const SwapPlan& plan) {
   fs::remove(plan.backup, error);  // only when empty: a folder of that name that wasn't ours stays
   fs::remove_all(plan.working, error);
   if (error) throw Exception("Could not remove the working copy " + plan.working + ": " + error.message());
-  if (std::remove(JournalPath(plan.folder).c_str()) != 0 && errno != ENOENT) {
+  if (SystemFileIo().Remove(JournalPath(plan.folder)) != 0 && errno != ENOENT) {
     throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " + SystemMessage(errno));
   }
   SyncFolder(plan.folder);

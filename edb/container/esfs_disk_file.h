@@ -3,13 +3,12 @@
 #include <string>
 
 #include "edb/container/esfs_file.h"
+#include "platform/file_io.h"
 
 namespace hintarium {
 
-// One operating-system file. Share modes are advisory locks held while the file is open:
-// every open shares a whole-file lock that an Exclusive open takes alone, and an open with
-// write access holds a write lock of its own, so that a second writer is refused while
-// readers share with the one writer.
+// One operating-system file, held with a share mode while it is open: an Exclusive open shares
+// with nobody; otherwise a second writer is refused while readers share with the one writer.
 class TESFSDiskFile : public TESFSAbstractFile {
  public:
   using TESFSAbstractFile::TESFSAbstractFile;
@@ -38,9 +37,9 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int OpenError() const { return open_error_; }
 
  private:
-  bool TakeLocks();
   void Reopen();
 
+  FileIo* io_ = &SystemFileIo();
   int fd_ = -1;
   int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;

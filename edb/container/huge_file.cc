@@ -1,8 +1,5 @@
 #include "edb/container/huge_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -13,6 +10,7 @@
 #include "edb/container/default_part_size.h"
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_memory_file.h"
+#include "platform/file_io.h"
 #include "platform/file_name_case.h"
 
 namespace hintarium {
@@ -150,7 +148,7 @@ void TESFSHugeFile::DeleteAllParts() {
     bool is_part = file.Read(header, kPartHeaderSize) == kPartHeaderSize &&
                    std::memcmp(header, kPartSignature, 8) == 0;
     file.Close();
-    if (unlink(path.c_str()) != 0) return;
+    if (SystemFileIo().Remove(path) != 0) return;
     std::string next = is_part ? ReadNextName(header) : std::string();
     if (!IsPlainPartName(next)) return;
     path = PartPath(directory, next);
@@ -384,7 +382,7 @@ void TESFSHugeFile::DeleteLastPartFile() {
   std::string name = parts_.back()->FileName();
   parts_.back()->Close();
   parts_.pop_back();
-  if (!in_memory_) unlink(name.c_str());
+  if (!in_memory_) SystemFileIo().Remove(name);
   size_t last = parts_.size() - 1;
   int64_t position = parts_[last]->GetPosition();
   WriteHeader(last, "");
