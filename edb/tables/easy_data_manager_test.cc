@@ -482,6 +482,33 @@ TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   EXPECT_EQ(TEasyDataManager::ManagerCount(), 0u);  // the table was let go all the same
 }
 
+TEST(DataManager, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
+  auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
+      TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
+  ASSERT_NE(disk, nullptr);
+  auto read_all = [&] {
+    TTableAccess table(db.Manager(), "cheat", Client());
+    std::vector<std::vector<Value>> records;
+    for (int32_t r = 0; r < table.RecordCount(); ++r) records.push_back(table.ReadValues(r));
+    table.Close();
+    return records;
+  };
+  {
+    TTableAccess table(db.Manager(), "cheat", Client());
+    for (int i = 0; i < 40; ++i) table.Append({{"Titel", Value::Text("Title " + std::to_string(i))}});
+    table.Close();
+  }
+  const std::vector<std::vector<Value>> expected = read_all();
+  ASSERT_EQ(expected.size(), 40u);
+  FaultyFileIo io;
+  io.read_chunk = 5;
+  disk->SetFileIo(io);
+  EXPECT_EQ(read_all(), expected);
+  disk->SetFileIo(SystemFileIo());
+}
+
 // The blob header image is written aside and swapped in; an open after a swap that was cut
 // short finds one whole image, the old or the new, and no file left aside.
 TEST(DataManager, AnInterruptedSwapOfTheBlobHeaderImageIsFinishedAtOpen) {
