@@ -1,7 +1,7 @@
 #include "mti/db_engine.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/stat.h>  // mkfifo
 
 #include <cerrno>
 

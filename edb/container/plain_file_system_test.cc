@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/stat.h>  // mkfifo
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,7 +87,8 @@ TEST(DiskPlainFileSystem, OpenFailuresAndDoubleOpensGiveTheirMessages) {
 TEST(DiskPlainFileSystem, FileWithTheReadOnlyAttributeComesBackReadOnly) {
   ScratchFolder dir;
   WriteDiskFile(dir / "cheat.dat", "data");
-  chmod((dir / "cheat.dat").c_str(), 0444);
+  std::filesystem::permissions(dir / "cheat.dat", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
   TDiskPlainFileSystem pfs(dir / "");
   TAbstractFile* file = pfs.OpenFile("cheat.dat", false, false, false);
   EXPECT_TRUE(file->ReadOnly());
