@@ -5,7 +5,7 @@
 
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 DefinitionLock::~DefinitionLock() { Close(); }
 
@@ -43,4 +43,4 @@ bool DefinitionLock::ReadAll(std::string* contents) const {
   return SystemFileIo().ReadFully(fd_, contents->data(), size, 0) == size;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 RandomFile::~RandomFile() { Close(); }
 
@@ -53,4 +53,4 @@ bool ReadWholeFile(const std::string& path, std::string* contents) {
   return file.ReadAt(0, contents->data(), size) == size;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -5,7 +5,7 @@
 
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // A file read and written at explicit offsets; the data, index and blob files use it. Holds no
 // lock: the definition file's lock guards the whole table.
@@ -40,4 +40,4 @@ class RandomFile {
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* contents);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -14,7 +14,7 @@
 #include "edb/container/collation_turkish.h"
 #include "platform/system_services.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 struct Collation::Icu {
   icu::Locale locale;
@@ -251,4 +251,4 @@ bool MatchLikeWide(std::u16string_view text, std::u16string_view pattern, bool c
 std::string AnsiUpperCase(std::string_view text) { return Collation::Default().UpperCase(text); }
 std::string AnsiLowerCase(std::string_view text) { return Collation::Default().LowerCase(text); }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

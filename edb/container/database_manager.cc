@@ -15,7 +15,7 @@
 #include "edb/container/tbl_exception.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -322,4 +322,4 @@ bool TEasyDatabaseManager::DatabaseExists() {
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include "platform/system_services.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -33,4 +33,4 @@ int64_t DefaultPartSize(const std::string& file_name) {
   return kUnknownPartSize;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

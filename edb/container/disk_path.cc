@@ -3,7 +3,7 @@
 #include "edb/container/file_name.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::string ResolveDiskPath(const std::string& directory, const std::string& name) {
   std::string exact = directory + name;
@@ -37,4 +37,4 @@ std::string WithTrailingSlash(const std::string& path) {
   return path + "/";
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

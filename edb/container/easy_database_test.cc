@@ -14,7 +14,7 @@
 #include "edb/container/plain_file_system.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace pfs_test;
@@ -293,4 +293,4 @@ TEST(EasyDatabase, CreateDatabaseChecksItsPreconditions) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 
 #include "edb/container/container_error.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -133,4 +133,4 @@ int32_t TESFSDiskFile::Write(const void* buffer, int32_t count) {
   return done;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

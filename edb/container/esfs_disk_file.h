@@ -5,7 +5,7 @@
 #include "edb/container/esfs_file.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // One operating-system file, held with a share mode while it is open: an Exclusive open shares
 // with nobody; otherwise a second writer is refused while readers share with the one writer.
@@ -64,4 +64,4 @@ class WriterRefusal {
   int fd_ = -1;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

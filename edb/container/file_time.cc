@@ -5,7 +5,7 @@
 
 #include "platform/system_services.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -47,4 +47,4 @@ int32_t FileTimeToDosDateTime(uint64_t file_time) {
   return static_cast<int32_t>(date << 16 | time_of_day);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

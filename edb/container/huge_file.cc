@@ -13,7 +13,7 @@
 #include "platform/file_io.h"
 #include "platform/file_name_case.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -389,4 +389,4 @@ void TESFSHugeFile::DeleteLastPartFile() {
   parts_[last]->Seek(0, position);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -10,7 +10,7 @@
 #include "edb/container/password_block.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -364,4 +364,4 @@ bool TPageFileManager::AppendPages(int32_t n) {
 
 void TPageFileManager::Flush() { file_->Flush(); }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

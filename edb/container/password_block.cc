@@ -10,7 +10,7 @@
 #include "edb/container/cipher_wipe.h"
 #include "platform/system_services.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Seventeen printable characters; only a stored question uses it.
 const char kQuestionKey[] = "HintariumQuestion";
@@ -91,4 +91,4 @@ bool CheckPassword(const uint8_t* block, const std::string& password, std::strin
   return Crc16Arc(r, kRSize) == LoadU32(block + kRCrcOffset);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

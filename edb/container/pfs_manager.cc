@@ -12,7 +12,7 @@
 #include "edb/container/temporary_file_system.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TPFSManager& TPFSManager::Instance() {
   static TPFSManager instance;
@@ -109,4 +109,4 @@ void TPFSManager::ClosePFS(const std::string& name, bool) {
   list_.erase(found);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

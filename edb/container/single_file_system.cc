@@ -13,7 +13,7 @@
 #include "edb/container/password_block.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -420,4 +420,4 @@ bool TESingleFileSystem::IsContainerEncrypted(const std::string& file_name) {
   return encrypted;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -9,7 +9,7 @@
 #include "edb/container/pfs_test_util.h"
 #include "edb/container/easy_database.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace pfs_test;
@@ -43,4 +43,4 @@ TEST(TblException, MessagesCarryComponentAndZeroPaddedCode) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

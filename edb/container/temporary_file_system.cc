@@ -6,7 +6,7 @@
 #include "edb/container/plain_disk_file.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -61,4 +61,4 @@ bool TTemporaryPlainFileSystem::RenameFile(const std::string& old_name,
   return TDiskPlainFileSystem::RenameFile(old_name, new_name);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 
 #include "platform/system_services.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -51,4 +51,4 @@ void SetAvailableMemorySourceForTesting(std::function<uint64_t()> source) {
   MemorySource() = std::move(source);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb
