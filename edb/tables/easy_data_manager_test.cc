@@ -461,14 +461,29 @@ namespace {
 
 using namespace table_test;
 
-TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
+// A directory database with the cheat table, its files reached through `io` (no faults until
+// a test sets them).
+class FaultyDiskDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
+    disk_ = dynamic_cast<TDiskPlainFileSystem*>(
+        TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
+    ASSERT_NE(disk_, nullptr);
+    disk_->SetFileIo(io);
+  }
+  void TearDown() override {
+    if (disk_ != nullptr) disk_->SetFileIo(SystemFileIo());
+  }
+
   ScratchDatabase db;
-  CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
-  auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
-      TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
-  ASSERT_NE(disk, nullptr);
   FaultyFileIo io;
-  disk->SetFileIo(io);
+
+ private:
+  TDiskPlainFileSystem* disk_ = nullptr;
+};
+
+TEST_F(FaultyDiskDatabase, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   {
     TTableAccess table(db.Manager(), "cheat", Client());
     table.Append({{"Titel", Value::Text("Doom")}});
@@ -477,17 +492,10 @@ TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
     EXPECT_EQ(message.rfind("TEasyDataManager.CloseTable - Cannot flush changes.", 0), 0u) << message;
     EXPECT_NE(message.find("\"cheat\""), std::string::npos) << message;
   }
-  io.space_left = -1;
-  disk->SetFileIo(SystemFileIo());
   EXPECT_EQ(TEasyDataManager::ManagerCount(), 0u);  // the table was let go all the same
 }
 
-TEST(DataManager, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) {
-  ScratchDatabase db;
-  CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
-  auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
-      TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
-  ASSERT_NE(disk, nullptr);
+TEST_F(FaultyDiskDatabase, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) {
   auto read_all = [&] {
     TTableAccess table(db.Manager(), "cheat", Client());
     std::vector<std::vector<Value>> records;
@@ -502,11 +510,8 @@ TEST(DataManager, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) {
   }
   const std::vector<std::vector<Value>> expected = read_all();
   ASSERT_EQ(expected.size(), 40u);
-  FaultyFileIo io;
   io.read_chunk = 5;
-  disk->SetFileIo(io);
   EXPECT_EQ(read_all(), expected);
-  disk->SetFileIo(SystemFileIo());
 }
 
 // The blob header image is written aside and swapped in; an open after a swap that was cut
