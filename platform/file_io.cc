@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace hintarium {
 
@@ -173,6 +175,11 @@ std::vector<std::string> FileIo::FolderEntries(const std::string& folder) {
 std::string FileIo::MakeUniqueFolder(const std::string& prefix) {
   std::string pattern = prefix + "XXXXXX";
   return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+bool FileIo::CreateFolders(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::create_directories(path, error) && !error;
 }
 
 int FileIo::RemoveFolder(const std::string& folder) { return ::rmdir(folder.c_str()); }
