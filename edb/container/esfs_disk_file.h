@@ -11,7 +11,9 @@ namespace hintarium::edb {
 // with nobody; otherwise a second writer is refused while readers share with the one writer.
 class TESFSDiskFile : public TESFSAbstractFile {
  public:
-  using TESFSAbstractFile::TESFSAbstractFile;
+  // The file's system calls go through `io`.
+  TESFSDiskFile(const std::string& file_name, bool exclusive, bool read_only, FileIo& io = SystemFileIo())
+      : TESFSAbstractFile(file_name, exclusive, read_only), io_(&io) {}
   ~TESFSDiskFile() override;
 
   void SetExclusive(bool exclusive) override;
@@ -39,7 +41,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
  private:
   void Reopen();
 
-  FileIo* io_ = &SystemFileIo();
+  FileIo* io_;
   int fd_ = -1;
   int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edb/container/esfs_file.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
@@ -18,9 +19,10 @@ constexpr int64_t kMinPartSize = 380;
 // mapping: docs/formats.md, section 3.1.
 class TESFSHugeFile {
  public:
-  // part_size -1 chooses the volume's default; below 380 raises.
+  // part_size -1 chooses the volume's default; below 380 raises. The part files' system calls
+  // go through `io`.
   TESFSHugeFile(const std::string& file_name, int64_t part_size, bool in_memory, bool exclusive,
-                bool read_only);
+                bool read_only, FileIo& io = SystemFileIo());
   ~TESFSHugeFile();
   TESFSHugeFile(const TESFSHugeFile&) = delete;
   TESFSHugeFile& operator=(const TESFSHugeFile&) = delete;
@@ -80,6 +82,7 @@ class TESFSHugeFile {
   bool in_memory_;
   bool exclusive_;
   bool read_only_;
+  FileIo& io_;
   int64_t part_size_;
   int64_t part_data_size_;
   int64_t prefix_ = 0;

@@ -11,6 +11,7 @@
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_memory_file.h"
 #include "edb/container/sfs_test_util.h"
+#include "platform/faulty_file_io.h"
 
 namespace hintarium::edb {
 namespace {
@@ -26,6 +27,35 @@ std::vector<uint8_t> Pattern(size_t n) {
 
 std::string NextName(const std::string& part_bytes) {
   return std::string(part_bytes.c_str() + 16);
+}
+
+// Reads the system hands back a few bytes at a time still fill the buffer, across part
+// boundaries; a write the full disk cuts short is reported, never taken as done.
+TEST(TESFSHugeFile, ShortReadsFillTheBufferAndAFullDiskFailsTheWrite) {
+  ScratchFolder dir;
+  std::string name = dir / "base.edb";
+  auto data = Pattern(3000);
+  FaultyFileIo io;
+  {
+    TESFSHugeFile file(name, 1000, false, false, false, io);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer(data.data(), 3000);
+    file.Close();
+  }
+  io.read_chunk = 7;
+  TESFSHugeFile file(name, -1, false, false, false, io);
+  ASSERT_TRUE(file.Open(false));
+  std::vector<uint8_t> back(3000);
+  file.ReadBuffer(back.data(), 3000);
+  EXPECT_EQ(back, data);
+  io.space_left = 100;
+  file.Seek(0, 500);
+  try {
+    file.WriteBuffer(data.data(), 1000);
+    FAIL() << "the short write passed for a whole one";
+  } catch (const EContainerError& e) {
+    EXPECT_STREQ(e.what(), "TESFSHugeFile.WriteBuffer - Stream write error");
+  }
 }
 
 TEST(TESFSHugeFile, SplitsIntoNumberedPartsThatNameEachOther) {
