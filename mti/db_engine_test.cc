@@ -1,7 +1,6 @@
 #include "mti/db_engine.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>  // mkfifo
 
 #include <cerrno>
 
@@ -383,7 +382,7 @@ TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
   for (const std::string& path : {name_, files.Data(), files.IndexPages(1), files.Blob()}) {
     std::string bytes = ReadBytes(path);
     std::filesystem::remove(path);
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ASSERT_EQ(dir_.Fifo(path.substr(dir_.path().size() + 1)), path);
     EXPECT_LT(eng_.Open(name_, TableOpenMode::kReadOnly, 0), 0) << path;
     EXPECT_FALSE(CheckTable(name_).empty()) << path;
     // Said as what it is, not as damage to rebuild.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/stat.h>  // mkfifo
 
 #include <algorithm>
 #include <string>
@@ -171,8 +170,8 @@ TEST(EasyDatabase, WrongPasswordOrDamagedContainerLeavesItClosedAndUntouched) {
 // FIFO in place of the container is refused without waiting for a writer.
 TEST(EasyDatabase, AFileTheSystemWontOpenIsNamedWithTheReason) {
   ScratchFolder dir;
-  std::string fifo = dir / "fifo.edb";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string fifo = dir.Fifo("fifo.edb");
+  ASSERT_FALSE(fifo.empty());
   std::string locked = MakeContainer(dir / "locked.edb", "secret");
   std::filesystem::permissions(locked, std::filesystem::perms::none);
   const int probe = SystemFileIo().Open(locked, O_RDONLY);  // the superuser reads any file

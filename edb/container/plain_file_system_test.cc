@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>  // mkfifo
 
 #include <cstdlib>
 #include <filesystem>
@@ -78,7 +77,7 @@ TEST(DiskPlainFileSystem, OpenFailuresAndDoubleOpensGiveTheirMessages) {
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("no/such/dir.dat", true, false, false); }),
             "Cannot create file \"" + dir / "no/such/dir.dat\"");
   // A FIFO in place of a table file is refused, not waited on.
-  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+  ASSERT_FALSE(dir.Fifo("fifo.dat").empty());
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("fifo.dat", false, false, false); }),
             "Cannot open file \"" + dir / "fifo.dat\"");
   EXPECT_EQ(pfs.OpenFileCount(), 0u);
