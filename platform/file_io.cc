@@ -179,7 +179,8 @@ std::string FileIo::MakeUniqueFolder(const std::string& prefix) {
 
 bool FileIo::CreateFolders(const std::string& path) {
   std::error_code error;
-  return std::filesystem::create_directories(path, error) && !error;
+  std::filesystem::create_directories(path, error);
+  return !error && IsFolder(path);
 }
 
 int FileIo::RemoveFolder(const std::string& folder) { return ::rmdir(folder.c_str()); }

@@ -88,7 +88,8 @@ class FileIo {
   std::vector<std::string> FolderEntries(const std::string& folder);
   // Makes a new folder named `prefix` followed by six characters of its own; "" on failure.
   std::string MakeUniqueFolder(const std::string& prefix);
-  // Makes the folder `path` and every missing folder on the way; false when one can't be made.
+  // Makes the folder `path` and every missing folder on the way; true when the folder is there
+  // afterwards.
   bool CreateFolders(const std::string& path);
   // Removes an empty folder; 0 or -1 with errno.
   int RemoveFolder(const std::string& folder);
