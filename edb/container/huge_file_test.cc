@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -239,6 +240,41 @@ TEST(TESFSDiskFile, ShareModesRefuseASecondWriterAndLetReadersShare) {
   reader.Close();
   EXPECT_TRUE(exclusive.Open(false));
   EXPECT_FALSE(reader.Open(false));
+}
+
+// Every pair of the ways a container file is held: a writer, a reader, an exclusive open and
+// the update's hold that keeps writers out while it copies the file.
+TEST(TESFSDiskFile, EachWayOfHoldingAContainerMeetsTheOthersAsItsShareModeSays) {
+  enum Kind { kWriter, kReader, kExclusive, kRefusal };
+  struct Holder {
+    std::unique_ptr<TESFSDiskFile> file;
+    std::unique_ptr<WriterRefusal> refusal;
+  };
+  auto hold = [](Kind kind, const std::string& name, Holder& holder) {
+    if (kind == kRefusal) {
+      holder.refusal = std::make_unique<WriterRefusal>();
+      return holder.refusal->Hold(name);
+    }
+    holder.file = std::make_unique<TESFSDiskFile>(name, kind == kExclusive, kind == kReader);
+    return holder.file->Open(false);
+  };
+  const bool allowed[4][4] = {
+      // second: writer, reader, exclusive, refusal
+      {false, true, false, false},  // after a writer
+      {true, true, false, true},    // after a reader
+      {false, false, false, false}, // after an exclusive open
+      {false, true, false, true},   // after the update's hold
+  };
+  ScratchFolder dir;
+  const std::string name = dir / "base.edb";
+  WriteBytes(name, "x");
+  for (int first = 0; first < 4; ++first) {
+    for (int second = 0; second < 4; ++second) {
+      Holder a, b;
+      ASSERT_TRUE(hold(Kind(first), name, a)) << first;
+      EXPECT_EQ(hold(Kind(second), name, b), allowed[first][second]) << first << " then " << second;
+    }
+  }
 }
 
 }  // namespace
