@@ -11,9 +11,7 @@ namespace hintarium::edb {
 // with nobody; otherwise a second writer is refused while readers share with the one writer.
 class TESFSDiskFile : public TESFSAbstractFile {
  public:
-  // The file's system calls go through `io`.
-  TESFSDiskFile(const std::string& file_name, bool exclusive, bool read_only, FileIo& io = SystemFileIo())
-      : TESFSAbstractFile(file_name, exclusive, read_only), io_(&io) {}
+  using TESFSAbstractFile::TESFSAbstractFile;
   ~TESFSDiskFile() override;
 
   void SetExclusive(bool exclusive) override;
@@ -33,6 +31,8 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int32_t Write(const void* buffer, int32_t count) override;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The file's system calls go through `io` from now on (an open file stays open).
+  void SetFileIo(FileIo& io) { io_ = &io; }
   // True when the last Open failed because another open of the file holds a conflicting lock.
   bool LockRefused() const { return lock_refused_; }
   // The system's error of the last Open that the system refused; 0 otherwise.
@@ -41,7 +41,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
  private:
   void Reopen();
 
-  FileIo* io_;
+  FileIo* io_ = &SystemFileIo();
   int fd_ = -1;
   int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;

@@ -13,20 +13,23 @@ namespace hintarium::edb {
 constexpr int32_t kPartHeaderSize = 280;
 constexpr int64_t kMinPartSize = 380;
 
+class TESFSDiskFile;
+
 // The logical file of a container: a chain of part files (or memory parts), each starting
 // with a 280-byte header that names the next part. Part 0 may sit behind foreign bytes
 // (Prefix). Parts of "x.edb" are "x.edb", "x.edb1", "x.edb2", ... Byte layout and offset
 // mapping: docs/formats.md, section 3.1.
 class TESFSHugeFile {
  public:
-  // part_size -1 chooses the volume's default; below 380 raises. The part files' system calls
-  // go through `io`.
+  // part_size -1 chooses the volume's default; below 380 raises.
   TESFSHugeFile(const std::string& file_name, int64_t part_size, bool in_memory, bool exclusive,
-                bool read_only, FileIo& io = SystemFileIo());
+                bool read_only);
   ~TESFSHugeFile();
   TESFSHugeFile(const TESFSHugeFile&) = delete;
   TESFSHugeFile& operator=(const TESFSHugeFile&) = delete;
 
+  // The part files' system calls go through `io` from now on, those of open parts too.
+  void SetFileIo(FileIo& io);
   // create replaces the whole chain; otherwise succeeds once the first part is open.
   bool Open(bool create);
   void Close();
@@ -70,6 +73,7 @@ class TESFSHugeFile {
     return at.offset + kPartHeaderSize + HeaderPosition(at.part);
   }
   std::unique_ptr<TESFSAbstractFile> NewPart(const std::string& name) const;
+  std::unique_ptr<TESFSDiskFile> NewDiskPart(const std::string& name) const;
   std::unique_ptr<TESFSAbstractFile> OpenExistingPart(const std::string& path);
   bool OpenChain();
   bool CreateChain();
@@ -82,7 +86,7 @@ class TESFSHugeFile {
   bool in_memory_;
   bool exclusive_;
   bool read_only_;
-  FileIo& io_;
+  FileIo* io_ = &SystemFileIo();
   int64_t part_size_;
   int64_t part_data_size_;
   int64_t prefix_ = 0;

@@ -38,14 +38,16 @@ TEST(TESFSHugeFile, ShortReadsFillTheBufferAndAFullDiskFailsTheWrite) {
   auto data = Pattern(3000);
   FaultyFileIo io;
   {
-    TESFSHugeFile file(name, 1000, false, false, false, io);
+    TESFSHugeFile file(name, 1000, false, false, false);
+    file.SetFileIo(io);
     ASSERT_TRUE(file.Open(true));
     file.WriteBuffer(data.data(), 3000);
     file.Close();
   }
   io.read_chunk = 7;
-  TESFSHugeFile file(name, -1, false, false, false, io);
+  TESFSHugeFile file(name, -1, false, false, false);
   ASSERT_TRUE(file.Open(false));
+  file.SetFileIo(io);  // the parts already open take it too
   std::vector<uint8_t> back(3000);
   file.ReadBuffer(back.data(), 3000);
   EXPECT_EQ(back, data);
