@@ -1,3 +1,4 @@
+// FileIo's share modes, kept as advisory locks on bytes beyond any file's data.
 #include "platform/file_io.h"
 
 #include <fcntl.h>
