@@ -297,13 +297,11 @@ std::u16string Collation::Wide(std::string_view text) const {
 }
 
 int Collation::CompareToPrefixStretch(std::string_view text, std::string_view prefix) const {
-  text = UpToZero(text);
-  prefix = UpToZero(prefix);
-  if (text.empty()) return -1;  // sorts first and equals no prefix
+  if (text.empty() || text[0] == '\0') return -1;  // sorts first and equals no prefix
   size_t walked;
   if (const int order = LeadOrder(text, prefix, std::string_view::npos, walked)) return order;
-  if (walked == prefix.size()) return 0;  // the text begins with the prefix's first-level weights
-  return AgainstStretch(Wide(text), Wide(prefix));
+  if (walked == prefix.size() || prefix[walked] == '\0') return 0;  // begins with the prefix's first-level weights
+  return AgainstStretch(Wide(UpToZero(text)), Wide(UpToZero(prefix)));
 }
 
 int Collation::CompareRanks(std::string_view a, std::string_view b, size_t n,

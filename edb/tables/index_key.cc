@@ -158,7 +158,9 @@ int TIndexKey::CompareToPrefixStretch(const uint8_t* a, const uint8_t* b) const 
   const uint8_t* pa = a + part.packed_offset;
   if (pa[0] != 0) return -1;
   const uint8_t* pb = b + part.packed_offset;
-  return Collation::Default().CompareToPrefixStretch(Text(pa + 1, part.size), Text(pb + 1, part.size));
+  const size_t size = static_cast<size_t>(part.size);  // the collation ends each text at its zero byte
+  return Collation::Default().CompareToPrefixStretch(std::string_view(reinterpret_cast<const char*>(pa + 1), size),
+                                                     std::string_view(reinterpret_cast<const char*>(pb + 1), size));
 }
 
 }  // namespace hintarium::edb
