@@ -199,6 +199,8 @@ int Collation::AgainstStretch(std::u16string_view text, std::u16string prefix) c
 // joins no other: lead_rank_ ranks such characters by it (0 for every other byte), and LeadOrder
 // orders texts by them where it can. A character that begins a joined group (as "l" does) is
 // ranked too and marked in starts_group_: it stands alone only before a ranked character.
+// Characters of one collation element that join nothing get a case_class_ shared by those of
+// the same first- and second-level weights (letters that differ in case alone).
 void Collation::StudyWeights() {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCollator, void (*)(UCollator*)> rules(ucol_open(icu_->locale.getName(), &status), ucol_close);
@@ -234,17 +236,31 @@ void Collation::StudyWeights() {
   if (tailored == nullptr || ucol_getAttribute(rules.get(), UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE) {
     return;
   }
-  std::vector<int> single;  // bytes of one first-level weight, going on no joined group
+  std::vector<int> single;   // bytes of one first-level weight, going on no joined group
+  std::vector<int> element;  // bytes of one collation element, joined with nothing
   for (int b = 1; b < 256; ++b) {
     if (follows.contains(cp[b])) continue;
     starts_group_[b] = starts.contains(cp[b]);
     std::unique_ptr<icu::CollationElementIterator> it(tailored->createCollationElementIterator(icu::UnicodeString(cp[b])));
-    int weights = 0;
+    int weights = 0, elements = 0;
     for (int32_t ce = it->next(status); U_SUCCESS(status) && ce != icu::CollationElementIterator::NULLORDER;
          ce = it->next(status)) {
       weights += icu::CollationElementIterator::primaryOrder(ce) != 0;
+      ++elements;
     }
-    if (U_SUCCESS(status) && weights == 1) single.push_back(b);
+    if (U_FAILURE(status) || weights != 1) continue;
+    single.push_back(b);
+    if (elements == 1 && !starts_group_[b]) element.push_back(b);
+  }
+  auto second_level = [&](int a, int b) {
+    UErrorCode s = U_ZERO_ERROR;
+    return icu_->collator_case->compare(&cp[a], 1, &cp[b], 1, s);
+  };
+  std::stable_sort(element.begin(), element.end(), [&](int a, int b) { return second_level(a, b) == UCOL_LESS; });
+  uint8_t case_class = 0;
+  for (size_t i = 0; i < element.size(); ++i) {
+    if (i == 0 || second_level(element[i - 1], element[i]) != UCOL_EQUAL) ++case_class;
+    case_class_[element[i]] = case_class;
   }
   auto first_level = [&](int a, int b) {
     UErrorCode s = U_ZERO_ERROR;
@@ -289,6 +305,19 @@ int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_
   return 0;
 }
 
+// Texts whose characters pair up as the same bytes or as characters of one case_class_ each and
+// end together are equal when letter case does not count: their weights of the first two
+// levels are the same one after the other.
+bool Collation::EqualButForCase(std::string_view a, std::string_view b, size_t n) const {
+  auto at = [n](std::string_view s, size_t i) { return i < n && i < s.size() ? static_cast<uint8_t>(s[i]) : 0; };
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t ca = at(a, i), cb = at(b, i);
+    if (ca == 0 || cb == 0) return ca == cb && i > 0;  // an empty text equals no other
+    if (ca != cb && (case_class_[ca] == 0 || case_class_[ca] != case_class_[cb])) return false;
+  }
+  return true;
+}
+
 std::u16string Collation::Wide(std::string_view text) const {
   std::u16string wide(text.size(), u'\0');
   std::transform(text.begin(), text.end(), wide.begin(),
@@ -322,6 +351,7 @@ int Collation::CompareRanks(std::string_view a, std::string_view b, size_t n,
 int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const {
   size_t walked;
   if (const int order = LeadOrder(a, b, n, walked)) return order;
+  if (ignore_case && EqualButForCase(a, b, n)) return 0;
   a = UpToZero(a).substr(0, n);
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));

@@ -68,6 +68,9 @@ class Collation {
   // -1 or 1 when the first level orders the texts (over at most n characters) by their
   // beginning alone, else 0; `walked` gets the number of characters passed.
   int LeadOrder(std::string_view a, std::string_view b, size_t n, size_t& walked) const;
+  // True when the texts (over at most n characters) are plainly equal but for letter case;
+  // false when they differ or it takes the collator to tell.
+  bool EqualButForCase(std::string_view a, std::string_view b, size_t n) const;
   int AgainstStretch(std::u16string_view text, std::u16string prefix) const;
   std::u16string Wide(std::string_view text) const;
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
@@ -84,6 +87,7 @@ class Collation {
   std::array<uint8_t, 256> lower_rank_{};
   std::array<uint8_t, 256> lead_rank_{};  // see StudyWeights
   std::array<bool, 256> starts_group_{};
+  std::array<uint8_t, 256> case_class_{};  // see StudyWeights
   std::array<uint8_t, 256> upper_{};  // upper-case byte of each byte
   std::array<uint8_t, 256> lower_{};  // lower-case byte of each byte
 };

@@ -121,14 +121,14 @@ TEST(Collation, PrefixStretchHoldsEveryTextBeginningWithThePrefix) {
 }
 
 // Whole-text comparisons decide by the first differing characters when the locale weighs them
-// alone; against the locale's collator itself, over texts of letters in both cases, accents,
-// digits, punctuation, ignorable characters, expansions and joined pairs (Danish aa, Czech ch,
-// l with a middle dot).
+// alone; against the locale's collator itself, over texts of letters in both cases, accents
+// (eth weighs as d but for its accent), digits, punctuation, ignorable characters, expansions
+// and joined pairs (Danish aa, Czech ch, l with a middle dot).
 TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
   const uint32_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  const std::string alphabet = "aAbBcChHlLsSzZ\xB7\xDF\xE6\xC6\xE5\xC5" "e\xE9\xC9-,.09 \x01\xAD";
+  const std::string alphabet = "aAbBcChHlLsSzZdD\xD0\xF0\xB7\xDF\xE6\xC6\xE5\xC5" "e\xE9\xC9-,.09 \x01\xAD";
   auto text = [&] {
     std::string t(1 + random() % 12, ' ');
     for (char& c : t) c = alphabet[random() % alphabet.size()];
@@ -148,7 +148,8 @@ TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
     no_case->setStrength(icu::Collator::SECONDARY);
     // Joined groups whose first character alone would sort elsewhere, then random texts.
     const std::vector<std::pair<std::string, std::string>> joined = {
-        {"ch", "d"}, {"Ch", "i"}, {"xch", "xd"}, {"aa", "z"}, {"Aa", "b"}, {"l\xB7" "a", "lb"}, {"L\xB7", "la"}};
+        {"ch", "d"}, {"Ch", "i"}, {"xch", "xd"}, {"aa", "z"}, {"Aa", "b"}, {"l\xB7" "a", "lb"}, {"L\xB7", "la"},
+        {"\xD0", "d"}, {"x\xF0y", "XDY"}};  // eth: d's first-level weight, another accent
     for (int i = 0; i < 3000 + static_cast<int>(joined.size()); ++i) {
       const bool fixed = static_cast<size_t>(i) < joined.size();
       std::string a = fixed ? joined[static_cast<size_t>(i)].first : text();
