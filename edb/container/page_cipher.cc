@@ -23,10 +23,10 @@ void TPageCipher::Encode(uint8_t encryption, const std::string& key, uint8_t* da
 }
 
 void TPageCipher::EncodePages(uint8_t encryption, const std::string& key, uint8_t* const* pages,
-                              size_t count, size_t size) {
+                              const size_t* sizes, size_t count) {
   if (encryption == 0 || count == 0) return;
   if (encryption != 1) throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
-  CipherFor(key).EncodeBuffers(pages, count, size);
+  CipherFor(key).EncodeBuffers(pages, sizes, count);
 }
 
 bool TPageCipher::Decode(uint8_t encryption, const std::string& key, uint8_t* data, size_t size) {

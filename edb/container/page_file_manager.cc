@@ -183,8 +183,7 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
     last_error_ = kEsfsHeaderWriteShort;
     return false;
   }
-  int32_t total = kPageHeaderSize + data_size;
-  scratch_.resize(static_cast<size_t>(total));
+  scratch_.resize(static_cast<size_t>(kPageHeaderSize + data_size));
   uint8_t* stored = scratch_.data() + kPageHeaderSize;
   if (data_size > 0) {
     std::memcpy(stored, data, static_cast<size_t>(data_size));
@@ -196,12 +195,22 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
     }
     header.Checksum = Checksum(stored, static_cast<size_t>(data_size), header.ChecksumType);
   }
+  return StoreCodedPage(header, page_no, scratch_.data(), data_size);
+}
+
+bool TPageFileManager::StoreCodedPage(const TPageHeader& header, int32_t page_no, uint8_t* page,
+                                      int32_t data_size) {
+  if (read_only_ || page_no <= 0 || page_no >= PageCount()) {
+    last_error_ = kEsfsHeaderWriteShort;
+    return false;
+  }
   auto bytes = header.Encode();
-  std::memcpy(scratch_.data(), bytes.data(), kPageHeaderSize);
+  std::memcpy(page, bytes.data(), kPageHeaderSize);
+  int32_t total = kPageHeaderSize + data_size;
   int32_t written = 0;
   try {
     file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
-    written = file_->Write(scratch_.data(), total);
+    written = file_->Write(page, total);
   } catch (const Exception&) {
     written = 0;
   }
@@ -290,8 +299,15 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
 }
 
 int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, int32_t count,
-                                     const uint8_t* const* data, const std::string* key) {
+                                     const uint8_t* const* data, const std::string* key,
+                                     TTrailingPage* trailing) {
   const int32_t page_size = PageSize(), data_size = DataSize();
+  // The trailing page is coded beside the last run when both use the cipher under one key.
+  const bool trailing_beside = trailing != nullptr && trailing->header.Encryption == 1 &&
+                               trailing->size > 0 && trailing->size <= data_size &&
+                               trailing->data != nullptr && (key == nullptr || *key == key_);
+  bool trailing_coded = false;
+  if (trailing) trailing->stored = false;
   int32_t done = 0;
   while (done < count) {
     int32_t run = std::min(count - done, kPagesPerRun);
@@ -299,9 +315,10 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
     // A page of a type no cipher knows ends the run; alone, it goes as WritePage takes it.
     int32_t known = 0;
     while (known < run && headers[done + known].Encryption <= 1) ++known;
-    if (known > 1) run = known;
+    if (known > 0) run = known;
     int64_t end = int64_t{first} + run;
-    if (read_only_ || first <= 0 || end > PageCount() || run == 1 || known <= 1) {
+    bool beside = trailing_beside && done + run == count && headers[done].Encryption == 1;
+    if (read_only_ || first <= 0 || end > PageCount() || known == 0 || (run == 1 && !beside)) {
       if (!WritePage(headers[done], first, data[done], data_size, key)) return done;
       ++done;
       continue;
@@ -313,8 +330,15 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
       std::memcpy(stored, data[done + i], static_cast<size_t>(data_size));
       coded[headers[done + i].Encryption].push_back(stored);
     }
+    std::vector<size_t> sizes(coded[1].size(), size_t(data_size));
+    if (beside) {
+      trailing_buffer_.resize(size_t(kPageHeaderSize + trailing->size));
+      std::memcpy(trailing_buffer_.data() + kPageHeaderSize, trailing->data, size_t(trailing->size));
+      coded[1].push_back(trailing_buffer_.data() + kPageHeaderSize);
+      sizes.push_back(size_t(trailing->size));
+    }
     try {
-      ciphers_.EncodePages(1, key ? *key : key_, coded[1].data(), coded[1].size(), size_t(data_size));
+      ciphers_.EncodePages(1, key ? *key : key_, coded[1].data(), sizes.data(), coded[1].size());
     } catch (const ECipherException&) {
       // Page by page, the pages before the first that can't be coded still go.
       for (int32_t i = 0; i < run; ++i, ++done) {
@@ -322,6 +346,7 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
       }
       continue;
     }
+    trailing_coded = beside;
     for (int32_t i = 0; i < run; ++i) {
       TPageHeader& header = headers[done + i];
       uint8_t* page = run_buffer_.data() + int64_t{i} * page_size;
@@ -347,6 +372,14 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
       last_error_ = part < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
       return done;
     }
+  }
+  if (trailing == nullptr) return done;
+  if (trailing_coded) {
+    uint8_t* stored = trailing_buffer_.data() + kPageHeaderSize;
+    trailing->header.Checksum = Checksum(stored, size_t(trailing->size), trailing->header.ChecksumType);
+    trailing->stored = StoreCodedPage(trailing->header, trailing->page_no, trailing_buffer_.data(), trailing->size);
+  } else {
+    trailing->stored = WritePage(trailing->header, trailing->page_no, trailing->data, trailing->size);
   }
   return done;
 }

@@ -13,6 +13,16 @@
 
 namespace hintarium {
 
+// A page written after the pages of one write, such as the directory page that records the
+// write: `stored` tells whether it went to the file.
+struct TTrailingPage {
+  TPageHeader header;
+  int32_t page_no = 0;
+  const uint8_t* data = nullptr;
+  int32_t size = 0;
+  bool stored = false;
+};
+
 // The container header and the reading and writing of single pages, with checksums and
 // encryption. Page n lies at logical offset n * PageSize; page 0 holds the header.
 class TPageFileManager {
@@ -45,9 +55,12 @@ class TPageFileManager {
                     const std::string* key = nullptr, TPageHeader* headers = nullptr);
   // Writes `count` consecutive pages, page i from data[i] (DataSize bytes) with headers[i]
   // (its checksum set here), in one write of the file; OnPageWritten hears of each page in
-  // order. The number of pages stored; LastError tells why the next one failed.
+  // order. When every page is stored, `trailing` (under the container key) is written after
+  // them, its data coded beside theirs. The number of pages stored (`trailing` not counted);
+  // LastError tells why the next one failed.
   int32_t WritePages(TPageHeader* headers, int32_t first_page, int32_t count,
-                     const uint8_t* const* data, const std::string* key = nullptr);
+                     const uint8_t* const* data, const std::string* key = nullptr,
+                     TTrailingPage* trailing = nullptr);
   // Grows the container by n pages and saves the header.
   bool AppendPages(int32_t n);
   void Flush();
@@ -78,6 +91,9 @@ class TPageFileManager {
   bool ValidHeader() const;
   // True when pages [first_page, first_page + count) are all inside the container and file.
   bool RunInFile(int32_t first_page, int32_t count) const;
+  // Writes a page whose data is coded already: `page` holds room for the header, then the
+  // data_size bytes as stored; the header (checksum set) goes in front of them.
+  bool StoreCodedPage(const TPageHeader& header, int32_t page_no, uint8_t* page, int32_t data_size);
 
   std::string file_name_;
   std::unique_ptr<TESFSHugeFile> file_;
@@ -90,6 +106,7 @@ class TPageFileManager {
   std::vector<uint8_t> scratch_;
   void GrowRunBuffer(size_t size);
   std::vector<uint8_t> run_buffer_;   // the pages of one batched read or write
+  std::vector<uint8_t> trailing_buffer_;  // a trailing page coded beside a batched write
   std::vector<uint8_t> page_buffer_;  // one page's data for ReadPages
   std::vector<iovec> read_vectors_;   // header and payload places of a batched read
   int32_t last_error_ = 0;

@@ -17,6 +17,7 @@ class TPageFileManager;
 class TFreeSpaceManager;
 class TDIRManager;
 class TUserFilePageMapManager;
+struct TTrailingPage;
 
 // Open modes of the file-open convention (16-bit values).
 constexpr uint16_t fmCreate = 0xFFFF;  // -1: create, replacing what is there
@@ -120,7 +121,8 @@ class TESingleFileSystem {
   bool AskPassword(const std::string& name, std::string& password);
   bool ZeroTail(const TDIREntry& entry, const TUserFileHandle& handle, int64_t to);
   int64_t WriteRuns(const std::vector<int32_t>& pages, const uint8_t* in, int64_t count,
-                    int64_t offset, uint8_t encryption, const std::string* key);
+                    int64_t offset, uint8_t encryption, const std::string* key,
+                    TTrailingPage* trailing);
 
   std::string file_name_;
   uint16_t open_mode_ = 0;
@@ -133,6 +135,7 @@ class TESingleFileSystem {
   std::map<int32_t, TUserFileHandle> handles_;
   int32_t next_handle_ = 0;
   int32_t last_error_ = 0;
+  std::vector<uint8_t> dir_page_bytes_;  // the directory page a write stores after its data
 };
 
 }  // namespace hintarium
