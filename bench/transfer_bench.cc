@@ -30,6 +30,13 @@
 #include "update/progress_bar.h"
 
 namespace hintarium::bench {
+
+using mti::CreateTable;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::kIndexPrimary;
+
 namespace {
 
 constexpr int kBaseCount = 100000;

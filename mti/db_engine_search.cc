@@ -9,7 +9,7 @@
 #include "mti/mti_errors.h"
 #include "mti/record_compare.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -407,4 +407,4 @@ void TmtbDBEng::FilterCheckAfterChange() {
   SetEmpty();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

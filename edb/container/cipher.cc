@@ -11,7 +11,7 @@
 #include "edb/container/hash.h"
 #include "edb/container/rijndael_tables.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The 16 ASCII bytes of "Hintarium-EDB-IV". Existing containers can only be read with this
 // exact block.
@@ -335,4 +335,4 @@ void TCipher_Rijndael::CodeTail(const uint8_t* in, uint8_t* out, size_t n) {
   XorBlock(f, buffer_.data(), f, kBlockSize);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

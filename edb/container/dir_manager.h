@@ -9,7 +9,7 @@
 #include "edb/container/dir_search.h"
 #include "edb/container/page_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 class TFreeSpaceManager;
@@ -92,4 +92,4 @@ class TDIRManager {
 void SetESFSPagesPerExtentThreshold(int32_t pages_per_extent);
 int32_t ESFSPagesPerExtentThreshold();
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -11,7 +11,7 @@
 #include "edb/container/page_cipher.h"
 #include "edb/container/page_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // A page written after the pages of one write, such as the directory page that records the
 // write: `stored` tells whether it went to the file.
@@ -117,4 +117,4 @@ std::string FileInUseMessage(const std::string& file_name);
 // The file name without its directory.
 std::string FileNameOnly(const std::string& path);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include "data/little_endian.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::array<uint8_t, kPageHeaderSize> TPageHeader::Encode() const {
   std::array<uint8_t, kPageHeaderSize> b{};
@@ -24,4 +24,4 @@ TPageHeader TPageHeader::Decode(const uint8_t* b) {
   return h;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 constexpr int32_t kPageHeaderSize = 32;
 
@@ -28,4 +28,4 @@ struct TPageHeader {
   static TPageHeader Decode(const uint8_t* bytes);
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

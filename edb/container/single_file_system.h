@@ -11,7 +11,7 @@
 #include "edb/container/dir_entry.h"
 #include "edb/container/dir_search.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 class TFreeSpaceManager;
@@ -138,4 +138,4 @@ class TESingleFileSystem {
   std::vector<uint8_t> dir_page_bytes_;  // the directory page a write stores after its data
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb
