@@ -266,6 +266,10 @@ void TDIRManager::CloseFile(int32_t slot) {
   }
 }
 
+void TDIRManager::AddOpen(int32_t slot) {
+  if (slot >= 0 && slot < int32_t(open_counts_.size())) ++open_counts_[size_t(slot)];
+}
+
 int32_t TDIRManager::OpenCount(int32_t slot) const {
   return slot >= 0 && slot < int32_t(open_counts_.size()) ? open_counts_[size_t(slot)] : 0;
 }

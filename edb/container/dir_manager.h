@@ -59,6 +59,8 @@ class TDIRManager {
   void FindClose(TESFSSearchRec& search) const;
 
   int32_t OpenCount(int32_t slot) const;
+  // Counts one more open of the slot (a handle kept over a reload of the directory).
+  void AddOpen(int32_t slot);
   int32_t EntryCount() const { return items_.ItemCount(); }
   int32_t EntriesPerPage() const { return per_page_; }
   const std::vector<int32_t>& Pages() const { return pages_list_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "edb/container/checksum.h"
 #include "edb/container/cipher.h"
@@ -73,7 +74,10 @@ TPageFileManager::TPageFileManager(const std::string& file_name, int64_t part_si
   }
 }
 
-TPageFileManager::~TPageFileManager() { std::fill(key_.begin(), key_.end(), '\0'); }
+TPageFileManager::~TPageFileManager() {
+  SendWaiting();
+  std::fill(key_.begin(), key_.end(), '\0');
+}
 
 void TPageFileManager::CreateNew(const std::string& question, const std::string& answer,
                                  const std::string& password) {
@@ -120,6 +124,7 @@ bool TPageFileManager::ValidHeader() const {
 }
 
 void TPageFileManager::LoadHeader() {
+  SendWaiting();
   uint8_t bytes[kContainerHeaderSize];
   bool read = file_->GetSize() >= kContainerHeaderSize && (file_->Seek(0, 0), true) &&
               file_->Read(bytes, kContainerHeaderSize) == kContainerHeaderSize;
@@ -129,7 +134,7 @@ void TPageFileManager::LoadHeader() {
 }
 
 void TPageFileManager::SaveHeader() {
-  if (read_only_) return;
+  if (read_only_ || !SendWaiting()) return;
   auto bytes = header_.Encode();
   file_->Seek(0, 0);
   file_->WriteBuffer(bytes.data(), kContainerHeaderSize);
@@ -139,6 +144,10 @@ void TPageFileManager::SaveHeader() {
 bool TPageFileManager::ReadPage(TPageHeader& header, int32_t page_no, uint8_t* data,
                                 int32_t data_size, bool raw, const std::string* key) {
   if (data_size < 0 || data_size > DataSize()) data_size = DataSize();
+  if (!waiting_.empty() && newest_waiting_.count(page_no) != 0) {
+    if (ReadWaiting(header, page_no, data, data_size, raw, key)) return true;
+    if (!SendWaiting()) return false;
+  }
   int64_t offset = static_cast<int64_t>(page_no) * PageSize();
   // Page 0 is the header; a page number past the container or the file is a short read.
   if (page_no <= 0 || page_no >= PageCount() || offset + kPageHeaderSize > file_->GetSize()) {
@@ -182,6 +191,15 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
   if (read_only_ || page_no <= 0 || page_no >= PageCount()) {
     last_error_ = kEsfsHeaderWriteShort;
     return false;
+  }
+  if (deferred_depth_ > 0) {
+    if (deferred_failed_) return false;
+    // A header alone is written over the stored data; an unknown cipher fails as it would.
+    if (data_size > 0 && header.Encryption <= 1) {
+      Defer(header, page_no, data, data_size, key);
+      return true;
+    }
+    if (!SendWaiting()) return false;
   }
   scratch_.resize(static_cast<size_t>(kPageHeaderSize + data_size));
   uint8_t* stored = scratch_.data() + kPageHeaderSize;
@@ -236,6 +254,14 @@ bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
 int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size,
                                     uint8_t* out, const std::string* key, TPageHeader* headers) {
   const int32_t page_size = PageSize(), data_size = DataSize();
+  if (!waiting_.empty()) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (newest_waiting_.count(first_page + i) != 0) {
+        if (!SendWaiting()) return 0;
+        break;
+      }
+    }
+  }
   int32_t good = 0;
   while (good < count && size > 0) {
     int32_t run = std::min(count - good, kPagesPerRun);
@@ -302,6 +328,14 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
                                      const uint8_t* const* data, const std::string* key,
                                      TTrailingPage* trailing) {
   const int32_t page_size = PageSize(), data_size = DataSize();
+  if (deferred_depth_ > 0) {
+    if (trailing) trailing->stored = false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!WritePage(headers[i], first_page + i, data[i], data_size, key)) return i;
+    }
+    if (trailing) trailing->stored = WritePage(trailing->header, trailing->page_no, trailing->data, trailing->size);
+    return count;
+  }
   // The trailing page is coded beside the last run when both use the cipher under one key.
   const bool trailing_beside = trailing != nullptr && trailing->header.Encryption == 1 &&
                                trailing->size > 0 && trailing->size <= data_size &&
@@ -385,7 +419,7 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
 }
 
 bool TPageFileManager::AppendPages(int32_t n) {
-  if (read_only_ || n < 0 || PageCount() > INT_MAX - n) return false;
+  if (read_only_ || n < 0 || PageCount() > INT_MAX - n || !SendWaiting()) return false;
   int64_t target = (static_cast<int64_t>(PageCount()) + n) * PageSize();
   try {
     file_->SetSize(target);
@@ -398,6 +432,115 @@ bool TPageFileManager::AppendPages(int32_t n) {
   return true;
 }
 
-void TPageFileManager::Flush() { file_->Flush(); }
+void TPageFileManager::Flush() {
+  SendWaiting();
+  file_->Flush();
+}
+
+// ---- deferred writes ----------------------------------------------------------------------
+
+void TPageFileManager::BeginDeferredWrites() { ++deferred_depth_; }
+
+bool TPageFileManager::EndDeferredWrites() {
+  if (deferred_depth_ == 0) return true;
+  if (--deferred_depth_ > 0) return !deferred_failed_;
+  bool stored = SendWaiting();
+  deferred_failed_ = false;
+  return stored;
+}
+
+void TPageFileManager::Defer(const TPageHeader& header, int32_t page_no, const uint8_t* data,
+                             int32_t data_size, const std::string* key) {
+  TWaitingPage page{header, page_no, data_size, key ? *key : key_, {}};
+  page.page.resize(size_t(kPageHeaderSize + data_size));
+  std::memcpy(page.page.data() + kPageHeaderSize, data, size_t(data_size));
+  newest_waiting_[page_no] = waiting_.size();
+  waiting_.push_back(std::move(page));
+}
+
+bool TPageFileManager::ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data,
+                                   int32_t data_size, bool raw, const std::string* key) {
+  const TWaitingPage& page = waiting_[newest_waiting_.at(page_no)];
+  if (raw || data == nullptr || data_size != page.size || page.key != (key ? *key : key_)) return false;
+  header = page.header;
+  std::memcpy(data, page.page.data() + kPageHeaderSize, size_t(data_size));
+  return true;
+}
+
+bool TPageFileManager::SendWaiting() {
+  if (waiting_.empty()) return !deferred_failed_;
+  std::vector<TWaitingPage> pages = std::move(waiting_);
+  waiting_.clear();
+  newest_waiting_.clear();
+  if (deferred_failed_) return false;
+  // Code the pages of each key side by side; a page whose coding fails ends what is stored.
+  size_t codable = pages.size();
+  std::map<std::string, std::vector<size_t>> by_key;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i].header.Encryption == 1) by_key[pages[i].key].push_back(i);
+  }
+  for (const auto& [key, indexes] : by_key) {
+    std::vector<uint8_t*> buffers;
+    std::vector<size_t> sizes;
+    for (size_t i : indexes) {
+      buffers.push_back(pages[i].page.data() + kPageHeaderSize);
+      sizes.push_back(size_t(pages[i].size));
+    }
+    try {
+      ciphers_.EncodePages(1, key, buffers.data(), sizes.data(), buffers.size());
+    } catch (const ECipherException&) {
+      codable = std::min(codable, indexes.front());
+    }
+  }
+  for (size_t i = 0; i < codable; ++i) {
+    TWaitingPage& page = pages[i];
+    page.header.Checksum = Checksum(page.page.data() + kPageHeaderSize, size_t(page.size),
+                                    page.header.ChecksumType);
+    auto bytes = page.header.Encode();
+    std::memcpy(page.page.data(), bytes.data(), kPageHeaderSize);
+  }
+  // Whole pages that follow each other in the file go in one write.
+  const int32_t page_size = PageSize();
+  for (size_t i = 0; i < codable;) {
+    size_t run = 1;
+    while (i + run < codable && pages[i + run - 1].size == DataSize() &&
+           pages[i + run].page_no == pages[i + run - 1].page_no + 1 && run < size_t(kPagesPerRun)) {
+      ++run;
+    }
+    int64_t total = int64_t(run - 1) * page_size + kPageHeaderSize + pages[i + run - 1].size;
+    const uint8_t* bytes = pages[i].page.data();
+    if (run > 1) {
+      GrowRunBuffer(size_t(total));
+      for (size_t k = 0; k < run; ++k) {
+        std::memcpy(run_buffer_.data() + int64_t(k) * page_size, pages[i + k].page.data(), pages[i + k].page.size());
+      }
+      bytes = run_buffer_.data();
+    }
+    int64_t written = 0;
+    try {
+      file_->Seek(0, int64_t{pages[i].page_no} * page_size);
+      written = file_->Write(bytes, static_cast<int32_t>(total));
+    } catch (const Exception&) {
+      written = 0;
+    }
+    size_t whole = written == total ? run : size_t(written / page_size);
+    for (size_t k = 0; k < whole; ++k) {
+      if (OnPageWritten) OnPageWritten(pages[i + k].page_no, pages[i + k].header);
+    }
+    if (whole < run) {
+      int64_t part = written - int64_t(whole) * page_size;
+      last_error_ = part < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
+      deferred_failed_ = true;
+      return false;
+    }
+    i += run;
+  }
+  if (codable < pages.size()) {
+    last_error_ = kEsfsEncrypt;
+    deferred_failed_ = true;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace hintarium::edb

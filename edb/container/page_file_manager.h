@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "edb/container/container_header.h"
@@ -65,6 +66,16 @@ class TPageFileManager {
   bool AppendPages(int32_t n);
   void Flush();
 
+  // Between BeginDeferredWrites and EndDeferredWrites (nested pairs count once) the pages
+  // written wait in memory and go to the file together, in the order they were written:
+  // coded side by side, neighbouring whole pages in one write. A read of a waiting page gets
+  // it from memory; whatever else reaches the file (the header, its size, a flush, a raw or
+  // header-only read, File()) sends the waiting pages first. Once a page could not be stored
+  // no later page is, every write fails until the end, and EndDeferredWrites says false
+  // (LastError tells why; the pages before that one are stored).
+  void BeginDeferredWrites();
+  bool EndDeferredWrites();
+
   TESFSHeader& Header() { return header_; }
   const TESFSHeader& Header() const { return header_; }
   int32_t PageSize() const { return header_.PageSize; }
@@ -77,7 +88,10 @@ class TPageFileManager {
   bool Encrypted() const { return header_.Encryption != 0; }
   // The key string of the container (33 characters), empty without a password.
   const std::string& ContainerKey() const { return key_; }
-  TESFSHugeFile& File() { return *file_; }
+  TESFSHugeFile& File() {
+    SendWaiting();
+    return *file_;
+  }
   int32_t LastError() const { return last_error_; }
   void SetLastError(int32_t code) { last_error_ = code; }
 
@@ -94,6 +108,21 @@ class TPageFileManager {
   // Writes a page whose data is coded already: `page` holds room for the header, then the
   // data_size bytes as stored; the header (checksum set) goes in front of them.
   bool StoreCodedPage(const TPageHeader& header, int32_t page_no, uint8_t* page, int32_t data_size);
+  // A page written while writes are deferred: the page's header room and plain data.
+  struct TWaitingPage {
+    TPageHeader header;
+    int32_t page_no;
+    int32_t size;
+    std::string key;
+    std::vector<uint8_t> page;
+  };
+  void Defer(const TPageHeader& header, int32_t page_no, const uint8_t* data, int32_t data_size,
+             const std::string* key);
+  // Stores the waiting pages in order; false (and nothing stored from then on) when one fails.
+  bool SendWaiting();
+  // Reads a waiting page whose data is wanted whole and decrypted; false when not waiting.
+  bool ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data, int32_t data_size,
+                   bool raw, const std::string* key);
 
   std::string file_name_;
   std::unique_ptr<TESFSHugeFile> file_;
@@ -109,6 +138,10 @@ class TPageFileManager {
   std::vector<uint8_t> trailing_buffer_;  // a trailing page coded beside a batched write
   std::vector<uint8_t> page_buffer_;  // one page's data for ReadPages
   std::vector<iovec> read_vectors_;   // header and payload places of a batched read
+  int deferred_depth_ = 0;
+  bool deferred_failed_ = false;
+  std::vector<TWaitingPage> waiting_;
+  std::unordered_map<int32_t, size_t> newest_waiting_;  // page number -> its last waiting write
   int32_t last_error_ = 0;
 };
 

@@ -95,6 +95,33 @@ bool TESingleFileSystem::ReadOnly() const { return page_manager_->ReadOnly(); }
 bool TESingleFileSystem::Exclusive() const { return page_manager_->Exclusive(); }
 void TESingleFileSystem::Flush() { page_manager_->Flush(); }
 
+void TESingleFileSystem::BeginWriteBatch() {
+  ++write_batch_depth_;
+  page_manager_->BeginDeferredWrites();
+}
+
+bool TESingleFileSystem::EndWriteBatch() {
+  if (write_batch_depth_ == 0) return true;
+  --write_batch_depth_;
+  bool stored = page_manager_->EndDeferredWrites();
+  if (!stored && write_batch_depth_ == 0) {
+    last_error_ = page_manager_->LastError();
+    ReloadFromFile();
+  }
+  return stored;
+}
+
+void TESingleFileSystem::ReloadFromFile() {
+  page_manager_->LoadHeader();
+  auto free_space = std::make_unique<TFreeSpaceManager>(*page_manager_);
+  auto dir = std::make_unique<TDIRManager>(*page_manager_, *free_space);
+  dir->Load();
+  for (const auto& [number, handle] : handles_) dir->AddOpen(handle.Slot);
+  page_maps_ = std::make_unique<TUserFilePageMapManager>(*page_manager_, *free_space);
+  dir_ = std::move(dir);
+  free_space_ = std::move(free_space);
+}
+
 void TESingleFileSystem::SetError(int32_t code) {
   last_error_ = code;
   if (code == kEsfsNoSpace && OnDiskFull) OnDiskFull();
