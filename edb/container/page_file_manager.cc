@@ -254,13 +254,10 @@ bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
 int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size,
                                     uint8_t* out, const std::string* key, TPageHeader* headers) {
   const int32_t page_size = PageSize(), data_size = DataSize();
-  if (!waiting_.empty()) {
-    for (int32_t i = 0; i < count; ++i) {
-      if (newest_waiting_.count(first_page + i) != 0) {
-        if (!SendWaiting()) return 0;
-        break;
-      }
-    }
+  // With a page of the range waiting, the pages go one by one (ReadPage knows the waiting).
+  bool any_waiting = false;
+  for (int32_t i = 0; i < count && !waiting_.empty() && !any_waiting; ++i) {
+    any_waiting = newest_waiting_.count(first_page + i) != 0;
   }
   int32_t good = 0;
   while (good < count && size > 0) {
@@ -268,7 +265,7 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
     int32_t first = first_page + good;
     // Pages the run can't cover whole (past the container or the file) go one by one, with
     // the errors of ReadPage.
-    if (!RunInFile(first, run)) run = 1;
+    if (any_waiting || !RunInFile(first, run)) run = 1;
     bool batched = run > 1;
     if (batched) {
       // Headers into a scratch area; a payload wanted whole goes straight to `out`, one
