@@ -188,55 +188,23 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
                                  int32_t data_size, const std::string* key) {
   if (data_size < 0 || data_size > DataSize()) data_size = DataSize();
   if (data == nullptr) data_size = 0;
-  if (read_only_ || page_no <= 0 || page_no >= PageCount()) {
-    last_error_ = kEsfsHeaderWriteShort;
-    return false;
-  }
-  if (deferred_depth_ > 0) {
-    if (deferred_failed_) return false;
-    // A header alone is written over the stored data; an unknown cipher fails as it would.
-    if (data_size > 0 && header.Encryption <= 1) {
-      Defer(header, page_no, data, data_size, key);
-      return true;
-    }
-    if (!SendWaiting()) return false;
-  }
-  scratch_.resize(static_cast<size_t>(kPageHeaderSize + data_size));
-  uint8_t* stored = scratch_.data() + kPageHeaderSize;
-  if (data_size > 0) {
-    std::memcpy(stored, data, static_cast<size_t>(data_size));
-    try {
-      ciphers_.Encode(header.Encryption, key ? *key : key_, stored, static_cast<size_t>(data_size));
-    } catch (const ECipherException&) {
-      last_error_ = kEsfsEncrypt;
-      return false;
-    }
-    header.Checksum = Checksum(stored, static_cast<size_t>(data_size), header.ChecksumType);
-  }
-  return StoreCodedPage(header, page_no, scratch_.data(), data_size);
+  if (!Writable(page_no)) return false;
+  std::vector<TWaitingPage> page;
+  page.push_back(Waiting(header, page_no, data, data_size, key));
+  // A header alone goes over the stored data at once; so does a page no cipher knows, to
+  // fail as it would.
+  if (data_size > 0 && header.Encryption <= 1 && deferred_depth_ > 0) return Defer(page) == 1;
+  if (!SendWaiting()) return false;
+  bool stored = StorePages(page) == 1;
+  header.Checksum = page[0].header.Checksum;
+  return stored;
 }
 
-bool TPageFileManager::StoreCodedPage(const TPageHeader& header, int32_t page_no, uint8_t* page,
-                                      int32_t data_size) {
+bool TPageFileManager::Writable(int32_t page_no) {
   if (read_only_ || page_no <= 0 || page_no >= PageCount()) {
     last_error_ = kEsfsHeaderWriteShort;
     return false;
   }
-  auto bytes = header.Encode();
-  std::memcpy(page, bytes.data(), kPageHeaderSize);
-  int32_t total = kPageHeaderSize + data_size;
-  int32_t written = 0;
-  try {
-    file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
-    written = file_->Write(page, total);
-  } catch (const Exception&) {
-    written = 0;
-  }
-  if (written < total) {
-    last_error_ = written < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
-    return false;
-  }
-  if (OnPageWritten) OnPageWritten(page_no, header);
   return true;
 }
 
@@ -324,95 +292,33 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
 int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, int32_t count,
                                      const uint8_t* const* data, const std::string* key,
                                      TTrailingPage* trailing) {
-  const int32_t page_size = PageSize(), data_size = DataSize();
-  if (deferred_depth_ > 0) {
-    if (trailing) trailing->stored = false;
-    for (int32_t i = 0; i < count; ++i) {
-      if (!WritePage(headers[i], first_page + i, data[i], data_size, key)) return i;
-    }
-    if (trailing) trailing->stored = WritePage(trailing->header, trailing->page_no, trailing->data, trailing->size);
-    return count;
+  std::vector<TWaitingPage> pages;
+  for (int32_t i = 0; i < count && Writable(first_page + i); ++i) {
+    pages.push_back(Waiting(headers[i], first_page + i, data[i], DataSize(), key));
   }
-  // The trailing page is coded beside the last run when both use the cipher under one key.
-  const bool trailing_beside = trailing != nullptr && trailing->header.Encryption == 1 &&
-                               trailing->size > 0 && trailing->size <= data_size &&
-                               trailing->data != nullptr && (key == nullptr || *key == key_);
-  bool trailing_coded = false;
-  if (trailing) trailing->stored = false;
-  int32_t done = 0;
-  while (done < count) {
-    int32_t run = std::min(count - done, kPagesPerRun);
-    int32_t first = first_page + done;
-    // A page of a type no cipher knows ends the run; alone, it goes as WritePage takes it.
-    int32_t known = 0;
-    while (known < run && headers[done + known].Encryption <= 1) ++known;
-    if (known > 0) run = known;
-    int64_t end = int64_t{first} + run;
-    bool beside = trailing_beside && done + run == count && headers[done].Encryption == 1;
-    if (read_only_ || first <= 0 || end > PageCount() || known == 0 || (run == 1 && !beside)) {
-      if (!WritePage(headers[done], first, data[done], data_size, key)) return done;
-      ++done;
-      continue;
-    }
-    GrowRunBuffer(static_cast<size_t>(int64_t{run} * page_size));
-    std::vector<uint8_t*> coded[2];  // the stored data of the pages, by encryption
-    for (int32_t i = 0; i < run; ++i) {
-      uint8_t* stored = run_buffer_.data() + int64_t{i} * page_size + kPageHeaderSize;
-      std::memcpy(stored, data[done + i], static_cast<size_t>(data_size));
-      coded[headers[done + i].Encryption].push_back(stored);
-    }
-    std::vector<size_t> sizes(coded[1].size(), size_t(data_size));
-    if (beside) {
-      trailing_buffer_.resize(size_t(kPageHeaderSize + trailing->size));
-      std::memcpy(trailing_buffer_.data() + kPageHeaderSize, trailing->data, size_t(trailing->size));
-      coded[1].push_back(trailing_buffer_.data() + kPageHeaderSize);
-      sizes.push_back(size_t(trailing->size));
-    }
-    try {
-      ciphers_.EncodePages(1, key ? *key : key_, coded[1].data(), sizes.data(), coded[1].size());
-    } catch (const ECipherException&) {
-      // Page by page, the pages before the first that can't be coded still go.
-      for (int32_t i = 0; i < run; ++i, ++done) {
-        if (!WritePage(headers[done], first + i, data[done], data_size, key)) return done;
-      }
-      continue;
-    }
-    trailing_coded = beside;
-    for (int32_t i = 0; i < run; ++i) {
-      TPageHeader& header = headers[done + i];
-      uint8_t* page = run_buffer_.data() + int64_t{i} * page_size;
-      header.Checksum = Checksum(page + kPageHeaderSize, size_t(data_size), header.ChecksumType);
-      auto bytes = header.Encode();
-      std::memcpy(page, bytes.data(), kPageHeaderSize);
-    }
-    int64_t total = int64_t{run} * page_size;
-    int64_t written = 0;
-    try {
-      file_->Seek(0, int64_t{first} * page_size);
-      written = file_->Write(run_buffer_.data(), static_cast<int32_t>(total));
-    } catch (const Exception&) {
-      written = 0;
-    }
-    int32_t whole = static_cast<int32_t>(written / page_size);
-    for (int32_t i = 0; i < whole; ++i) {
-      if (OnPageWritten) OnPageWritten(first + i, headers[done + i]);
-    }
-    done += whole;
-    if (written < total) {
-      int64_t part = written - int64_t{whole} * page_size;
-      last_error_ = part < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
-      return done;
+  const size_t given = pages.size();
+  if (trailing) {
+    trailing->stored = false;
+    if (given == size_t(count) && trailing->data != nullptr && trailing->size > 0 &&
+        Writable(trailing->page_no)) {
+      pages.push_back(Waiting(trailing->header, trailing->page_no, trailing->data,
+                              std::min(trailing->size, DataSize()), nullptr));
     }
   }
-  if (trailing == nullptr) return done;
-  if (trailing_coded) {
-    uint8_t* stored = trailing_buffer_.data() + kPageHeaderSize;
-    trailing->header.Checksum = Checksum(stored, size_t(trailing->size), trailing->header.ChecksumType);
-    trailing->stored = StoreCodedPage(trailing->header, trailing->page_no, trailing_buffer_.data(), trailing->size);
-  } else {
-    trailing->stored = WritePage(trailing->header, trailing->page_no, trailing->data, trailing->size);
+  bool known = std::all_of(pages.begin(), pages.end(),
+                           [](const TWaitingPage& page) { return page.header.Encryption <= 1; });
+  size_t stored = 0;
+  if (deferred_depth_ > 0 && known) {
+    stored = Defer(pages);
+  } else if (SendWaiting()) {
+    stored = StorePages(pages);
   }
-  return done;
+  for (size_t i = 0; i < std::min(stored, given); ++i) headers[i].Checksum = pages[i].header.Checksum;
+  if (trailing && pages.size() > given && stored == pages.size()) {
+    trailing->stored = true;
+    trailing->header.Checksum = pages.back().header.Checksum;
+  }
+  return int32_t(std::min(stored, given));
 }
 
 bool TPageFileManager::AppendPages(int32_t n) {
@@ -446,13 +352,22 @@ bool TPageFileManager::EndDeferredWrites() {
   return stored;
 }
 
-void TPageFileManager::Defer(const TPageHeader& header, int32_t page_no, const uint8_t* data,
-                             int32_t data_size, const std::string* key) {
+TPageFileManager::TWaitingPage TPageFileManager::Waiting(const TPageHeader& header, int32_t page_no,
+                                                         const uint8_t* data, int32_t data_size,
+                                                         const std::string* key) const {
   TWaitingPage page{header, page_no, data_size, key ? *key : key_, {}};
   page.page.resize(size_t(kPageHeaderSize + data_size));
-  std::memcpy(page.page.data() + kPageHeaderSize, data, size_t(data_size));
-  newest_waiting_[page_no] = waiting_.size();
-  waiting_.push_back(std::move(page));
+  if (data_size > 0) std::memcpy(page.page.data() + kPageHeaderSize, data, size_t(data_size));
+  return page;
+}
+
+size_t TPageFileManager::Defer(std::vector<TWaitingPage>& pages) {
+  if (deferred_failed_) return 0;
+  for (TWaitingPage& page : pages) {
+    newest_waiting_[page.page_no] = waiting_.size();
+    waiting_.push_back(std::move(page));
+  }
+  return pages.size();
 }
 
 bool TPageFileManager::ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data,
@@ -469,12 +384,21 @@ bool TPageFileManager::SendWaiting() {
   std::vector<TWaitingPage> pages = std::move(waiting_);
   waiting_.clear();
   newest_waiting_.clear();
-  if (deferred_failed_) return false;
-  // Code the pages of each key side by side; a page whose coding fails ends what is stored.
-  size_t codable = pages.size();
+  if (!deferred_failed_ && StorePages(pages) < pages.size()) deferred_failed_ = true;
+  return !deferred_failed_;
+}
+
+size_t TPageFileManager::StorePages(std::vector<TWaitingPage>& pages) {
+  // Pages up to the first one no cipher knows can be coded; the pages of each key are coded
+  // side by side, and a key that can't code ends what is stored at its first page.
+  size_t codable = 0;
+  while (codable < pages.size() && (pages[codable].size == 0 || pages[codable].header.Encryption <= 1)) {
+    ++codable;
+  }
+  const size_t unknown = codable;
   std::map<std::string, std::vector<size_t>> by_key;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (pages[i].header.Encryption == 1) by_key[pages[i].key].push_back(i);
+  for (size_t i = 0; i < codable; ++i) {
+    if (pages[i].header.Encryption == 1 && pages[i].size > 0) by_key[pages[i].key].push_back(i);
   }
   for (const auto& [key, indexes] : by_key) {
     std::vector<uint8_t*> buffers;
@@ -491,8 +415,10 @@ bool TPageFileManager::SendWaiting() {
   }
   for (size_t i = 0; i < codable; ++i) {
     TWaitingPage& page = pages[i];
-    page.header.Checksum = Checksum(page.page.data() + kPageHeaderSize, size_t(page.size),
-                                    page.header.ChecksumType);
+    if (page.size > 0) {
+      page.header.Checksum = Checksum(page.page.data() + kPageHeaderSize, size_t(page.size),
+                                      page.header.ChecksumType);
+    }
     auto bytes = page.header.Encode();
     std::memcpy(page.page.data(), bytes.data(), kPageHeaderSize);
   }
@@ -509,7 +435,8 @@ bool TPageFileManager::SendWaiting() {
     if (run > 1) {
       GrowRunBuffer(size_t(total));
       for (size_t k = 0; k < run; ++k) {
-        std::memcpy(run_buffer_.data() + int64_t(k) * page_size, pages[i + k].page.data(), pages[i + k].page.size());
+        std::memcpy(run_buffer_.data() + int64_t(k) * page_size, pages[i + k].page.data(),
+                    pages[i + k].page.size());
       }
       bytes = run_buffer_.data();
     }
@@ -527,17 +454,15 @@ bool TPageFileManager::SendWaiting() {
     if (whole < run) {
       int64_t part = written - int64_t(whole) * page_size;
       last_error_ = part < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
-      deferred_failed_ = true;
-      return false;
+      return i + whole;
     }
     i += run;
   }
-  if (codable < pages.size()) {
-    last_error_ = kEsfsEncrypt;
-    deferred_failed_ = true;
-    return false;
+  if (codable == unknown && unknown < pages.size()) {
+    throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
   }
-  return true;
+  if (codable < pages.size()) last_error_ = kEsfsEncrypt;
+  return codable;
 }
 
 }  // namespace hintarium::edb

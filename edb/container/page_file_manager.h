@@ -56,8 +56,8 @@ class TPageFileManager {
                     const std::string* key = nullptr, TPageHeader* headers = nullptr);
   // Writes `count` consecutive pages, page i from data[i] (DataSize bytes) with headers[i]
   // (its checksum set here), in one write of the file; OnPageWritten hears of each page in
-  // order. When every page is stored, `trailing` (under the container key) is written after
-  // them, its data coded beside theirs. The number of pages stored (`trailing` not counted);
+  // order. When every page can be stored, `trailing` (under the container key) is written
+  // after them, its data coded beside theirs. The number of pages stored (`trailing` not counted);
   // LastError tells why the next one failed.
   int32_t WritePages(TPageHeader* headers, int32_t first_page, int32_t count,
                      const uint8_t* const* data, const std::string* key = nullptr,
@@ -105,10 +105,9 @@ class TPageFileManager {
   bool ValidHeader() const;
   // True when pages [first_page, first_page + count) are all inside the container and file.
   bool RunInFile(int32_t first_page, int32_t count) const;
-  // Writes a page whose data is coded already: `page` holds room for the header, then the
-  // data_size bytes as stored; the header (checksum set) goes in front of them.
-  bool StoreCodedPage(const TPageHeader& header, int32_t page_no, uint8_t* page, int32_t data_size);
-  // A page written while writes are deferred: the page's header room and plain data.
+  // False (LastError -8) for page 0, a page past the container, or a read-only container.
+  bool Writable(int32_t page_no);
+  // A page to be written: its header, room for the header bytes, then its plain data.
   struct TWaitingPage {
     TPageHeader header;
     int32_t page_no;
@@ -116,9 +115,16 @@ class TPageFileManager {
     std::string key;
     std::vector<uint8_t> page;
   };
-  void Defer(const TPageHeader& header, int32_t page_no, const uint8_t* data, int32_t data_size,
-             const std::string* key);
-  // Stores the waiting pages in order; false (and nothing stored from then on) when one fails.
+  TWaitingPage Waiting(const TPageHeader& header, int32_t page_no, const uint8_t* data,
+                       int32_t data_size, const std::string* key) const;
+  // Puts the pages behind the waiting ones; how many (0 once a deferred page failed).
+  size_t Defer(std::vector<TWaitingPage>& pages);
+  // Codes the pages (side by side) and stores them in order, neighbouring whole pages in one
+  // write of the file; the number stored, LastError telling why the next one was not. A page
+  // no cipher knows raises "TPageFileManager.EncodeBuffer - Unknown encryption type" after
+  // the pages before it are stored.
+  size_t StorePages(std::vector<TWaitingPage>& pages);
+  // Stores the waiting pages; false (and nothing stored from then on) when one fails.
   bool SendWaiting();
   // Reads a waiting page whose data is wanted whole and decrypted; false when not waiting.
   bool ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data, int32_t data_size,
@@ -135,7 +141,6 @@ class TPageFileManager {
   std::vector<uint8_t> scratch_;
   void GrowRunBuffer(size_t size);
   std::vector<uint8_t> run_buffer_;   // the pages of one batched read or write
-  std::vector<uint8_t> trailing_buffer_;  // a trailing page coded beside a batched write
   std::vector<uint8_t> page_buffer_;  // one page's data for ReadPages
   std::vector<iovec> read_vectors_;   // header and payload places of a batched read
   int deferred_depth_ = 0;
