@@ -23,6 +23,8 @@ constexpr int32_t kMaxPageSize = 65536;
 constexpr uint16_t kCreateMode = 0xFFFF;
 // Pages moved by one read or write of the file at most.
 constexpr int32_t kPagesPerRun = 256;
+// Pages a write batch keeps waiting at most.
+constexpr size_t kMaxWaitingPages = 512;
 
 const char kCorruptedHeader[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
@@ -362,6 +364,8 @@ TPageFileManager::TWaitingPage TPageFileManager::Waiting(const TPageHeader& head
 }
 
 size_t TPageFileManager::Defer(std::vector<TWaitingPage>& pages) {
+  // A long batch (edits in place that never grow the file) goes out in parts, in order.
+  if (waiting_.size() >= kMaxWaitingPages) SendWaiting();
   if (deferred_failed_) return 0;
   for (TWaitingPage& page : pages) {
     newest_waiting_[page.page_no] = waiting_.size();

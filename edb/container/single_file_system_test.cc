@@ -200,6 +200,13 @@ void WriteLikeTheLog(TESingleFileSystem& sfs, int32_t records, int32_t blocks) {
       ASSERT_EQ(uint8_t(back[0]), 48);
     }
   }
+  // A long run of edits in place, more pages than a batch keeps waiting.
+  for (int i = 0; i < 400; ++i) {
+    step[1] = char(i);
+    int64_t at = (i * 37 % 90) * 120;
+    ASSERT_EQ(sfs.FileSeek(records, 0, at), at);
+    ASSERT_EQ(sfs.FileWrite(records, step.data(), 120), 120);
+  }
 }
 
 // Pages written in a batch reach the file as the same writes in the same order as without:
