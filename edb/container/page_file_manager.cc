@@ -24,7 +24,7 @@ constexpr uint16_t kCreateMode = 0xFFFF;
 // Pages moved by one read or write of the file at most.
 constexpr int32_t kPagesPerRun = 256;
 // Pages a write batch keeps waiting at most.
-constexpr size_t kMaxWaitingPages = 512;
+constexpr size_t kMaxWaitingPages = 128;
 
 const char kCorruptedHeader[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
