@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "data/exception.h"
@@ -80,6 +81,22 @@ std::string_view UpToZero(std::string_view s) { return s.substr(0, s.find('\0'))
 std::u16string_view UpToZero(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Gives `bytes` ranks from 1 by the collator's order of them as single characters, bytes it
+// holds equal the same rank.
+void RankBytes(std::vector<int> bytes, const icu::Collator& collator, const std::array<char16_t, 256>& code_point,
+               std::array<uint8_t, 256>& ranks) {
+  auto compare = [&](int a, int b) {
+    UErrorCode status = U_ZERO_ERROR;
+    return collator.compare(&code_point[a], 1, &code_point[b], 1, status);
+  };
+  std::stable_sort(bytes.begin(), bytes.end(), [&](int a, int b) { return compare(a, b) == UCOL_LESS; });
+  uint8_t rank = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 0 || compare(bytes[i - 1], bytes[i]) != UCOL_EQUAL) ++rank;
+    ranks[bytes[i]] = rank;
+  }
+}
 
 // 8-bit text in UTF-16, held on the stack when short: index checks and searches compare texts
 // by the hundred thousand.
@@ -252,26 +269,8 @@ void Collation::StudyWeights() {
     single.push_back(b);
     if (elements == 1 && !starts_group_[b]) element.push_back(b);
   }
-  auto second_level = [&](int a, int b) {
-    UErrorCode s = U_ZERO_ERROR;
-    return icu_->collator_case->compare(&cp[a], 1, &cp[b], 1, s);
-  };
-  std::stable_sort(element.begin(), element.end(), [&](int a, int b) { return second_level(a, b) == UCOL_LESS; });
-  uint8_t case_class = 0;
-  for (size_t i = 0; i < element.size(); ++i) {
-    if (i == 0 || second_level(element[i - 1], element[i]) != UCOL_EQUAL) ++case_class;
-    case_class_[element[i]] = case_class;
-  }
-  auto first_level = [&](int a, int b) {
-    UErrorCode s = U_ZERO_ERROR;
-    return icu_->collator_base->compare(&cp[a], 1, &cp[b], 1, s);
-  };
-  std::stable_sort(single.begin(), single.end(), [&](int a, int b) { return first_level(a, b) == UCOL_LESS; });
-  uint8_t rank = 0;
-  for (size_t i = 0; i < single.size(); ++i) {
-    if (i == 0 || first_level(single[i - 1], single[i]) != UCOL_EQUAL) ++rank;
-    lead_rank_[single[i]] = rank;
-  }
+  RankBytes(std::move(element), *icu_->collator_case, cp, case_class_);
+  RankBytes(std::move(single), *icu_->collator_base, cp, lead_rank_);
 }
 
 // Two texts that hold the same bytes or characters of one first-level weight each (see
