@@ -73,10 +73,11 @@ class TIndexList : public TTableIndexes {
   int32_t InsertionPoint(int32_t index, const uint8_t* packed_key);
   // Packed key of a physical record for index `index` (through the key cache).
   std::vector<uint8_t> RecordKey(int32_t index, int32_t record);
-  // The same without a copy: valid until the next key read or change of this list.
-  const uint8_t* SearchKey(int32_t index, int32_t record);
-  // Starts fetching the cached key of `record` ahead of a SearchKey (see TIndexProbeCache).
-  void PrefetchKey(int32_t index, int32_t record) const;
+  // The packed key of the record at `position` of the index's array, without a copy: valid
+  // until the next key read or change of this list.
+  const uint8_t* KeyAt(int32_t index, int32_t position);
+  // Starts fetching the key of the record at `position` ahead of a KeyAt (see TIndexProbeCache).
+  void PrefetchAt(int32_t index, int32_t position) const;
 
   // Writes .idx (nothing for a read-only table).
   void SaveIndexFile();
@@ -107,8 +108,12 @@ class TIndexList : public TTableIndexes {
   bool MaintainAll();
   void BuildUnbuiltIfLarge(std::vector<bool>& fresh);
   int32_t LowerBound(Index& index, const uint8_t* key);
-  // The packed key of a record through the index's probe cache.
-  const uint8_t* ProbeKey(Index& index, int32_t record);
+  // The packed key of a record through the index's probe cache; `position`, when known, is
+  // where the record stands in the array.
+  const uint8_t* ProbeKey(Index& index, int32_t record, int32_t position = -1);
+  const uint8_t* ProbeKeyAt(Index& index, size_t position) {
+    return ProbeKey(index, index.array[position], static_cast<int32_t>(position));
+  }
   // The packed key read from the record itself (for checks that must not trust the cache).
   std::vector<uint8_t> ReadKey(const Index& index, int32_t record);
   // The first position of the array whose key sorts before the one above it; -1 when in order.

@@ -42,6 +42,12 @@ class TIndexProbeCache {
     const int32_t slot = SlotOf(record);
     return slot >= 0 && tags_[static_cast<size_t>(slot)] == record ? Key(slot) : nullptr;
   }
+  // The cached key of `record`, which stands at `position` of the order last arranged: while
+  // that position's slot still holds the record, its key is found without the record's slot.
+  const uint8_t* FindAt(int32_t record, int32_t position) const {
+    const size_t slot = static_cast<size_t>(position);
+    return position >= 0 && slot < tags_.size() && tags_[slot] == record ? Key(static_cast<int32_t>(slot)) : Find(record);
+  }
   // The buffer that will hold the key of `record` (fill it at once). Needs Reserve first.
   uint8_t* Claim(int32_t record);
   void Forget(int32_t record);
@@ -52,6 +58,15 @@ class TIndexProbeCache {
     const int32_t slot = SlotOf(record);
     if (slot < 0) return;
     const uint8_t* key = Key(slot);
+    for (size_t line = 0; line < key_size_; line += 64) __builtin_prefetch(key + line);
+  }
+  // The same for the record at `position` of the order last arranged (see FindAt), without
+  // waiting for the record's number or slot.
+  void PrefetchAt(int32_t position) const {
+    const size_t slot = static_cast<size_t>(position);
+    if (position < 0 || slot >= tags_.size()) return;
+    __builtin_prefetch(&tags_[slot]);
+    const uint8_t* key = Key(position);
     for (size_t line = 0; line < key_size_; line += 64) __builtin_prefetch(key + line);
   }
 

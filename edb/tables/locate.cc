@@ -127,7 +127,7 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
               bool upper, int32_t from) {
   const int32_t n = static_cast<int32_t>(array.size());
   auto below = [&](int32_t at) {
-    const int c = compare(list.SearchKey(index, array[static_cast<size_t>(at)]));
+    const int c = compare(list.KeyAt(index, at));
     return upper ? c <= 0 : c < 0;
   };
   int32_t lo = from, hi = n;
@@ -146,8 +146,8 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
     // The next probe lies in the middle of either half.
-    list.PrefetchKey(index, array[static_cast<size_t>(lo + (mid - lo) / 2)]);
-    if (mid + 1 < hi) list.PrefetchKey(index, array[static_cast<size_t>(mid + 1 + (hi - mid - 1) / 2)]);
+    list.PrefetchAt(index, lo + (mid - lo) / 2);
+    if (mid + 1 < hi) list.PrefetchAt(index, mid + 1 + (hi - mid - 1) / 2);
     if (below(mid)) {
       lo = mid + 1;
     } else {
@@ -292,7 +292,7 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
     const int32_t hi = Bound(list, index, array, stretch, true, lo);
     for (int32_t i = lo; i < hi; ++i) {
       const int32_t record = array[static_cast<size_t>(i)];
-      if (compare(list.SearchKey(index, record)) == 0) matched.push_back(record);
+      if (compare(list.KeyAt(index, i)) == 0) matched.push_back(record);
     }
     return matched;
   }
