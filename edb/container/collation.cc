@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -291,7 +292,13 @@ int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_
     std::memcpy(&wa, a.data() + walked, 8);
     std::memcpy(&wb, b.data() + walked, 8);
     constexpr uint64_t kLow = 0x0101010101010101, kHigh = 0x8080808080808080;
-    if (wa != wb || ((wa - kLow) & ~wa & kHigh) != 0) break;
+    // The lowest byte flagged is the first zero byte (flags above it may be false).
+    const uint64_t zeros = (wa - kLow) & ~wa & kHigh;
+    if (wa == wb && zeros == 0) continue;
+    // Step over the same bytes in front of the first difference or zero byte at once.
+    const uint64_t stops = (wa ^ wb) | zeros;
+    if (std::endian::native == std::endian::little) walked += static_cast<size_t>(std::countr_zero(stops)) / 8;
+    break;
   }
   for (; walked < n; ++walked) {
     const uint8_t ca = at(a, walked), cb = at(b, walked);
