@@ -143,11 +143,18 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
       lo = static_cast<int32_t>(probe) + 1;
     }
   }
+  // The probes two steps ahead lie in the middle of the four quarters: fetching them while
+  // this step compares hides most of a key's trip from memory.
+  auto prefetch_middles = [&](int32_t from, int32_t to) {
+    if (from >= to) return;
+    const int32_t middle = from + (to - from) / 2;
+    if (from < middle) list.PrefetchAt(index, from + (middle - from) / 2);
+    if (middle + 1 < to) list.PrefetchAt(index, middle + 1 + (to - middle - 1) / 2);
+  };
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    // The next probe lies in the middle of either half.
-    list.PrefetchAt(index, lo + (mid - lo) / 2);
-    if (mid + 1 < hi) list.PrefetchAt(index, mid + 1 + (hi - mid - 1) / 2);
+    prefetch_middles(lo, mid);
+    prefetch_middles(mid + 1, hi);
     if (below(mid)) {
       lo = mid + 1;
     } else {
