@@ -348,7 +348,11 @@ void TIndexList::FillProbes(Index& index) {
   if (!index.probes->HoldsAll(n)) return;
   index.probes->Arrange(index.array);
   try {
+    // The slots lie in index order, scattered against the records' order: each is fetched
+    // for writing a few records ahead.
+    constexpr int32_t kAhead = 16;
     manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
+      index.probes->PrefetchArranged(record + kAhead);
       if (uint8_t* key = index.probes->ArrangedKey(record)) index.key->Extract(image, key);
     });
   } catch (const std::exception&) {

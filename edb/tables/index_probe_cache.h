@@ -35,6 +35,14 @@ class TIndexProbeCache {
     const int32_t slot = SlotOf(record);
     return slot < 0 ? nullptr : Key(slot);
   }
+  // Starts fetching the memory ArrangedKey(record) will be written to.
+  void PrefetchArranged(int32_t record) const {
+    const int32_t slot = SlotOf(record);
+    if (slot < 0) return;
+    const uint8_t* key = Key(slot);
+    __builtin_prefetch(key, 1);
+    __builtin_prefetch(key + key_size_ - 1, 1);
+  }
   // Makes the keys of the records of `order` below `record_count` count as cached.
   void Settle(const std::vector<int32_t>& order, int32_t record_count);
   // The cached key of `record`, or nullptr.
