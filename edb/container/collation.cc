@@ -272,6 +272,7 @@ void Collation::StudyWeights() {
   }
   RankBytes(std::move(element), *icu_->collator_case, cp, case_class_);
   RankBytes(std::move(single), *icu_->collator_base, cp, lead_rank_);
+  for (int b = 1; b < 256; ++b) alone_rank_[b] = starts_group_[b] ? 0 : lead_rank_[b];
 }
 
 // Two texts that hold the same bytes or characters of one first-level weight each (see
@@ -300,10 +301,15 @@ int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_
     if (std::endian::native == std::endian::little) walked += static_cast<size_t>(std::countr_zero(stops)) / 8;
     break;
   }
-  for (; walked < n; ++walked) {
-    const uint8_t ca = at(a, walked), cb = at(b, walked);
+  for (; walked < common; ++walked) {  // past `common` a text has ended
+    const uint8_t ca = static_cast<uint8_t>(a[walked]), cb = static_cast<uint8_t>(b[walked]);
     if (ca == 0 || cb == 0) return 0;  // a text ended
     if (ca == cb) continue;
+    // Letters that differ in case alone share a rank: most pairs are settled here.
+    if (alone_rank_[ca] != 0 && alone_rank_[cb] != 0) {
+      if (alone_rank_[ca] != alone_rank_[cb]) return alone_rank_[ca] < alone_rank_[cb] ? -1 : 1;
+      continue;
+    }
     const int ra = rank(a, walked, ca), rb = rank(b, walked, cb);
     if (ra == 0 || rb == 0) return 0;
     if (ra != rb) return ra < rb ? -1 : 1;

@@ -87,6 +87,7 @@ class Collation {
   std::array<uint8_t, 256> lower_rank_{};
   std::array<uint8_t, 256> lead_rank_{};  // see StudyWeights
   std::array<bool, 256> starts_group_{};
+  std::array<uint8_t, 256> alone_rank_{};  // lead_rank_ of the bytes that begin no joined group
   std::array<uint8_t, 256> case_class_{};  // see StudyWeights
   std::array<uint8_t, 256> upper_{};  // upper-case byte of each byte
   std::array<uint8_t, 256> lower_{};  // lower-case byte of each byte
