@@ -9,6 +9,9 @@
 #include "platform/scratch_folder.h"
 
 namespace hintarium {
+
+using mti::TMiniTable;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -21,6 +21,14 @@
 #include "edb/container/compression.h"
 
 namespace hintarium::bench {
+
+using edb::TCompressionLevel;
+using edb::aaCompressBuffer;
+using edb::aaDecompressBuffer;
+using edb::clDefault;
+using edb::clFastest;
+using edb::clMax;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -24,6 +24,16 @@
 #include "platform/scratch_folder.h"
 
 namespace hintarium::bench {
+
+using edb::TCipher_Rijndael;
+using edb::TESingleFileSystem;
+using edb::fmCreate;
+using edb::fmOpenRead;
+using edb::fmShareDenyNone;
+using edb::kNormalPageSize;
+using edb::kNormalPagesPerExtent;
+using edb::kPageHeaderSize;
+
 namespace {
 
 constexpr int64_t kFileSize = int64_t{64} << 20;

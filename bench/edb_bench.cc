@@ -14,6 +14,10 @@
 #include "platform/scratch_folder.h"
 
 namespace hintarium::bench {
+
+using edb::IndexListOf;
+using edb::TTableAccess;
+
 namespace {
 
 constexpr int kRecordCount = 100000;

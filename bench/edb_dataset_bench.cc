@@ -20,6 +20,9 @@
 #include "platform/scratch_folder.h"
 
 namespace hintarium::bench {
+
+using edb::TEasyTable;
+
 namespace {
 
 constexpr int kRecordCount = 100000;

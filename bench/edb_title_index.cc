@@ -6,6 +6,8 @@
 
 namespace hintarium::bench {
 
+using edb::TEasyTable;
+
 void AddEdbTitleIndex(const std::string& folder, const std::string& password) {
   EdbBaseDatabase database(password);
   auto& cheat = dynamic_cast<TEasyTable&>(database.Table(EdbDatabaseFile(folder), "cheat"));

@@ -24,13 +24,13 @@ inline constexpr char kEdbDatabaseName[] = "EdbBench";
 struct EdbBenchDatabase {
   explicit EdbBenchDatabase(const std::string& file)
       : database(kEdbDatabaseName, file, kEdbDatabasePassword, false) {}
-  TEasyDatabaseManager& Manager() { return database.Manager(); }
-  OpenDatabase database;
+  edb::TEasyDatabaseManager& Manager() { return database.Manager(); }
+  edb::OpenDatabase database;
 };
 
 // How the benchmarks open the table: encrypted, memos compressed at level 1.
-inline TTableClientSettings EdbBenchClient() {
-  TTableClientSettings settings;
+inline edb::TTableClientSettings EdbBenchClient() {
+  edb::TTableClientSettings settings;
   settings.Encrypted = true;
   settings.Password = kEdbTablePassword;
   settings.BLOBCompression = 1;
@@ -43,17 +43,17 @@ inline void WriteEdbBenchTable(const std::string& file, const std::vector<BenchR
                                bool case_insensitive_index = false) {
   std::filesystem::remove(file);
   EdbBenchDatabase db(file);
-  TTableSchema schema;
+  edb::TTableSchema schema;
   schema.Name = kEdbTable;
   schema.Encrypted = true;
   schema.Password = kEdbTablePassword;
   schema.BLOBCompression = 1;
-  schema.Fields = {{"Titel", eftString, 80, false}, {"Text", eftMemo, 0, false}, {"Datum", eftDateTime, 0, false},
-                   {"Nr", eftInteger, 0, false}};
+  schema.Fields = {{"Titel", edb::eftString, 80, false}, {"Text", edb::eftMemo, 0, false}, {"Datum", edb::eftDateTime, 0, false},
+                   {"Nr", edb::eftInteger, 0, false}};
   schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
   if (case_insensitive_index) schema.Indexes.push_back({"ByTitleNoCase", "Titel", "", "Titel", 0});
-  CreateTables(db.Manager(), {schema});
-  TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
+  edb::CreateTables(db.Manager(), {schema});
+  edb::TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
   for (const BenchRecord& r : records) {
     table.Append({{"Titel", Value::Text(r.title)}, {"Text", Value::Text(r.memo)}, {"Datum", Value::DateTime(r.date)},
                   {"Nr", Value::Integer(r.id)}});

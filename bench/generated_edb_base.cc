@@ -6,6 +6,16 @@
 #include "edb/tables/table_access.h"
 
 namespace hintarium::bench {
+
+using edb::CreateTables;
+using edb::OpenDatabase;
+using edb::TTableAccess;
+using edb::TTableClientSettings;
+using edb::TTableSchema;
+using edb::eftFloat;
+using edb::eftMemo;
+using edb::eftString;
+
 namespace {
 
 // The database of an .edb base, open while the object lives.

@@ -8,6 +8,12 @@
 
 namespace hintarium::bench {
 
+using mti::CreateTable;
+using mti::EDuplicateKeyError;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::kIndexPrimary;
+
 void WriteMtiBase(const search::IndexedBase& base, int per_base, std::mt19937& rng) {
   for (const search::IndexedTable& spec : base.tables) {
     const bool console = spec.kind == search::RecordKind::kConsole;

@@ -26,6 +26,14 @@
 #include "platform/scratch_folder.h"
 
 namespace hintarium::bench {
+
+using mti::CreateTable;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::kIndexCaseInsensitive;
+using mti::kIndexPrimary;
+
 namespace {
 
 constexpr int kRecordCount = 100000;

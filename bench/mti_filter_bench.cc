@@ -18,6 +18,12 @@
 #include "mti/table_writer.h"
 
 namespace hintarium::bench {
+
+using mti::CreateTable;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::TableSchemaField;
+
 namespace {
 
 constexpr int kRecords = 100000;

@@ -13,8 +13,8 @@ namespace hintarium::bench {
 
 // The memory each engine's record cache may fill. Each pair gives SQLite's page cache the
 // same room as the engine it is set beside.
-inline constexpr int64_t kEdbCacheBytes = int64_t(kRecordCacheBudget);
-inline constexpr int64_t kMtiCacheBytes = RecordCache::kBudgetBytes;
+inline constexpr int64_t kEdbCacheBytes = int64_t(edb::kRecordCacheBudget);
+inline constexpr int64_t kMtiCacheBytes = mti::RecordCache::kBudgetBytes;
 
 // The SQLite side of each benchmark: a table with an integer primary key and a COLLATE NOCASE
 // index on the title, in WAL mode, with a page cache of `cache_bytes`.

@@ -30,6 +30,13 @@
 #include "update/progress_bar.h"
 
 namespace hintarium::bench {
+
+using mti::CreateTable;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::kIndexPrimary;
+
 namespace {
 
 constexpr int kBaseCount = 100000;
@@ -233,7 +240,7 @@ void UpdateBase(BaseTables& tables, BaseVersion version, const std::string& base
     if (version == BaseVersion::k2002v2) return TransferInto2002v2Base(tables, base, progress);
     return TransferIntoEdbBase(tables, base, progress);
   }
-  InstalledBase installed{version, true, base};
+  InstalledBase installed{version, true, base, ""};
   UpdateBaseOnWorkingCopy(tables, installed, progress, BaseUpdateOptions{});
 }
 

@@ -12,6 +12,7 @@ namespace chr = std::chrono;
 
 constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kDaysPer400Years = 146097;  // the Gregorian calendar repeats after them
+constexpr double kMaxDays = 1e9;
 constexpr chr::sys_days kEpoch{chr::year{1899} / chr::December / 30};
 constexpr chr::sys_days kYearOne{chr::year{1} / chr::January / 1};
 
@@ -52,6 +53,9 @@ std::optional<double> EncodeTime(int hour, int minute, int second, int milliseco
 }
 
 CivilDateTime DecodeDayNumber(double day_number) {
+  // A damaged field can hold any double: what no calendar day can be (not a number, or
+  // beyond a billion days either way) decodes to all zeros, a text no date can have.
+  if (!(std::fabs(day_number) <= kMaxDays)) return CivilDateTime{0, 0, 0};
   // Before the epoch the fraction still counts forward in time: -1.25 is 1899-12-29 06:00.
   double whole = std::trunc(day_number);
   double fraction = std::fabs(day_number - whole);

@@ -15,7 +15,8 @@ struct CivilDateTime {
 std::optional<double> EncodeDate(int year, int month, int day);
 // Fraction of a day for a time of day; std::nullopt when out of range.
 std::optional<double> EncodeTime(int hour, int minute, int second, int millisecond);
-// Calendar date and time of a day number, rounded to the millisecond.
+// Calendar date and time of a day number, rounded to the millisecond; all fields zero for
+// a value no day can have (not a number, or beyond a billion days from the epoch).
 CivilDateTime DecodeDayNumber(double day_number);
 double EncodeDayNumber(const CivilDateTime& dt);
 

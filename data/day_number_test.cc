@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace hintarium {
@@ -46,6 +47,11 @@ TEST(DayNumber, EdgeDatesAndTimes) {
     EXPECT_EQ(DayNumberToText(c.day), c.text) << c.day;
     EXPECT_EQ(TextToDayNumber(c.text), c.day) << c.text;
   }
+  // Values a damaged field may hold decode to a text no date has, and nothing overflows.
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e19, 1e9 + 1}) {
+    EXPECT_EQ(DayNumberToText(bad), "0000-00-00T00:00:00.000") << bad;
+  }
+  EXPECT_NE(DayNumberToText(-1e9, DayNumberForm::kDate), "0000-00-00");
   // Day 0 has no negative side: -0.5 is the same moment as 0.5.
   EXPECT_EQ(DayNumberToText(-0.5), "1899-12-30T12:00:00.000");
   for (auto [y, m, d] : {std::array{1900, 2, 29}, {2100, 2, 29}, {2006, 4, 31}, {0, 12, 31}, {10000, 1, 1},

@@ -13,6 +13,19 @@
 #include "edb/tables/field_types.h"
 
 namespace hintarium::exporting {
+
+using edb::FieldTypeName;
+using edb::OpenDatabase;
+using edb::TESFSPlainFileSystem;
+using edb::TEasyField;
+using edb::TEasyTable;
+using edb::TIndexDefinition;
+using edb::eftLargeint;
+using edb::kEdbIndexCaseInsensitive;
+using edb::kEdbIndexDescending;
+using edb::kEdbIndexPrimary;
+using edb::kEdbIndexUnique;
+
 namespace {
 
 // Each open database gets a name of its own, so that two may be open at once.

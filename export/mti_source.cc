@@ -10,6 +10,11 @@
 #include "mti/mini_table.h"
 
 namespace hintarium::exporting {
+
+using mti::MiniIndexDef;
+using mti::TMiniField;
+using mti::TMiniTable;
+
 namespace {
 
 namespace fs = std::filesystem;

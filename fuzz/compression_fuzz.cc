@@ -16,7 +16,7 @@
 
 namespace {
 
-using hintarium::TCompressionLevel;
+using hintarium::edb::TCompressionLevel;
 using Bytes = std::vector<uint8_t>;
 
 void Check(bool condition) {
@@ -26,32 +26,32 @@ void Check(bool condition) {
 void DecompressLevel(TCompressionLevel level, const uint8_t* in, size_t size, size_t expected) {
   Bytes out;
   size_t out_size = expected;
-  bool done = hintarium::aaDecompressBuffer(in, size, out, level, out_size);
+  bool done = hintarium::edb::aaDecompressBuffer(in, size, out, level, out_size);
   Check(done == !out.empty() && out_size == out.size());
-  if (level != hintarium::clFastest) Check(out.size() <= expected);
+  if (level != hintarium::edb::clFastest) Check(out.size() <= expected);
 }
 
 void RoundTripLevel(TCompressionLevel level, const uint8_t* in, size_t size) {
   Bytes packed, out;
   size_t packed_size = 0;
-  bool done = hintarium::aaCompressBuffer(in, size, packed, level, packed_size);
-  Check(done == (size > 0 || level == hintarium::clFastest) && packed_size == packed.size());
-  if (!done || level == hintarium::clNone) return;
+  bool done = hintarium::edb::aaCompressBuffer(in, size, packed, level, packed_size);
+  Check(done == (size > 0 || level == hintarium::edb::clFastest) && packed_size == packed.size());
+  if (!done || level == hintarium::edb::clNone) return;
   size_t out_size = size == 0 ? 1 : size;
-  bool back = hintarium::aaDecompressBuffer(packed.data(), packed.size(), out, level, out_size);
+  bool back = hintarium::edb::aaDecompressBuffer(packed.data(), packed.size(), out, level, out_size);
   Check(size == 0 ? !back : back && out == Bytes(in, in + size));
 }
 
 void DecodeBare(int order, uint32_t memory, const uint8_t* in, size_t size) {
   Bytes out(4 * size + 64);
-  Check(hintarium::PpmdDecode(in, size, order, memory, out.data(), out.size()) <= out.size());
+  Check(hintarium::edb::PpmdDecode(in, size, order, memory, out.data(), out.size()) <= out.size());
 }
 
 void RoundTripBare(int order, uint32_t memory, const uint8_t* in, size_t size) {
   Bytes stream;
-  Check(hintarium::PpmdEncode(in, size, order, memory, stream));
+  Check(hintarium::edb::PpmdEncode(in, size, order, memory, stream));
   Bytes out(size + 1);
-  Check(hintarium::PpmdDecode(stream.data(), stream.size(), order, memory, out.data(), out.size()) == size);
+  Check(hintarium::edb::PpmdDecode(stream.data(), stream.size(), order, memory, out.data(), out.size()) == size);
   Check(std::equal(in, in + size, out.begin()));
 }
 

@@ -19,6 +19,18 @@
 namespace {
 
 using namespace hintarium;
+using hintarium::edb::BlobStorageOf;
+using hintarium::edb::CreateTables;
+using hintarium::edb::EncodeBifFile;
+using hintarium::edb::TBlobStorage;
+using hintarium::edb::TEasyDatabase;
+using hintarium::edb::TEasyDatabaseManager;
+using hintarium::edb::TTableAccess;
+using hintarium::edb::TTableClientSettings;
+using hintarium::edb::TTableSchema;
+using hintarium::edb::eftGraphic;
+using hintarium::edb::eftMemo;
+using hintarium::edb::eftString;
 
 // A directory database with one table per compression level, three records each.
 struct Fixture {

@@ -23,6 +23,24 @@
 namespace {
 
 using namespace hintarium;
+using hintarium::edb::CreateTables;
+using hintarium::edb::MakeDatasetFilter;
+using hintarium::edb::TDatasetFilter;
+using hintarium::edb::TEasyDataManager;
+using hintarium::edb::TEasyDatabase;
+using hintarium::edb::TTableAccess;
+using hintarium::edb::TTableClientSettings;
+using hintarium::edb::TTableSchema;
+using hintarium::edb::eftBoolean;
+using hintarium::edb::eftBytes;
+using hintarium::edb::eftDate;
+using hintarium::edb::eftDateTime;
+using hintarium::edb::eftFloat;
+using hintarium::edb::eftInteger;
+using hintarium::edb::eftLargeint;
+using hintarium::edb::eftSmallint;
+using hintarium::edb::eftString;
+using hintarium::edb::eftWideString;
 
 TTableSchema Schema(const std::string& name, bool indexed) {
   TTableSchema schema;

@@ -19,6 +19,28 @@
 namespace {
 
 using namespace hintarium;
+using hintarium::edb::CreateTables;
+using hintarium::edb::IndexListOf;
+using hintarium::edb::TEasyDatabase;
+using hintarium::edb::TEasyDatabaseManager;
+using hintarium::edb::TIndexList;
+using hintarium::edb::TTableAccess;
+using hintarium::edb::TTableClientSettings;
+using hintarium::edb::TTableSchema;
+using hintarium::edb::eftBCD;
+using hintarium::edb::eftBoolean;
+using hintarium::edb::eftBytes;
+using hintarium::edb::eftCurrency;
+using hintarium::edb::eftDate;
+using hintarium::edb::eftDateTime;
+using hintarium::edb::eftFloat;
+using hintarium::edb::eftInteger;
+using hintarium::edb::eftLargeint;
+using hintarium::edb::eftSmallint;
+using hintarium::edb::eftString;
+using hintarium::edb::eftTime;
+using hintarium::edb::eftWideString;
+using hintarium::edb::eftWord;
 
 // A directory database with a table of twelve records over fields of many types.
 struct Fixture {

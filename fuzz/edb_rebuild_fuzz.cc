@@ -28,6 +28,27 @@
 namespace {
 
 using namespace hintarium;
+using hintarium::edb::BlobStorageOf;
+using hintarium::edb::CheckContainer;
+using hintarium::edb::CheckTableData;
+using hintarium::edb::CreateTables;
+using hintarium::edb::IndexListOf;
+using hintarium::edb::RebuildEdbTable;
+using hintarium::edb::TContainerSalvage;
+using hintarium::edb::TESingleFileSystem;
+using hintarium::edb::TEasyDatabase;
+using hintarium::edb::TEasyDatabaseManager;
+using hintarium::edb::TRebuildReport;
+using hintarium::edb::TTableAccess;
+using hintarium::edb::TTableClientSettings;
+using hintarium::edb::TTableSchema;
+using hintarium::edb::eftInteger;
+using hintarium::edb::eftMemo;
+using hintarium::edb::eftString;
+using hintarium::edb::fmOpenReadWrite;
+using hintarium::edb::fmShareDenyWrite;
+using hintarium::edb::kNormalPageSize;
+using hintarium::edb::kNormalPagesPerExtent;
 
 constexpr char kPassword[] = "fuzzpw";
 constexpr char kTablePassword[] = "tablepw";

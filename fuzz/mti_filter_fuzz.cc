@@ -14,9 +14,9 @@
 
 namespace {
 
-using hintarium::TableSchema;
-using hintarium::TableSchemaField;
-using hintarium::TMiniTable;
+using hintarium::mti::TableSchema;
+using hintarium::mti::TableSchemaField;
+using hintarium::mti::TMiniTable;
 
 TableSchemaField Field(const std::string& name, char type, int size = 0) {
   TableSchemaField f;
@@ -36,7 +36,7 @@ TMiniTable& Table() {
                 Field("Kosten", 'C'),    Field("Wert", 'F'),        Field("Text", 'M'),
                 Field("Id", 'A')};
     s.indexes = {{"Primary", {"Titel"}, 1}, {"BySystem", {"System", "Nr"}, 4}};
-    hintarium::CreateTable(name, s);
+    hintarium::mti::CreateTable(name, s);
     auto* t = new TMiniTable;
     t->SetTableName(name);
     t->Open();

@@ -18,6 +18,19 @@
 #include "mti/random_file.h"
 
 using namespace hintarium;
+using hintarium::mti::CheckIndexFiles;
+using hintarium::mti::FieldDef;
+using hintarium::mti::IndexCheckSource;
+using hintarium::mti::IndexFileNames;
+using hintarium::mti::IndexFileNamesFor;
+using hintarium::mti::IndexFormat;
+using hintarium::mti::IndexRecordCompare;
+using hintarium::mti::IndexSearchResult;
+using hintarium::mti::RandomFile;
+using hintarium::mti::ReadWholeFile;
+using hintarium::mti::TIndex;
+using hintarium::mti::TableDefinition;
+using hintarium::mti::kIndexPrimary;
 
 namespace {
 

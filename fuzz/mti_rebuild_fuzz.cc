@@ -27,16 +27,16 @@ struct Original {
 };
 
 std::vector<Original> Originals(const Fixture& fixture) {
-  hintarium::TableFiles f = fixture.Files();
+  hintarium::mti::TableFiles f = fixture.Files();
   std::string definition;
-  hintarium::ReadWholeFile(f.Definition(), &definition);
-  size_t record = size_t(hintarium::ParseDefinition(definition).record_size);
+  hintarium::mti::ReadWholeFile(f.Definition(), &definition);
+  size_t record = size_t(hintarium::mti::ParseDefinition(definition).record_size);
   std::vector<Original> files = {{f.Definition(), "", 520}, {f.Data(), "", record}, {f.Blob(), "", 64}};
   for (int i = 0; i < 3; ++i) {
     files.push_back({f.IndexPages(i), "", 4096});
     files.push_back({f.IndexDirectory(i), "", 20});
   }
-  for (Original& o : files) hintarium::ReadWholeFile(o.path, &o.bytes);
+  for (Original& o : files) hintarium::mti::ReadWholeFile(o.path, &o.bytes);
   return files;
 }
 
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < files.size(); ++i) hintarium::mti_fuzz::Write(originals[i].path, files[i]);
 
   try {
-    hintarium::RebuildReport report = hintarium::RebuildTable(fixture.Name(), out);
-    std::vector<std::string> faults = hintarium::CheckTable(report.table);
+    hintarium::mti::RebuildReport report = hintarium::mti::RebuildTable(fixture.Name(), out);
+    std::vector<std::string> faults = hintarium::mti::CheckTable(report.table);
     if (!faults.empty()) Fault("rebuilt table fails its check: " + faults.front());
   } catch (const hintarium::Exception& e) {
     std::string message = e.what();
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (size_t i = 0; i < files.size(); ++i) {
     std::string now;
-    hintarium::ReadWholeFile(originals[i].path, &now);
+    hintarium::mti::ReadWholeFile(originals[i].path, &now);
     if (now != files[i]) Fault("the rebuild changed " + originals[i].path);
   }
   std::filesystem::remove_all(out);

@@ -21,8 +21,8 @@
 
 namespace hintarium::mti_fuzz {
 
-inline TableSchemaField Field(const std::string& name, char type, int size = 0) {
-  TableSchemaField f;
+inline mti::TableSchemaField Field(const std::string& name, char type, int size = 0) {
+  mti::TableSchemaField f;
   f.name = name;
   f.type = type;
   f.size = size;
@@ -30,7 +30,7 @@ inline TableSchemaField Field(const std::string& name, char type, int size = 0) 
 }
 
 inline void Write(const std::string& path, const std::string& bytes) {
-  RandomFile f;
+  mti::RandomFile f;
   if (f.Create(path)) f.WriteAt(0, bytes.data(), int64_t(bytes.size()));
 }
 
@@ -39,14 +39,14 @@ class Fixture {
  public:
   Fixture() {
     name_ = fuzz::NewFixtureFolder("table") + "/t.mti";
-    TableSchema s;
+    mti::TableSchema s;
     s.version = 5.0;
     s.blob_block_size = 64;
     s.fields = {Field("Titel", 'S', 21), Field("Text", 'M'), Field("Nr", 'I'), Field("Preis", 'R'),
                 Field("Date", 'D'), Field("Id", 'A')};
     s.indexes = {{"Primary", {"Titel"}, 0}, {"ByNr", {"Nr"}, 2}, {"ByTitle", {"Titel"}, 4}};
-    CreateTable(name_, s);
-    TMiniTable t;
+    mti::CreateTable(name_, s);
+    mti::TMiniTable t;
     t.SetTableName(name_);
     t.Open();
     for (int i = 0; i < 14; ++i) {
@@ -60,12 +60,12 @@ class Fixture {
     t.First();
     t.Delete();
     t.Close();
-    TableFiles files(name_);
+    mti::TableFiles files(name_);
     for (const std::string& path : {files.Definition(), files.Data(), files.Blob(),
                                     files.IndexPages(0), files.IndexDirectory(0),
                                     files.IndexPages(1), files.IndexDirectory(1),
                                     files.IndexPages(2), files.IndexDirectory(2)})
-      ReadWholeFile(path, &originals_[path]);
+      mti::ReadWholeFile(path, &originals_[path]);
     // Seeds for the corpora: the untouched files, named by their extension.
     if (const char* seeds = std::getenv("HINTARIUM_MTI_SEEDS"))
       for (const auto& [path, bytes] : originals_)
@@ -73,7 +73,7 @@ class Fixture {
   }
 
   const std::string& Name() const { return name_; }
-  TableFiles Files() const { return TableFiles(name_); }
+  mti::TableFiles Files() const { return mti::TableFiles(name_); }
   void Restore() const {
     for (const auto& [path, bytes] : originals_) Write(path, bytes);
   }
@@ -86,8 +86,8 @@ class Fixture {
 // Opens the table, walks it in every index, locates, edits, appends and deletes, closes it and
 // runs the consistency check.
 inline void Exercise(const std::string& name) {
-  CheckTable(name);
-  TMiniTable t;
+  mti::CheckTable(name);
+  mti::TMiniTable t;
   t.SetTableName(name);
   try {
     t.Open();
@@ -123,7 +123,7 @@ inline void Exercise(const std::string& name) {
     t.Close();  // the last writes of a damaged table may fail, and the close says so
   } catch (const std::exception&) {
   }
-  CheckTable(name);
+  mti::CheckTable(name);
 }
 
 }  // namespace hintarium::mti_fuzz

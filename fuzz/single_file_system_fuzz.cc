@@ -14,8 +14,8 @@
 namespace {
 
 using hintarium::Exception;
-using hintarium::TESFSSearchRec;
-using hintarium::TESingleFileSystem;
+using hintarium::edb::TESFSSearchRec;
+using hintarium::edb::TESingleFileSystem;
 
 // The input is stored in the fixture folder of this process.
 struct ScratchFile {
@@ -26,14 +26,14 @@ struct ScratchFile {
 std::vector<std::string> ListAndRead(TESingleFileSystem& sfs) {
   std::vector<std::string> names;
   TESFSSearchRec search;
-  for (int r = sfs.FindFirst("\\*", hintarium::faAnyFile, search); r == 0 && names.size() < 64;
+  for (int r = sfs.FindFirst("\\*", hintarium::edb::faAnyFile, search); r == 0 && names.size() < 64;
        r = sfs.FindNext(search)) {
     names.push_back(search.Name);
   }
   sfs.FindClose(search);
   std::vector<uint8_t> buffer(1 << 16);
   for (const std::string& name : names) {
-    int32_t h = sfs.FileOpen(name, hintarium::fmOpenRead | hintarium::fmShareDenyNone);
+    int32_t h = sfs.FileOpen(name, hintarium::edb::fmOpenRead | hintarium::edb::fmShareDenyNone);
     if (h < 0) continue;
     try {
       for (int i = 0; i < 16 && sfs.FileRead(h, buffer.data(), int32_t(buffer.size())) > 0; ++i) {
@@ -46,13 +46,13 @@ std::vector<std::string> ListAndRead(TESingleFileSystem& sfs) {
 }
 
 void Exercise(const std::string& path, const std::string& password, bool in_memory) {
-  uint16_t mode = in_memory ? uint16_t(hintarium::fmOpenReadWrite | hintarium::fmShareDenyWrite)
-                            : uint16_t(hintarium::fmOpenRead | hintarium::fmShareDenyNone);
+  uint16_t mode = in_memory ? uint16_t(hintarium::edb::fmOpenReadWrite | hintarium::edb::fmShareDenyWrite)
+                            : uint16_t(hintarium::edb::fmOpenRead | hintarium::edb::fmShareDenyNone);
   try {
     TESingleFileSystem sfs(path, -1, 8, 4096, "", "", password, in_memory, mode);
     std::vector<std::string> names = ListAndRead(sfs);
     if (!in_memory) return;
-    int32_t h = sfs.FileOpen("fuzz.new", hintarium::fmCreate);
+    int32_t h = sfs.FileOpen("fuzz.new", hintarium::edb::fmCreate);
     if (h >= 0) {
       std::string text(5000, 'f');
       sfs.FileWrite(h, text.data(), int32_t(text.size()));

@@ -6,7 +6,7 @@
 #include "data/little_endian.h"
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -342,4 +342,4 @@ void TBlobFile::Compact(const OwnerUpdate& update) {
   if (int(free_.size()) != kFreeReserve) Fail();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -7,7 +7,7 @@
 
 #include "mti/random_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The blob file: block 0 holds the block size B and the first free block; every other block
 // has a 24-byte header {next, previous, used, owner record, total length, field} and B - 24
@@ -88,4 +88,4 @@ class TBlobFile {
   std::vector<uint8_t> run_;    // consecutive blocks read by ReadValue, valid within one call
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -7,7 +7,7 @@
 #include "mti/mti_errors.h"
 #include "mti/table_test_support.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using table_test::I32At;
@@ -187,9 +187,9 @@ TEST_F(BlobFileTest, DamagedFilesRaiseTheBlobError) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 // Values are read in runs of consecutive blocks: a chain that jumps backwards, over another
@@ -215,4 +215,4 @@ TEST_F(BlobFileTest, ScatteredChainsReadBackWhole) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -6,7 +6,7 @@
 #include "data/little_endian.h"
 #include "mti/blob_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string BlobSalvager::Follow(int32_t first, int32_t record, int field, std::
   return std::string();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -5,7 +5,7 @@
 
 #include "mti/random_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Reads blob values out of a damaged blob file without trusting its header's free chain: a
 // value is taken only when its whole chain is consistent. Opens the file read-only.
@@ -38,4 +38,4 @@ class BlobSalvager {
   std::string problem_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The in-memory value of one blob field for one record.
 struct TBlob {
@@ -15,4 +15,4 @@ struct TBlob {
   std::string data;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -7,7 +7,7 @@
 #include "mti/database_error.h"
 #include "mti/mini_table.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 TBlobStream::TBlobStream(TMiniTable& table, TMiniField& field, BlobStreamMode mode)
     : table_(table), slot_(nullptr), mode_(mode) {
@@ -68,4 +68,4 @@ void TBlobStream::Truncate() {
 
 const std::string& TBlobStream::Contents() const { return slot_->data; }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

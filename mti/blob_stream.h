@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 class TMiniTable;
 class TMiniField;
@@ -46,4 +46,4 @@ class TBlobStream {
   bool written_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

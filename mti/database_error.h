@@ -2,7 +2,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Errors the dataset raises itself (as opposed to the engine's classes).
 class EDatabaseError : public Exception {
@@ -10,4 +10,4 @@ class EDatabaseError : public Exception {
   using Exception::Exception;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

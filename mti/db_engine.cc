@@ -11,7 +11,7 @@
 #include "mti/record_compare.h"
 #include "mti/table_damage.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -729,4 +729,4 @@ bool TmtbDBEng::CompactDataFile() {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -16,7 +16,7 @@
 #include "mti/table_definition.h"
 #include "mti/table_files.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Results of TmtbDBEng::Open.
 enum TableOpenResult {
@@ -238,4 +238,4 @@ class TmtbDBEng : public TmtbRecMgr {
   std::vector<uint8_t> walk_buf_;     // record read by filtered walks and locate
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

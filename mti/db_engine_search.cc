@@ -9,7 +9,7 @@
 #include "mti/mti_errors.h"
 #include "mti/record_compare.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -411,4 +411,4 @@ void TmtbDBEng::FilterCheckAfterChange() {
   SetEmpty();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -20,7 +20,7 @@
 #include "data/little_endian.h"
 #include <map>
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 
@@ -89,9 +89,9 @@ TEST_F(EngineTest, KeepsIndexOrderAndRefusesDuplicates) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 // A model of the table kept beside the engine: title -> (number, memo).
@@ -202,9 +202,9 @@ TEST_P(EngineModelTest, RandomChangesSurviveReopenAndPassTheCheck) {
 INSTANTIATE_TEST_SUITE_P(Formats, EngineModelTest, ::testing::Values(2.0, 5.0));
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using table_test::I32At;
@@ -469,4 +469,4 @@ TEST_F(EngineEdgeTest, RangesAndFilterCallback) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

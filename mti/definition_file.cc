@@ -9,7 +9,7 @@
 #include "mti/mti_errors.h"
 #include "mti/real48.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -157,4 +157,4 @@ std::string SerializeDefinition(const TableDefinition& def) {
   return bytes;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

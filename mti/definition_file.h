@@ -4,7 +4,7 @@
 
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The definition file: 520-byte blocks, one header block, then one block per field and one
 // per index, in that order. Byte layout: docs/formats.md, section 2.3.
@@ -16,4 +16,4 @@ TableDefinition ParseDefinition(const std::string& bytes);
 // The bytes of a definition file for `def`; bytes the layout leaves free are zero.
 std::string SerializeDefinition(const TableDefinition& def);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -8,7 +8,7 @@
 #include "mti/table_test_support.h"
 #include "mti/table_writer.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using table_test::I32At;
@@ -164,4 +164,4 @@ TEST(DefinitionFileTest, RefusesBlocksTheRecordCannotHold) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

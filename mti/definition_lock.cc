@@ -11,7 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/share_mode.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 DefinitionLock::~DefinitionLock() { Close(); }
 
@@ -60,4 +60,4 @@ bool DefinitionLock::ReadAll(std::string* contents) const {
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

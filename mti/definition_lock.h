@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // How a table's definition file is opened, with the share mode of each (claimed through the
 // platform's share modes).
@@ -35,4 +35,4 @@ class DefinitionLock {
   int fd_ = -1;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -10,7 +10,7 @@
 #include "mti/field_types.h"
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -265,4 +265,4 @@ bool TExprFilter::Evaluate() {
   return results_.back();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -7,7 +7,7 @@
 #include "mti/expr_node.h"
 #include "mti/expr_stack.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // A filter text parsed, checked and prepared once against a dataset's fields, then evaluated
 // for each record the dataset's fields read.
@@ -52,4 +52,4 @@ class TExprFilter {
   bool active_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -8,7 +8,7 @@
 #include "mti/mini_table.h"
 #include "mti/table_test_support.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using table_test::SchemaField;
@@ -312,4 +312,4 @@ TEST_F(ExprFilterTest, FilterOfAClosedTableIsParsedOnOpen) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

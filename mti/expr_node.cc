@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 std::vector<TExprNode*> TExprTree::PostOrder() const {
   std::vector<TExprNode*> order, pending;
@@ -18,4 +18,4 @@ std::vector<TExprNode*> TExprTree::PostOrder() const {
   return order;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -8,7 +8,7 @@
 #include "data/field.h"
 #include "data/value.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // What a node of a filter expression is.
 enum ExprNodeKind : uint8_t { kExprField = 0, kExprConstant = 1, kExprOperator = 2 };
@@ -58,4 +58,4 @@ struct TExprTree {
   std::vector<TExprNode*> PostOrder() const;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -3,7 +3,7 @@
 #include "data/text_codec.h"
 #include "mti/database_error.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -189,4 +189,4 @@ TExprNode* TExprParser::Primary() {
   return node;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 
 #include "mti/expr_node.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Turns a filter text into a tree of TExprNode:
 //   expression  = conjunction { OR conjunction }
@@ -51,4 +51,4 @@ class TExprParser {
   TExprTree tree_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 
 #include "mti/database_error.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 std::string Show(const TExprNode* node) {
@@ -98,4 +98,4 @@ TEST(ExprParserTest, StringConstantsKeep256Characters) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -5,7 +5,7 @@
 
 #include "data/value.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // One entry of the evaluation stack of a filter expression.
 struct TStackNode {
@@ -34,4 +34,4 @@ class TStack {
   size_t size_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -15,7 +15,7 @@
 #include "mti/real48.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -174,4 +174,4 @@ void TextToFieldValue(const FieldDef& field, int field_number, const std::string
   record[field_number] = 1;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -5,7 +5,7 @@
 
 #include "data/field.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 struct FieldDef;
 
@@ -38,4 +38,4 @@ int32_t ParseInteger(const std::string& text);
 double ParseFloat(const std::string& text);
 double ParseDateTime(const std::string& text);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

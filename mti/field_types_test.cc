@@ -9,7 +9,7 @@
 #include "mti/real48.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 FieldDef Def(char type, int size = 0) {
@@ -84,4 +84,4 @@ TEST(FieldTypesTest, TypeTable) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

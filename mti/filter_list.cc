@@ -1,6 +1,6 @@
 #include "mti/filter_list.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 TFilterList::State TFilterList::Get(int32_t record) const {
   size_t byte = size_t(record) / 4;
@@ -24,4 +24,4 @@ void TFilterList::Clear() {
   accepted_ = 0;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The filter state of every data-file record: 0 = not yet evaluated, 1 = accepted by the
 // expression, 2 = rejected; two bits per record, four per byte, grown on demand to 1.2 times
@@ -23,4 +23,4 @@ class TFilterList {
   int32_t accepted_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

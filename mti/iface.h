@@ -6,7 +6,7 @@
 
 #include "mti/db_engine.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The dataset's way to its engine: owns one TmtbDBEng and forwards to it unchanged, adding
 // only the copying of the current record to and from a dataset record buffer.
@@ -30,4 +30,4 @@ class TmtbIFace {
   std::unique_ptr<TmtbDBEng> engine_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -8,7 +8,7 @@
 #include "mti/index_pages.h"
 #include "mti/random_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 constexpr size_t kMaxFaults = 100;
@@ -245,4 +245,4 @@ std::vector<std::string> CheckIndexFiles(const TableDefinition& def, int index,
   return IndexChecker(def, index, source).Run(files);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

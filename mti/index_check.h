@@ -8,7 +8,7 @@
 #include "mti/index_file.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // What the consistency check needs from the table for one index.
 struct IndexCheckSource {
@@ -28,4 +28,4 @@ std::vector<std::string> CheckIndexFiles(const TableDefinition& def, int index,
                                          const IndexFileNames& files,
                                          const IndexCheckSource& source);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

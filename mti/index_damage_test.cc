@@ -5,7 +5,7 @@
 #include "mti/index_test_support.h"
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using namespace index_test;
@@ -174,4 +174,4 @@ TEST_P(IndexDamageTest, CheckNamesOrderAndMissingRecords) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -6,7 +6,7 @@
 #include "mti/index_pages.h"
 #include "mti/random_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 bool CreateEmptyDirectory(const std::string& path, bool large) {
   RandomFile file;
@@ -23,4 +23,4 @@ bool CreateEmptyDirectory(const std::string& path, bool large) {
   return file.WriteAt(0, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -5,7 +5,7 @@
 
 #include "mti/index_key_prefix.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // One directory entry: a data page and its first entry (record number and, in the large
 // format, key prefix). A first record of -1 marks the empty page of an empty index.
@@ -41,4 +41,4 @@ class TSecondIndex {
 // Writes the directory file of an empty index.
 bool CreateEmptyDirectory(const std::string& path, bool large);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

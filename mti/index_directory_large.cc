@@ -6,7 +6,7 @@
 #include "mti/index_file.h"
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 constexpr int kBlockSize = 4096;
@@ -192,4 +192,4 @@ void TKeyBufSecondIndex::Reset() {
   RewriteTail(0, {DirEntry{kFirstDataPage, -1, {}}});
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

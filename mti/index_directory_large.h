@@ -5,7 +5,7 @@
 #include "mti/index_directory.h"
 #include "mti/random_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The first entry of every directory block, kept in memory so that a search can start from
 // the block starts.
@@ -45,4 +45,4 @@ class TKeyBufSecondIndex : public TSecondIndex {
   std::vector<std::vector<uint8_t>> cache_;  // cache_[b - 1]: copy of block b, empty when not read
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include "mti/index_file.h"
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 constexpr int kEntrySize = 8;
@@ -87,4 +87,4 @@ void TIndex2V1::WriteRange(int32_t k, int32_t end) {
     Corrupted();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

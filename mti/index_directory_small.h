@@ -5,7 +5,7 @@
 #include "mti/index_directory.h"
 #include "mti/random_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Small-format directory: the file is a packed array of 8-byte entries {page, first record},
 // held whole in memory.
@@ -29,4 +29,4 @@ class TIndex2V1 : public TSecondIndex {
   std::vector<DirEntry> entries_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -8,7 +8,7 @@
 #include "mti/mti_errors.h"
 #include "platform/file_name_case.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 IndexFileNames IndexFileNamesFor(const std::string& base, int index) {
   std::string stem = base + ".m" + char('a' + index);
@@ -471,4 +471,4 @@ void TIndex::WriteTableHeader(const TableHeaderRecord& header) {
   WriteHeaderRecord(header);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

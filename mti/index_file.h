@@ -20,7 +20,7 @@
 #include "mti/index_pages.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 class TSecondIndex;
 
@@ -154,4 +154,4 @@ class TIndex : public TInd1FOps {
   Cursor cursor_, saved_, search_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

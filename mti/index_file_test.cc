@@ -6,7 +6,7 @@
 #include "mti/index_test_support.h"
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using namespace index_test;
@@ -364,4 +364,4 @@ TEST(IndexSet, OpensAllIndexesAndCreatesEmptyOnes) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -8,7 +8,7 @@
 #include "data/little_endian.h"
 #include "mti/real48.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 constexpr int kMaxSegments = 3;
@@ -180,4 +180,4 @@ int KeyPrefixLayout::Compare(const uint8_t* key, const KeyPrefix& prefix) const 
   return 0;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -6,7 +6,7 @@
 
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 inline constexpr int kKeyPrefixSize = 12;
 
@@ -46,4 +46,4 @@ class KeyPrefixLayout {
   std::vector<KeyPrefixSegment> segments_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

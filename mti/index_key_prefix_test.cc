@@ -12,7 +12,7 @@
 #include "mti/real48.h"
 #include "mti/record_compare.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 // Fields: 0 Id I@8, 1 Titel S(21)@12, 2 Score F@33, 3 Flag B@41, 4 Amount R@43.
@@ -168,4 +168,4 @@ TEST(KeyPrefixLayout, NegativeBelowZeroBelowPositiveByPrefixAlone) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

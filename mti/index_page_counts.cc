@@ -1,6 +1,6 @@
 #include "mti/index_page_counts.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 void PageCounts::Assign(size_t n, int32_t value) {
   counts_.assign(n, value);
@@ -54,4 +54,4 @@ void PageCounts::Locate(int64_t ordinal, int32_t* page, int32_t* pos) const {
   *pos = int32_t(ordinal);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

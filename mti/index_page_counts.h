@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The entry count of every data page in directory order, with running totals per group of pages
 // so that the ordinal position of an entry and the entry at an ordinal position are found
@@ -31,4 +31,4 @@ class PageCounts {
   std::vector<int64_t> groups_;  // groups_[g]: sum of counts_[g * kGroup .. g * kGroup + kGroup - 1]
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 // Positions and lookups agree with adding up a plain list, across group boundaries.
@@ -51,4 +51,4 @@ TEST(PageCounts, AgreesWithPlainSums) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

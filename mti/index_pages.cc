@@ -7,7 +7,7 @@
 #include "mti/index_file.h"
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 constexpr size_t kPageCacheBytes = 4 << 20;
@@ -319,4 +319,4 @@ void TInd1FOps::WriteLink(int32_t page, int32_t next) {
   if (cached != cache_.end()) StoreI32(cached->second.data() + 4, next);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

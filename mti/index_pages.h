@@ -9,7 +9,7 @@
 #include "mti/index_key_prefix.h"
 #include "mti/random_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Small: 32-byte pages of 7 entries, 8-byte directory entries (format version below 3.0).
 // Large: 4096-byte pages of 250 entries with 12-byte key prefixes, directory in blocks.
@@ -139,4 +139,4 @@ class TInd1FOps {
   std::vector<bool> is_free_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

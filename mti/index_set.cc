@@ -2,7 +2,7 @@
 
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 void TMiniTableIndex::Open(const TableDefinition& def, const std::string& base, bool writable) {
   Close();
@@ -58,4 +58,4 @@ void CreateEmptyIndexes(const TableDefinition& def, const std::string& base,
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

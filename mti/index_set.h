@@ -7,7 +7,7 @@
 #include "mti/index_file.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The open indexes of a table, 0 .. count - 1, and which one is current.
 class TMiniTableIndex {
@@ -38,4 +38,4 @@ class TMiniTableIndex {
 void CreateEmptyIndexes(const TableDefinition& def, const std::string& base,
                         const TableHeaderRecord& header);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

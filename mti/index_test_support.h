@@ -22,7 +22,7 @@
 #include "mti/table_definition.h"
 #include "platform/scratch_folder.h"
 
-namespace hintarium::index_test {
+namespace hintarium::mti::index_test {
 
 inline FieldDef Field(const std::string& name, char type, int size, int offset) {
   FieldDef f;
@@ -157,4 +157,4 @@ inline std::vector<int32_t> WalkBackward(TIndex& index) {
   return out;
 }
 
-}  // namespace hintarium::index_test
+}  // namespace hintarium::mti::index_test

@@ -11,7 +11,7 @@
 #include "mti/mini_table.h"
 #include "mti/real48.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -170,4 +170,4 @@ void TMiniField::SetValue(const Value& value) {
   table_->FieldChanged();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -7,7 +7,7 @@
 #include "data/field.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 class TMiniTable;
 
@@ -54,4 +54,4 @@ class TMiniField : public Field {
   std::optional<double> min_, max_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

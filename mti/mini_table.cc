@@ -13,7 +13,7 @@
 #include "mti/random_file.h"
 #include "mti/table_files.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -614,9 +614,9 @@ bool TMiniTable::FindRecord(bool restart, bool forward) {
   return found;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // ---- master-detail ---------------------------------------------------------------------
 
@@ -662,4 +662,4 @@ void TMiniTable::MasterChanged() {
   SetRange(values, values);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

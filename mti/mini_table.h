@@ -12,7 +12,7 @@
 #include "mti/iface.h"
 #include "mti/mini_field.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 struct TBlob;
 
@@ -204,4 +204,4 @@ class TMiniTable : public Dataset {
   MasterLink master_link_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -3,7 +3,7 @@
 #include "mti/table_writer.h"
 #include "platform/scratch_folder.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 // A .mti table in insertion order (an auto-increment primary index), with a case-sensitive and
@@ -39,4 +39,4 @@ struct MtiContractFactory {
 INSTANTIATE_TYPED_TEST_SUITE_P(MiniTable, DatasetContractTest, ::testing::Types<MtiContractFactory>);
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

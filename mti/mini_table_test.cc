@@ -7,7 +7,7 @@
 #include "mti/table_check.h"
 #include "mti/table_test_support.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using table_test::SchemaField;
@@ -371,9 +371,9 @@ TEST_F(MiniTableTest, ShareModesAsLocks) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 TEST(MiniTableDescendingTest, DescendingIndexRangesAndLocate) {
@@ -415,9 +415,9 @@ TEST(MiniTableDescendingTest, DescendingIndexRangesAndLocate) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 TEST_F(MiniTableTest, FailedPostKeepsTheMemoForTheNextTry) {
@@ -438,9 +438,9 @@ TEST_F(MiniTableTest, FailedPostKeepsTheMemoForTheNextTry) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 TEST_F(MiniTableTest, MasterDetailSetsTheRange) {
@@ -476,4 +476,4 @@ TEST_F(MiniTableTest, MasterDetailSetsTheRange) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

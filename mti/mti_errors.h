@@ -4,7 +4,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Definition limits, index structure problems and internal table errors.
 class EMiniTbDBError : public Exception {
@@ -54,4 +54,4 @@ inline constexpr const char* kMsgInvalidFieldNumber = "Invalid field number used
 inline constexpr const char* kMsgInvalidFieldType = "Invalid field type for field ";
 inline constexpr const char* kMsgNotValidDataValue = " is not a valid data value";
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

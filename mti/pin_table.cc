@@ -2,7 +2,7 @@
 
 #include "mti/mti_errors.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 RecordPinTable::RecordPinTable(int record_size) {
   size_t count = 32;
@@ -40,4 +40,4 @@ void RecordPinTable::Clear() {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

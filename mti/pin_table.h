@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The record pin table: a power-of-two number of slots (32, halved while the slots would need
 // more than 65534 bytes); record r uses slot r AND (slots - 1). Every fetch reads the file
@@ -34,4 +34,4 @@ class RecordPinTable {
   std::vector<Slot> slots_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 RandomFile::~RandomFile() { Close(); }
 
@@ -64,4 +64,4 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -5,7 +5,7 @@
 
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // A file read and written at explicit offsets; the data, index and blob files use it. Holds no
 // lock: the definition file's lock guards the whole table.
@@ -41,4 +41,4 @@ class RandomFile {
 bool ReadWholeFile(const std::string& path, std::string* contents);
 bool FileExists(const std::string& path);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

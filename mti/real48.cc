@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -74,4 +74,4 @@ int Real48Sign(double difference) {
   return difference < 0 ? -1 : 1;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // A value too large for the 6-byte real format.
 class EOverflow : public Exception {
@@ -21,4 +21,4 @@ void DoubleToReal48(double value, uint8_t* bytes);
 // to zero in the 6-byte format count as equal. Never throws.
 int Real48Sign(double difference);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

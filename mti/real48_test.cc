@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 std::vector<uint8_t> Bytes(double v) {
@@ -70,4 +70,4 @@ TEST(Real48Test, DifferenceSignTreatsTinyDifferencesAsEqual) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // A record or value of a damaged table that a rebuild could not carry over as it was.
 struct RebuildLoss {
@@ -27,4 +27,4 @@ struct RebuildReport {
   int32_t next_auto_inc = 0;  // in the rebuilt table's header
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 void RecordCache::Reset(int record_size) {
   enabled_ = record_size > 0;
@@ -66,4 +66,4 @@ void RecordCache::Drop(int32_t r) {
 
 void RecordCache::Clear() { std::fill(tags_.begin(), tags_.end(), -1); }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Recently read or written live record images of a data file that only this engine writes:
 // direct-mapped (record r lives in slot r AND (slots - 1)), bounded to about kBudgetBytes. The
@@ -43,4 +43,4 @@ class RecordCache {
   std::vector<uint8_t> images_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -11,7 +11,7 @@
 #include "mti/table_test_support.h"
 #include "mti/table_writer.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 TEST(RecordCacheTest, HoldsOneImagePerSlotAndForgetsOnDropAndClear) {
@@ -193,4 +193,4 @@ TEST_F(EngineCacheTest, AFilteringReaderSeesTheWritersChangesFromTheNextSwitch) 
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include "mti/mti_errors.h"
 #include "mti/real48.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -70,4 +70,4 @@ int CompareKeys(const TableDefinition& def, int index, const uint8_t* a, const u
   return CompareIndexFields(def, def.indexes[0], a, b);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Compares one field of two record images: status bytes first (null 0 below a value 1, the
 // range-bound status 2 above everything), then the values by type. Strings compare at most
@@ -19,4 +19,4 @@ int CompareField(const FieldDef& field, int field_number, const uint8_t* a, cons
 int CompareKeys(const TableDefinition& def, int index, const uint8_t* a, const uint8_t* b,
                 bool tie_break);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

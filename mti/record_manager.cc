@@ -8,7 +8,7 @@
 #include "mti/mti_errors.h"
 #include "mti/table_damage.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 bool TmtbRecMgr::OpenDataFile(const std::string& path, int record_size, bool writable,
                               RecordShape shape, FileIo& io) {
@@ -193,4 +193,4 @@ void TmtbRecMgr::RewriteFreeChain() {
     WriteFreeRecord(free_[i], i + 1 < free_.size() ? free_[i + 1] : -1);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -10,7 +10,7 @@
 #include "mti/random_file.h"
 #include "mti/record_cache.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // Work buffers of the record manager.
 enum RecordBuffer {
@@ -137,4 +137,4 @@ class TmtbRecMgr {
   std::vector<uint8_t> around_;  // kReadAroundRecords records
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

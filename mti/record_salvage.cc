@@ -6,7 +6,7 @@
 #include "mti/random_file.h"
 #include "mti/record_manager.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -51,4 +51,4 @@ DataFileScan ScanDataFile(const TableDefinition& def, const std::string& path) {
   return scan;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

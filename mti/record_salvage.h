@@ -7,7 +7,7 @@
 #include "mti/rebuild_report.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // A live record found in a damaged data file.
 struct SalvagedRecord {
@@ -27,4 +27,4 @@ struct DataFileScan {
 // the file cannot be opened.
 DataFileScan ScanDataFile(const TableDefinition& def, const std::string& path);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

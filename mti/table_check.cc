@@ -13,7 +13,7 @@
 #include "mti/record_compare.h"
 #include "mti/table_files.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -243,4 +243,4 @@ std::vector<std::string> CheckTable(const std::string& definition_name) {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -14,7 +14,7 @@
 #include "mti/table_test_support.h"
 #include "mti/table_writer.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using table_test::I32At;
@@ -178,11 +178,11 @@ TEST_F(TableCheckTest, TableWithoutBlobFlagOpensWithoutBlobFile) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
 #include "mti/table_info.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 TEST_F(TableCheckTest, InfoReportsFieldsIndexesAndCounts) {
@@ -200,9 +200,9 @@ TEST_F(TableCheckTest, InfoReportsFieldsIndexesAndCounts) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 std::string FamilyBytes(const std::string& name) {
@@ -301,4 +301,4 @@ TEST_F(TableCheckTest, RecordsThatCannotBeValidGiveTheDamageMessage) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

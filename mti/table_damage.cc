@@ -2,7 +2,7 @@
 
 #include "platform/command_word.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 std::string TableDamageMessage(const std::string& definition_name, const std::string& fault) {
   return "Table " + definition_name + " is damaged: " + fault + ". Suggest rebuild: " +
@@ -13,4 +13,4 @@ std::string MtiRebuildCommand(const std::string& definition_name) {
   return "hintarium-tool mti rebuild " + ShellWord(AbsolutePath(definition_name));
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The message of a fault found in a table's files: names the table, the fault and the
 // command that rebuilds the table from what can still be read.
@@ -10,4 +10,4 @@ std::string TableDamageMessage(const std::string& definition_name, const std::st
 // The command that rebuilds the .mti table `definition_name`.
 std::string MtiRebuildCommand(const std::string& definition_name);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

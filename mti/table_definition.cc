@@ -3,7 +3,7 @@
 #include "data/text_codec.h"
 #include "mti/field_types.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 int FieldDef::Width() const { return StoredWidth(type, size); }
 
@@ -27,4 +27,4 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::mti {
 
 inline constexpr int kMaxFields = 76;
 inline constexpr int kMaxIndexes = 26;
@@ -62,4 +62,4 @@ struct TableDefinition {
 // Leading and trailing blanks removed.
 std::string TrimBlanks(const std::string& text);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 #include "mti/random_file.h"
 #include "platform/file_name_case.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 TableFiles::TableFiles(const std::string& definition_name)
     : definition_(ExistingPathIgnoringCase(definition_name)) {
@@ -44,4 +44,4 @@ std::string TableFiles::MissingFile(int index_count, bool has_blob_file) const {
   return "";
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -5,7 +5,7 @@
 
 #include "mti/index_file.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The names of a table's files, built by replacing the definition file name's extension. Each
 // name is found on disk without regard to letter case ("CHEAT.MTD" serves for "cheat.MTD"); a
@@ -37,4 +37,4 @@ class TableFiles {
   std::string base_;  // the name without its extension
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -10,7 +10,7 @@
 #include "mti/table_check.h"
 #include "mti/table_test_support.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,4 +94,4 @@ TEST(TableFilesTest, NewFilesTakeTheCaseOfTheDefinitionName) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

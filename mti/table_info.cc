@@ -5,7 +5,7 @@
 #include "mti/random_file.h"
 #include "mti/table_files.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 TableInfo ReadTableInfo(const std::string& definition_name) {
   if (!FileExists(TableFiles(definition_name).Definition())) throw EDatabaseError("File not found: " + definition_name);
@@ -30,4 +30,4 @@ TableInfo ReadTableInfo(const std::string& definition_name) {
   return info;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -7,7 +7,7 @@
 #include "mti/index_pages.h"
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // What `hintarium-tool mti info` shows of a table.
 struct TableInfo {
@@ -26,4 +26,4 @@ struct TableInfo {
 // Throws EDatabaseError with the dataset's open messages.
 TableInfo ReadTableInfo(const std::string& definition_name);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

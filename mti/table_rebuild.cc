@@ -22,7 +22,7 @@
 #include "mti/table_check.h"
 #include "mti/table_files.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace fs = std::filesystem;
 
@@ -340,4 +340,4 @@ RebuildReport RebuildTable(const std::string& definition_name, const std::string
   return report;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -4,7 +4,7 @@
 
 #include "mti/rebuild_report.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // The folder a rebuild writes to when none is given: "NAME.rebuilt" beside the table, or
 // "NAME.rebuilt2", "NAME.rebuilt3", ... when that name is taken.
@@ -21,4 +21,4 @@ std::string DefaultRebuildFolder(const std::string& definition_name);
 // fails its consistency check.
 RebuildReport RebuildTable(const std::string& definition_name, const std::string& folder);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

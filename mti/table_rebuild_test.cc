@@ -14,7 +14,7 @@
 #include "mti/table_files.h"
 #include "mti/table_test_support.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 namespace {
 
 using table_test::I32At;
@@ -230,4 +230,4 @@ TEST_F(TableRebuildTest, StopsWithoutWritingWhenItCannotRebuild) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::mti

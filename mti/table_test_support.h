@@ -15,7 +15,7 @@
 #include "platform/scratch_folder.h"
 #include "mti/table_writer.h"
 
-namespace hintarium::table_test {
+namespace hintarium::mti::table_test {
 
 inline TableSchemaField SchemaField(const std::string& name, char type, int size = 0) {
   TableSchemaField f;
@@ -66,4 +66,4 @@ inline void PatchByte(const std::string& path, int64_t offset, uint8_t value) {
   ASSERT_EQ(f.WriteAt(offset, &value, 1), 1);
 }
 
-}  // namespace hintarium::table_test
+}  // namespace hintarium::mti::table_test

@@ -11,7 +11,7 @@
 #include "mti/random_file.h"
 #include "mti/table_files.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 namespace {
 
@@ -108,4 +108,4 @@ void CreateTable(const std::string& definition_name, const TableSchema& schema) 
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

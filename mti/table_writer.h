@@ -6,7 +6,7 @@
 
 #include "mti/table_definition.h"
 
-namespace hintarium {
+namespace hintarium::mti {
 
 // A field of a new table.
 struct TableSchemaField {
@@ -41,4 +41,4 @@ TableDefinition BuildDefinition(const TableSchema& schema);
 // (with blob fields) a blob file holding only its header block. Replaces files that exist.
 void CreateTable(const std::string& definition_name, const TableSchema& schema);
 
-}  // namespace hintarium
+}  // namespace hintarium::mti

@@ -10,6 +10,9 @@
 #include "update/edb_demo_base.h"
 
 namespace hintarium::search {
+
+using mti::TMiniTable;
+
 namespace {
 
 namespace fs = std::filesystem;

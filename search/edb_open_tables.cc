@@ -8,6 +8,10 @@
 #include "update/base_file_name.h"
 
 namespace hintarium::search {
+
+using edb::OpenDatabase;
+using edb::TEasyTable;
+
 namespace {
 
 // Each base's database has a name of its own, so that it never meets another one.

@@ -7,6 +7,9 @@
 #include "update/base_file_name.h"
 
 namespace hintarium::search {
+
+using mti::TMiniTable;
+
 namespace {
 
 class MtiOpenTables : public OpenTables {

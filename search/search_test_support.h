@@ -25,16 +25,16 @@ struct TestRecord {
 
 // Makes `file` (an .mti table with the fields a base's table has) holding `records`.
 inline void MakeMtiTable(const std::string& file, const std::vector<TestRecord>& records, bool with_system) {
-  TableSchema schema;
+  mti::TableSchema schema;
   schema.fields = {{"Titel", 'S', 81, false, {}, {}, {}}, {"Text", 'M', 0, false, {}, {}, {}},
                    {"Date", 'D', 0, false, {}, {}, {}}, {"UDate", 'D', 0, false, {}, {}, {}}};
   if (with_system) schema.fields.push_back({"System", 'S', 31, false, {}, {}, {}});
   std::vector<std::string> key = {"Titel"};
   if (with_system) key.push_back("System");
-  schema.indexes = {{"Primary", key, kIndexPrimary}};
+  schema.indexes = {{"Primary", key, mti::kIndexPrimary}};
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-  CreateTable(file, schema);
-  TMiniTable table;
+  mti::CreateTable(file, schema);
+  mti::TMiniTable table;
   table.SetTableName(file);
   table.Open();
   for (const TestRecord& r : records) {

@@ -18,6 +18,16 @@
 #include "tools/mti_commands.h"
 
 namespace hintarium::tool {
+
+using edb::TESingleFileSystem;
+using edb::fmOpenReadWrite;
+using edb::fmShareExclusive;
+using edb::kNormalPageSize;
+using edb::kNormalPagesPerExtent;
+using mti::DefinitionLock;
+using mti::TableFiles;
+using mti::TableOpenMode;
+
 namespace {
 
 const char* kMtiSchema = R"({"fields": [{"name": "Titel", "type": "S", "size": 41}, {"name": "Text", "type": "M"}],

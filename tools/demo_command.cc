@@ -12,6 +12,12 @@
 #include "update/edb_transfer.h"
 
 namespace hintarium::tool {
+
+using mti::CreateTable;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::kIndexPrimary;
+
 namespace fs = std::filesystem;
 
 namespace {

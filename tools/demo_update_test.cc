@@ -17,6 +17,10 @@
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
+
+using mti::CheckTable;
+using mti::TMiniTable;
+
 namespace {
 
 int Count(const std::string& table_name) {

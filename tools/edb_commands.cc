@@ -20,6 +20,32 @@
 #include "update/edb_base_check.h"
 
 namespace hintarium::tool {
+
+using edb::CreateTables;
+using edb::FieldTypeByName;
+using edb::FieldTypeName;
+using edb::TDatabaseFileMode;
+using edb::TESFSSearchRec;
+using edb::TESingleFileSystem;
+using edb::TEasyDatabase;
+using edb::TEasyDatabaseManager;
+using edb::TEasyField;
+using edb::TEasyTable;
+using edb::TTableSchema;
+using edb::dfmCompact;
+using edb::dfmLarge;
+using edb::dfmNormal;
+using edb::faAnyFile;
+using edb::faDirectory;
+using edb::fmOpenRead;
+using edb::fmShareDenyNone;
+using edb::kEdbIndexCaseInsensitive;
+using edb::kEdbIndexDescending;
+using edb::kEdbIndexPrimary;
+using edb::kEdbIndexUnique;
+using edb::kNormalPageSize;
+using edb::kNormalPagesPerExtent;
+
 namespace {
 
 constexpr uint16_t kOpenReadOnly = fmOpenRead | fmShareDenyNone;

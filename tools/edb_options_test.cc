@@ -11,6 +11,10 @@
 #include "tools/tool_test_support.h"
 
 namespace hintarium::tool {
+
+using edb::SetEngineInitialBlock;
+using edb::kEngineInitialBlock;
+
 namespace {
 
 // Passwords typed on a terminal (UTF-8) open databases whose passwords are Windows-1252 bytes.

@@ -11,6 +11,10 @@
 
 namespace hintarium::tool {
 
+using edb::RebuildEdbTable;
+using edb::TRebuildReport;
+using edb::TRebuildRequest;
+
 namespace {
 
 // Values of the options; CLI11 writes them while parsing.

@@ -12,6 +12,6 @@ namespace hintarium::tool {
 void AddEdbRebuildCommand(CLI::App& edb);
 
 // Where the table went, how many records and blob values were saved and lost, and why.
-void PrintRebuildReport(const TRebuildReport& report, std::ostream& out);
+void PrintRebuildReport(const edb::TRebuildReport& report, std::ostream& out);
 
 }  // namespace hintarium::tool

@@ -9,6 +9,14 @@
 #include "mti/definition_lock.h"
 
 namespace hintarium::tool {
+
+using edb::FileInUseMessage;
+using edb::TESFSHugeFile;
+using edb::TESingleFileSystem;
+using edb::kPasswordOrInitialBlockHint;
+using mti::DefinitionLock;
+using mti::TableOpenMode;
+
 namespace {
 
 void RequireFile(const std::string& path) {

@@ -16,6 +16,22 @@
 
 namespace hintarium::tool {
 
+using mti::CheckTable;
+using mti::CreateTable;
+using mti::FieldDef;
+using mti::FieldTypeOf;
+using mti::MiniIndexDef;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::TableSchemaIndex;
+using mti::TableFiles;
+using mti::TmtbDBEng;
+using mti::TrimBlanks;
+using mti::kIndexCaseInsensitive;
+using mti::kIndexDescending;
+using mti::kIndexPrimary;
+
 using nlohmann::json;
 
 namespace {

@@ -30,7 +30,7 @@ bool CheckMtiTable(const std::string& table, std::ostream& out);
 
 // The schema form: {"version", "blobBlockSize", "fields": [{"name", "type", "size", "required",
 // "default", "min", "max"}], "indexes": [{"name", "fields", "options"}]}.
-TableSchema ParseMtiSchema(const nlohmann::json& schema);
+mti::TableSchema ParseMtiSchema(const nlohmann::json& schema);
 
 // Creates the table from a schema and appends the records (a JSON array of objects, may be null).
 // Unless forced, refuses when any file of the new table exists already, a symbolic link too.

@@ -11,6 +11,10 @@
 
 namespace hintarium::tool {
 
+using mti::RebuildLoss;
+using mti::RebuildReport;
+using mti::RebuildTable;
+
 namespace {
 
 struct RebuildOptions {

@@ -12,6 +12,6 @@ namespace hintarium::tool {
 void AddMtiRebuildCommand(CLI::App& mti);
 
 // The figures of a rebuild, then one line per lost record, lost value and renumbered record.
-void PrintMtiRebuild(const RebuildReport& report, std::ostream& out);
+void PrintMtiRebuild(const mti::RebuildReport& report, std::ostream& out);
 
 }  // namespace hintarium::tool

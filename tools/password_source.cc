@@ -15,6 +15,9 @@
 #include "tools/exit_codes.h"
 
 namespace hintarium::tool {
+
+using edb::TESingleFileSystem;
+
 namespace {
 
 // The first line of a password file, without its line end.

@@ -4,6 +4,8 @@
 
 namespace hintarium {
 
+using mti::CheckTable;
+
 std::vector<std::string> BaseTables::CheckMtiTable(const std::string& path) { return CheckTable(path); }
 
 }  // namespace hintarium

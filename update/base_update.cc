@@ -23,6 +23,12 @@
 namespace fs = std::filesystem;
 
 namespace hintarium {
+
+using edb::WriterRefusal;
+using mti::DefinitionLock;
+using mti::MtiRebuildCommand;
+using mti::TableOpenMode;
+
 namespace {
 
 void TestBase(BaseTables& tables, BaseVersion version, const std::string& folder) {

@@ -10,6 +10,23 @@
 #include "edb/tables/table_access.h"
 
 namespace hintarium {
+
+using edb::BlobStorageOf;
+using edb::CheckContainer;
+using edb::CheckTableData;
+using edb::IndexListOf;
+using edb::TESFSSearchRec;
+using edb::TESingleFileSystem;
+using edb::TEasyDatabase;
+using edb::TTableAccess;
+using edb::TTableClientSettings;
+using edb::faAnyFile;
+using edb::faDirectory;
+using edb::fmOpenRead;
+using edb::fmShareDenyNone;
+using edb::kNormalPageSize;
+using edb::kNormalPagesPerExtent;
+
 namespace {
 
 constexpr uint16_t kOpenReadOnly = fmOpenRead | fmShareDenyNone;

@@ -7,6 +7,9 @@
 
 namespace hintarium {
 
+using edb::TEasyDatabase;
+using edb::TEasyTable;
+
 namespace {
 
 constexpr const char kDatabaseName[] = "hintarium";

@@ -8,8 +8,10 @@
 
 namespace hintarium {
 
+namespace edb {
 class TEasyDatabase;
 class TEasyTable;
+}  // namespace edb
 
 // The .edb database component the bases are opened through: database "hintarium" in
 // session "Default", not held in memory, with the installed-base password, and its tables
@@ -33,8 +35,8 @@ class EdbBaseDatabase {
 
  private:
   std::string password_;
-  std::unique_ptr<TEasyDatabase> database_;
-  std::map<std::string, std::unique_ptr<TEasyTable>> tables_;
+  std::unique_ptr<edb::TEasyDatabase> database_;
+  std::map<std::string, std::unique_ptr<edb::TEasyTable>> tables_;
 };
 
 }  // namespace hintarium

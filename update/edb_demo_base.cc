@@ -12,6 +12,17 @@
 
 namespace hintarium {
 
+using edb::CreateTables;
+using edb::TEasyDatabase;
+using edb::TEasyTable;
+using edb::TFieldDefinition;
+using edb::TTableSchema;
+using edb::eftDateTime;
+using edb::eftFloat;
+using edb::eftInteger;
+using edb::eftMemo;
+using edb::eftString;
+
 namespace {
 
 // Its own name, so that it never meets the database the bases are opened through.

@@ -19,6 +19,9 @@
 #include "update/update_run.h"
 
 namespace hintarium {
+
+using edb::TESFSDiskFile;
+
 namespace {
 
 using namespace transfer_test;

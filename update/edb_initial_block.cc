@@ -7,6 +7,10 @@
 #include "edb/container/cipher.h"
 
 namespace hintarium {
+
+using edb::SetEngineInitialBlock;
+using edb::kEngineInitialBlock;
+
 namespace {
 
 int HexDigit(char c) {

@@ -11,6 +11,11 @@
 
 namespace hintarium {
 
+using edb::WithTrailingSlash;
+using mti::CheckTable;
+using mti::MtiRebuildCommand;
+using mti::TMiniTable;
+
 FileBaseTables::FileBaseTables(std::string issue_folder, std::string edb_password)
     : issue_folder_(issue_folder.empty() ? issue_folder : WithTrailingSlash(issue_folder)),
       edb_password_(std::move(edb_password)) {}

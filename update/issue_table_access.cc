@@ -8,6 +8,8 @@
 
 namespace hintarium {
 
+using mti::TMiniTable;
+
 bool TableFilesWritable(const std::string& definition_path, const WritableCheck& can_write) {
   if (!can_write(definition_path)) return false;
   namespace fs = std::filesystem;

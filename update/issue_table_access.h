@@ -7,7 +7,9 @@
 
 namespace hintarium {
 
+namespace mti {
 class TMiniTable;
+}  // namespace mti
 
 // Whether this process may write the file at `path`.
 using WritableCheck = std::function<bool(const std::string& path)>;
@@ -19,6 +21,6 @@ bool TableFilesWritable(const std::string& definition_path, const WritableCheck&
 // The viewer and the update only read the issue tables: a closed issue table is always opened
 // read-only (shared with other readers), whether or not its files could be written, so that
 // nothing in the issue folder is ever written. `can_write` is no longer asked.
-void ChooseIssueTableAccess(TMiniTable& table, const WritableCheck& can_write = CanWriteFile);
+void ChooseIssueTableAccess(mti::TMiniTable& table, const WritableCheck& can_write = CanWriteFile);
 
 }  // namespace hintarium

@@ -12,6 +12,13 @@
 #include "platform/scratch_folder.h"
 
 namespace hintarium {
+
+using mti::CreateTable;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::kIndexPrimary;
+
 namespace {
 
 // An issue table "News.mti" with a memo field (so it has a blob file) and two records, and a

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 namespace hintarium {
+
+using mti::MtiRebuildCommand;
+
 namespace {
 
 TEST(RepairHintTest, OnlyDamageMessagesAreDamage) {

@@ -6,6 +6,9 @@
 #include "update/repair_hint.h"
 
 namespace hintarium {
+
+using mti::MtiRebuildCommand;
+
 namespace {
 
 template <typename T>

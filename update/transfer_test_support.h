@@ -90,7 +90,7 @@ inline Columns EdbUpdateColumns() { return {{"Issue", 'S', 41}, {"Ok", 'S', 4}};
 
 inline std::vector<MemoryDataset::FieldDef> MemoryFields(const Columns& columns) {
   std::vector<MemoryDataset::FieldDef> fields;
-  for (const Column& c : columns) fields.push_back({c.name, KindOfType(c.type), c.size});
+  for (const Column& c : columns) fields.push_back({c.name, mti::KindOfType(c.type), c.size});
   return fields;
 }
 
@@ -162,9 +162,9 @@ class MtiFileBackend : public Backend {
   std::string BaseFolder() const override { return base_; }
   // A table with a case-sensitive primary index on the title (and the system, when it has one).
   void Create(const std::string& path, const Columns& columns, const std::vector<Row>& rows) override {
-    TableSchema schema;
+    mti::TableSchema schema;
     for (const Column& c : columns) {
-      TableSchemaField field;
+      mti::TableSchemaField field;
       field.name = c.name;
       field.type = c.type;
       field.size = c.size;
@@ -174,9 +174,9 @@ class MtiFileBackend : public Backend {
     for (const Column& c : columns) {
       if (c.name == "System") key.push_back("System");
     }
-    schema.indexes = {{"Primary", key, kIndexPrimary}};
-    CreateTable(path, schema);
-    TMiniTable table;
+    schema.indexes = {{"Primary", key, mti::kIndexPrimary}};
+    mti::CreateTable(path, schema);
+    mti::TMiniTable table;
     table.SetTableName(path);
     table.Open();
     for (const Row& row : rows) {
@@ -187,7 +187,7 @@ class MtiFileBackend : public Backend {
     table.Close();
   }
   std::vector<Row> Read(const std::string& path) override {
-    TMiniTable table;
+    mti::TMiniTable table;
     table.SetTableName(path);
     return ReadRows(table);
   }

@@ -17,6 +17,10 @@
 #include "update/update_run.h"
 
 namespace hintarium {
+
+using mti::MtiRebuildCommand;
+using mti::TMiniTable;
+
 namespace {
 
 std::string FileBytes(const std::string& path) {

@@ -6,6 +6,9 @@
 
 namespace hintarium {
 
+using mti::MtiRebuildCommand;
+using mti::TMiniTable;
+
 IssueTableOpener OpenIssueTables(std::string folder, WritableCheck can_write) {
   return [folder, can_write](const std::string& file_name) -> std::unique_ptr<Dataset> {
     auto table = std::make_unique<TMiniTable>();

@@ -14,6 +14,14 @@
 #include "update/repair_hint.h"
 
 namespace hintarium {
+
+using mti::CreateTable;
+using mti::MtiRebuildCommand;
+using mti::TMiniTable;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::kIndexPrimary;
+
 namespace {
 
 // The three issue tables, empty, in a folder of their own.

@@ -14,6 +14,9 @@
 #include "viewer/viewer_window.h"
 
 namespace hintarium {
+
+using mti::TMiniTable;
+
 namespace {
 
 // Points a table object at `path`, closing it first when it had another name. Datasets that

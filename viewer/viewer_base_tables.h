@@ -8,7 +8,9 @@
 namespace hintarium {
 
 class TForm1;
+namespace mti {
 class TMiniTable;
+}  // namespace mti
 
 // The viewer's own table objects as the transfers use them: the walkthrough and console lists
 // (`tabelle4`, `tabelle5`) read the issue from the issue folder, `tabelle2` the PC cheats;
@@ -36,7 +38,7 @@ class ViewerBaseTables : public BaseTables {
 
  private:
   // The viewer's object for the base table file `file_name` (lower case), or nullptr.
-  TMiniTable* BaseTableObject(const std::string& file_name) const;
+  mti::TMiniTable* BaseTableObject(const std::string& file_name) const;
 
   TForm1& viewer_;
   std::string issue_folder_;

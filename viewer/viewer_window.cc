@@ -30,6 +30,9 @@
 #include "viewer/window_update_run_ui.h"
 
 namespace hintarium {
+
+using mti::TMiniTable;
+
 namespace {
 
 constexpr int kHeaderHeight = 65;

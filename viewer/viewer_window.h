@@ -27,7 +27,9 @@ class Registry;
 class SaveFolder;
 class Settings;
 class Shell;
+namespace mti {
 class TMiniTable;
+}  // namespace mti
 class UpdatePage;
 class UserDialogs;
 class ViewerBaseTables;
@@ -64,11 +66,11 @@ class TForm1 : public QDialog {
   Dataset& tabelle5() const { return *tabelle5_; }
   // The .mti tables the transfers into 2001 and 2002 bases use: "cheats.mti", "news.mti",
   // "new.mti", "walk.mti", "konsole.mti"; named without a folder, writable, not open.
-  TMiniTable& tabelle1() const { return *transfer_tables_[0]; }
-  TMiniTable& tabelle2() const { return *transfer_tables_[1]; }
-  TMiniTable& tabelle3() const { return *transfer_tables_[2]; }
-  TMiniTable& tabelle6() const { return *transfer_tables_[3]; }
-  TMiniTable& tabelle7() const { return *transfer_tables_[4]; }
+  mti::TMiniTable& tabelle1() const { return *transfer_tables_[0]; }
+  mti::TMiniTable& tabelle2() const { return *transfer_tables_[1]; }
+  mti::TMiniTable& tabelle3() const { return *transfer_tables_[2]; }
+  mti::TMiniTable& tabelle6() const { return *transfer_tables_[3]; }
+  mti::TMiniTable& tabelle7() const { return *transfer_tables_[4]; }
 
   ContentPage& PcCheatsPage() const { return *pc_; }
   ContentPage& WalkthroughPage() const { return *walk_; }
@@ -113,7 +115,7 @@ class TForm1 : public QDialog {
   std::unique_ptr<Dataset> table1_;
   std::unique_ptr<Dataset> tabelle4_;
   std::unique_ptr<Dataset> tabelle5_;
-  std::array<std::unique_ptr<TMiniTable>, 5> transfer_tables_;
+  std::array<std::unique_ptr<mti::TMiniTable>, 5> transfer_tables_;
   std::unique_ptr<ViewerBaseTables> update_tables_;
   std::unique_ptr<SaveFolder> save_folder_;
   ContentPage* pc_ = nullptr;

@@ -44,6 +44,8 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace hintarium;
+using hintarium::mti::CheckTable;
+using hintarium::mti::TMiniTable;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "edb/container/plain_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TAbstractFile::TAbstractFile(TAbstractPlainFileSystem* owner, const std::string& file_name,
                              bool exclusive, bool read_only, bool temporary)
@@ -76,4 +76,4 @@ void TAbstractFile::CopyFrom(TAbstractFile& source, int32_t count) {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TAbstractPlainFileSystem;
 
@@ -75,4 +75,4 @@ class TAbstractFile {
   bool temporary_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

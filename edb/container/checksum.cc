@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 constexpr std::array<uint16_t, 256> MakeCrc16Table() {
@@ -90,4 +90,4 @@ bool CheckChecksum(const void* buffer, size_t size, int type, int32_t stored) {
   return Checksum(buffer, size, type) == stored;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

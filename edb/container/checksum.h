@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Checksum types stored in page headers.
 constexpr int kChecksumXor32 = 0;  // XOR of the little-endian 32-bit words; a tail is ignored
@@ -17,4 +17,4 @@ int32_t Checksum(const void* buffer, size_t size, int type);
 // True when the buffer's checksum equals `stored`; an unknown type always succeeds.
 bool CheckChecksum(const void* buffer, size_t size, int type, int32_t stored);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

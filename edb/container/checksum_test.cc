@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 TEST(Checksum, XorOfWholeWordsOnly) {
@@ -29,4 +29,4 @@ TEST(Checksum, CheckAndUnknownTypes) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -10,7 +10,7 @@
 #include "edb/container/hash.h"
 #include "edb/container/rijndael_tables.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The 16 ASCII bytes of "Hintarium-EDB-IV". Existing containers can only be read with this
 // exact block.
@@ -326,4 +326,4 @@ void TCipher_Rijndael::CodeTail(const uint8_t* in, uint8_t* out, size_t n) {
   XorBlock(f, buffer_.data(), f, kBlockSize);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Error of the cipher classes; the code tells the kind (3: cipher used without a key).
 class ECipherException : public Exception {
@@ -92,4 +92,4 @@ class TCipher_Rijndael {
   bool dec_ready_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

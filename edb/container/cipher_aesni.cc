@@ -7,7 +7,7 @@
 #define HINTARIUM_AESNI 1
 #endif
 
-namespace hintarium::aesni {
+namespace hintarium::edb::aesni {
 
 #ifdef HINTARIUM_AESNI
 
@@ -119,4 +119,4 @@ void DecodeBlocks(const uint32_t*, int, uint8_t*, const uint8_t*, uint8_t*, size
 
 #endif
 
-}  // namespace hintarium::aesni
+}  // namespace hintarium::edb::aesni

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hintarium::aesni {
+namespace hintarium::edb::aesni {
 
 // True when the processor has the AES instructions (x86 only).
 bool Available();
@@ -22,4 +22,4 @@ void EncodeLanes(const uint32_t* enc_key, int rounds, const uint8_t* vector,
 void DecodeBlocks(const uint32_t* dec_key, int rounds, uint8_t* feedback, const uint8_t* in,
                   uint8_t* out, size_t blocks);
 
-}  // namespace hintarium::aesni
+}  // namespace hintarium::edb::aesni

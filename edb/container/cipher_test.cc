@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 std::vector<uint8_t> Hex(const std::string& hex) {
@@ -201,4 +201,4 @@ TEST(CipherRijndael, UnkeyedCipherRaisesCode3) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

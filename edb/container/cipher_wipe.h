@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Fills memory that held key material; the barrier keeps the compiler from dropping the
 // writes as dead stores.
@@ -13,4 +13,4 @@ inline void WipeBytes(void* memory, size_t size, uint8_t value) {
   asm volatile("" : : "r"(memory) : "memory");
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

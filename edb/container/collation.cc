@@ -13,7 +13,7 @@
 #include "edb/container/collation_like.h"
 #include "edb/container/collation_turkish.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 struct Collation::Icu {
   icu::Locale locale;
@@ -263,4 +263,4 @@ bool MatchLikeWide(std::u16string_view text, std::u16string_view pattern, bool c
 std::string AnsiUpperCase(std::string_view text) { return Collation::Default().UpperCase(text); }
 std::string AnsiLowerCase(std::string_view text) { return Collation::Default().LowerCase(text); }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

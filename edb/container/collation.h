@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The engine's string order for one locale. 8-bit text is read in the code page given (Windows-1254
 // under Turkish); a text ends at its first zero byte, as stored zero-terminated texts do.
@@ -80,4 +80,4 @@ bool MatchLikeWide(std::u16string_view text, std::u16string_view pattern, bool c
 std::string AnsiUpperCase(std::string_view text);
 std::string AnsiLowerCase(std::string_view text);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

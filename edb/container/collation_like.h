@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace hintarium::like {
+namespace hintarium::edb::like {
 
 // SQL-style pattern match: '%' any run of characters (the empty run too), '_' any one
 // character, everything else one character compared with `equal`. The text ended before the
@@ -32,4 +32,4 @@ bool Match(std::basic_string_view<Char> text, std::basic_string_view<Char> patte
   return p == pattern.size();
 }
 
-}  // namespace hintarium::like
+}  // namespace hintarium::edb::like

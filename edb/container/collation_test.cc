@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 const Collation& English() {
@@ -133,4 +133,4 @@ TEST(Collation, WideText) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The engine's fixed tables for a Turkish user locale, indexed by byte value of Windows
 // code page 1254: collation rank (a permutation of 0-255), upper-case byte, lower-case byte.
@@ -12,4 +12,4 @@ extern const std::array<uint8_t, 256> kTurkishRank;
 extern const std::array<uint8_t, 256> kTurkishUpper;
 extern const std::array<uint8_t, 256> kTurkishLower;
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

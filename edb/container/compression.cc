@@ -9,7 +9,7 @@
 #include "edb/container/compression_zlib.h"
 #include "edb/container/ppmd.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -144,4 +144,4 @@ bool aaDecompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 enum TCompressionLevel : uint8_t { clNone = 0, clFastest = 1, clDefault = 2, clMax = 3 };
 
@@ -33,4 +33,4 @@ bool aaCompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8_t
 bool aaDecompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8_t>& out_buf,
                         TCompressionLevel level, size_t& out_size);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -9,7 +9,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -265,4 +265,4 @@ TEST(CompressionTest, FastestRejectsDamagedStreams) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

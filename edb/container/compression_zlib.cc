@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::vector<uint8_t> ZlibDecompress(const uint8_t* in, size_t size, size_t expec
   return out;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

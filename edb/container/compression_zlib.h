@@ -9,7 +9,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class ECompressionError : public Exception {
  public:
@@ -30,4 +30,4 @@ std::vector<uint8_t> ZlibCompress(const uint8_t* in, size_t size);
 // streams raise EDecompressionError.
 std::vector<uint8_t> ZlibDecompress(const uint8_t* in, size_t size, size_t expected);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -16,7 +16,7 @@
 #include "edb/container/page_header.h"
 #include "edb/container/single_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -518,4 +518,4 @@ std::vector<std::string> CheckContainer(const std::string& file_name, const std:
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Checks a container without writing a byte to it: the header, the checksum of every page in
 // use, the free-space maps (PFS, GAM, SGAM) against the pages the directory and the page maps
@@ -13,4 +13,4 @@ namespace hintarium {
 // Never throws; damaged chains are followed only as far as they stay sound.
 std::vector<std::string> CheckContainer(const std::string& file_name, const std::string& password);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

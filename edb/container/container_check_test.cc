@@ -17,7 +17,7 @@
 #include "edb/container/sfs_test_util.h"
 #include "edb/container/single_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using sfs_test::ReadBytes;
@@ -280,4 +280,4 @@ TEST(CheckContainer, EachForgedDamageIsNamed) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

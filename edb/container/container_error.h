@@ -5,7 +5,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Internal faults of the container: "Class.Operation - description".
 class EContainerError : public Exception {
@@ -28,4 +28,4 @@ constexpr int32_t kEsfsEncrypt = -13;           // encryption failed
 constexpr int32_t kEsfsFileIsOpen = -16;        // the file is open and can't be replaced
 constexpr int32_t kEsfsNoSpace = -17;           // no page could be allocated
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

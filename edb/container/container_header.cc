@@ -5,7 +5,7 @@
 
 #include "data/little_endian.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 constexpr char kSignature[] = "AASFSSGN";
@@ -53,4 +53,4 @@ bool TESFSHeader::Decode(const uint8_t* b, TESFSHeader& h) {
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "edb/container/password_block.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 constexpr int32_t kContainerHeaderSize = 256;
 constexpr uint32_t kContainerFormatVersion = 0x400851EC;  // 2.13 as a 32-bit float
@@ -33,4 +33,4 @@ struct TESFSHeader {
   static uint32_t Checksum(const uint8_t* bytes);
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -9,7 +9,7 @@
 #include "edb/container/salvage_page_map.h"
 #include "edb/container/single_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -132,4 +132,4 @@ void TContainerSalvage::ReadPages(const std::vector<int32_t>& pages, TSalvagedFi
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 
 #include "edb/container/dir_array.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 
@@ -62,4 +62,4 @@ class TContainerSalvage {
   TDIRArray directory_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -17,7 +17,7 @@
 #include "edb/container/sfs_test_util.h"
 #include "edb/container/single_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using sfs_test::ReadBytes;
@@ -253,4 +253,4 @@ TEST(ContainerSalvage, AContainerThatCannotBeOpenedRaisesTheEnginesMessage) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

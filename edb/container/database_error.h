@@ -4,7 +4,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Errors of the database, session and database manager objects that carry no native code
 // ("TEasyDatabase.Open - Invalid password or corrupted database file.").
@@ -13,4 +13,4 @@ class EEasyDatabaseError : public Exception {
   explicit EEasyDatabaseError(const std::string& message) : Exception(message) {}
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

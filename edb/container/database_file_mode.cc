@@ -1,6 +1,6 @@
 #include "edb/container/database_file_mode.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TDatabaseGeometry GeometryOf(TDatabaseFileMode mode) {
   switch (mode) {
@@ -11,4 +11,4 @@ TDatabaseGeometry GeometryOf(TDatabaseFileMode mode) {
   return {4096, 8};
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

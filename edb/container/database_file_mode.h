@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Geometry of a container made by a database: page size and pages per extent.
 enum TDatabaseFileMode { dfmCompact, dfmNormal, dfmLarge };
@@ -15,4 +15,4 @@ struct TDatabaseGeometry {
 // dfmCompact 2048 and 2, dfmNormal 4096 and 8, dfmLarge 8192 and 16.
 TDatabaseGeometry GeometryOf(TDatabaseFileMode mode);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -14,7 +14,7 @@
 #include "edb/container/pfs_manager.h"
 #include "edb/container/tbl_exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -321,4 +321,4 @@ bool TEasyDatabaseManager::DatabaseExists() {
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

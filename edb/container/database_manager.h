@@ -9,7 +9,7 @@
 #include "edb/container/database_file_mode.h"
 #include "edb/container/plain_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDatabase;
 class TEasyDatasetLink;
@@ -109,4 +109,4 @@ class TEasyDatabaseManager {
   std::vector<TEasyDatasetLink*> datasets_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

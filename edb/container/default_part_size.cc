@@ -2,7 +2,7 @@
 
 #include <sys/vfs.h>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -29,4 +29,4 @@ int64_t DefaultPartSize(const std::string& file_name) {
   return kLargePartSize;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

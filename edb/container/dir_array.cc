@@ -5,7 +5,7 @@
 #include "edb/container/collation.h"
 #include "edb/container/container_error.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 const TDIREntry& TDIRArray::ReadItem(int32_t slot) const {
   if (slot < 0 || slot >= ItemCount()) {
@@ -98,4 +98,4 @@ std::vector<int32_t> TDIRArray::Children(int32_t parent) const {
   return result;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "edb/container/dir_entry.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // All directory entries of a container, with two sorted indexes over the live ones: by name
 // (case-insensitive, the engine's collation) and by ParentID.
@@ -35,4 +35,4 @@ class TDIRArray {
   std::vector<int32_t> by_parent_;  // live slots by ParentID, then slot
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "data/little_endian.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 constexpr size_t kNameOffset = 224;
@@ -46,4 +46,4 @@ TDIREntry TDIREntry::Decode(const uint8_t* b) {
   return e;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

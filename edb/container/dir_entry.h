@@ -5,7 +5,7 @@
 
 #include "edb/container/password_block.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 constexpr int32_t kDirEntrySize = 512;
 constexpr size_t kMaxEntryNameLength = 259;  // longer names are cut
@@ -30,4 +30,4 @@ struct TDIREntry {
   static TDIREntry Decode(const uint8_t* bytes);
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

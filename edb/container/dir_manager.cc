@@ -10,7 +10,7 @@
 #include "edb/container/password_block.h"
 #include "edb/container/wildcard.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -213,7 +213,7 @@ int32_t TDIRManager::OpenFile(const std::string& path, const std::string& passwo
   if (entry.IsDirectory || (entry.Attributes & faDirectory) != 0) return -1;
   ++open_counts_[size_t(slot)];
   file_key.clear();
-  if (entry.HasPassword) hintarium::CheckPassword(entry.Password.data(), password, file_key);
+  if (entry.HasPassword) edb::CheckPassword(entry.Password.data(), password, file_key);
   if (!pages_.ReadOnly()) {
     entry.LastAccessTime = NowFileTime();
     WriteItem(slot, entry);
@@ -237,7 +237,7 @@ bool TDIRManager::CheckPassword(const std::string& path, const std::string& pass
   const TDIREntry& entry = items_.ReadItem(slot);
   if (!entry.HasPassword) return true;
   std::string key;
-  return hintarium::CheckPassword(entry.Password.data(), password, key);
+  return edb::CheckPassword(entry.Password.data(), password, key);
 }
 
 bool TDIRManager::Rename(const std::string& old_path, const std::string& new_path) {
@@ -352,4 +352,4 @@ void TDIRManager::FindClose(TESFSSearchRec& search) const {
   search.Next = 0;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

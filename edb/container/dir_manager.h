@@ -7,7 +7,7 @@
 #include "edb/container/dir_array.h"
 #include "edb/container/dir_search.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 class TFreeSpaceManager;
@@ -76,4 +76,4 @@ class TDIRManager {
 void SetESFSPagesPerExtentThreshold(int32_t pages_per_extent);
 int32_t ESFSPagesPerExtentThreshold();
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Attributes of directory entries and of searches.
 constexpr int32_t faReadOnly = 0x01;
@@ -29,4 +29,4 @@ struct TESFSSearchRec {
   size_t Next = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

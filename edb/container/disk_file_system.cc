@@ -7,7 +7,7 @@
 #include "edb/container/file_name.h"
 #include "edb/container/plain_disk_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TDiskPlainFileSystem::TDiskPlainFileSystem(const std::string& directory, uint8_t store_mode)
     : TAbstractPlainFileSystem(directory, store_mode), directory_(WithTrailingSlash(directory)) {}
@@ -57,4 +57,4 @@ void TDiskPlainFileSystem::FindFiles(const std::string& extension,
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include "edb/container/plain_file_system.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The files of a directory database: ordinary disk files in one directory (store mode 1).
 class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
@@ -38,4 +38,4 @@ class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
   FileIo* io_ = &SystemFileIo();
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

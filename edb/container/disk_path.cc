@@ -8,7 +8,7 @@
 
 #include "edb/container/file_name.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::string ResolveDiskPath(const std::string& directory, const std::string& name) {
   std::string exact = directory + name;
@@ -68,4 +68,4 @@ std::string WithTrailingSlash(const std::string& path) {
   return path + "/";
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Disk file names of directory databases match without regard to letter case: the path of
 // the entry of directory whose name matches (the exact name first), else directory + name.
@@ -23,4 +23,4 @@ std::string DirectoryOf(const std::string& path);
 // path with a trailing "/".
 std::string WithTrailingSlash(const std::string& path);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

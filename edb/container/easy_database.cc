@@ -20,7 +20,7 @@
 #include "edb/container/tbl_exception.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 bool IsMemoryDatabaseName(const std::string& name) { return SameFileName(name, "MEMORY"); }
 
@@ -282,4 +282,4 @@ bool TEasyDatabase::Exists() {
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 
 #include "edb/container/database_file_mode.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDatabaseManager;
 class TEasyDatasetLink;
@@ -125,4 +125,4 @@ bool IsMemoryDatabaseName(const std::string& name);
 // A DatabaseName that is a path names a directory database.
 bool IsDirectoryDatabaseName(const std::string& name);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

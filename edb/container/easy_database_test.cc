@@ -13,7 +13,7 @@
 #include "edb/container/esfs_plain_file_system.h"
 #include "edb/container/plain_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace pfs_test;
@@ -288,4 +288,4 @@ TEST(EasyDatabase, CreateDatabaseChecksItsPreconditions) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

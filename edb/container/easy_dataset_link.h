@@ -1,6 +1,6 @@
 #pragma once
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDatabase;
 
@@ -20,4 +20,4 @@ class TEasyDatasetLink {
   virtual TEasyDatabase* LinkDatabase() const = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

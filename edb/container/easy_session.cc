@@ -8,7 +8,7 @@
 #include "edb/container/pfs_manager.h"
 #include "edb/container/tbl_exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -312,4 +312,4 @@ void TEasySession::NotifyDatabase(TEasyDatabase& database, bool opened) {
   for (auto& listener : listeners) listener(database, opened);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDatabase;
 
@@ -133,4 +133,4 @@ TEasySessionList& Sessions();
 // session is not active.
 TEasySessionManager& GlobalSessionManager();
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

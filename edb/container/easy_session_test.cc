@@ -12,7 +12,7 @@
 #include "edb/container/easy_database.h"
 #include "edb/container/tbl_exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace pfs_test;
@@ -121,4 +121,4 @@ TEST(EasySession, DefaultSessionManagerExistsOnlyWhileTheDefaultSessionIsActive)
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -11,7 +11,7 @@
 #include "edb/container/container_error.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -186,4 +186,4 @@ int32_t TESFSDiskFile::Write(const void* buffer, int32_t count) {
   return done;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 
 #include "edb/container/esfs_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // One operating-system file. Share modes are advisory locks held while the file is open:
 // every open shares a whole-file lock that an Exclusive open takes alone, and an open with
@@ -65,4 +65,4 @@ class WriterRefusal {
   int fd_ = -1;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

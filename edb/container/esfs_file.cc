@@ -5,7 +5,7 @@
 
 #include "edb/container/container_error.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 int64_t TESFSAbstractFile::GetSize() {
   int64_t position = Seek(1, 0);
@@ -45,4 +45,4 @@ void TESFSAbstractFile::CopyFrom(TESFSAbstractFile& source, int64_t count) {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

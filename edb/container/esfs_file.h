@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Reads into the buffers in turn, one Read each, stopping at a short one; the bytes read.
 template <typename File>
@@ -62,4 +62,4 @@ class TESFSAbstractFile {
   bool read_only_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

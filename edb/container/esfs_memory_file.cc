@@ -5,7 +5,7 @@
 
 #include "edb/container/container_error.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 void TESFSMemoryFile::SetSize(int64_t size) {
   data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
@@ -51,4 +51,4 @@ int32_t TESFSMemoryFile::Write(const void* buffer, int32_t count) {
   return count;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 
 #include "edb/container/esfs_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // A growable memory buffer; it can only be created, never opened.
 class TESFSMemoryFile : public TESFSAbstractFile {
@@ -25,4 +25,4 @@ class TESFSMemoryFile : public TESFSAbstractFile {
   int64_t position_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include "edb/container/plain_esfs_file.h"
 #include "edb/container/single_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -85,4 +85,4 @@ void TESFSPlainFileSystem::FindFiles(const std::string& extension,
   container_->FindClose(search);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 #include "edb/container/database_file_mode.h"
 #include "edb/container/plain_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TESingleFileSystem;
 
@@ -42,4 +42,4 @@ class TESFSPlainFileSystem : public TAbstractPlainFileSystem {
   bool read_only_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

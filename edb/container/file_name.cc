@@ -2,7 +2,7 @@
 
 #include "data/text_codec.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::string WithoutExtension(const std::string& name) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

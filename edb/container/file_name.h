@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Names of table files and database locations compare without regard to letter case
 // (Windows-1252 letters), as the file system of the platform the bases come from does.
@@ -13,4 +13,4 @@ std::string FileExtension(const std::string& name);
 // "cheat" of "cheat.dat".
 std::string WithoutExtension(const std::string& name);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

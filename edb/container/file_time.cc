@@ -3,7 +3,7 @@
 #include <ctime>
 #include <utility>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -46,4 +46,4 @@ int32_t FileTimeToDosDateTime(uint64_t file_time) {
   return static_cast<int32_t>(date << 16 | time_of_day);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

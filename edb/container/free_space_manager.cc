@@ -7,7 +7,7 @@
 #include "edb/container/container_error.h"
 #include "edb/container/page_file_manager.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Everything GetPages may change before it knows whether the container can grow.
 struct TFreeSpaceManager::State {
@@ -352,4 +352,4 @@ void TFreeSpaceManager::FreePages(std::vector<int32_t>& pages) {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

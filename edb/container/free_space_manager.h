@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 
@@ -71,4 +71,4 @@ class TFreeSpaceManager {
   std::set<int32_t> dirty_pfs_, dirty_gam_;  // indexes of map pages
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

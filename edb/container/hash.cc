@@ -6,7 +6,7 @@
 
 #include "edb/container/cipher_wipe.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::string THash::CalcBinary(const void* buffer, size_t size) {
   Init();
@@ -43,4 +43,4 @@ void THash_CRC32::Done() {
   for (int i = 0; i < 4; ++i) digest_[i] = static_cast<uint8_t>(crc_ >> (8 * i));
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

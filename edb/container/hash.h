@@ -7,7 +7,7 @@
 
 #include "edb/container/string_format.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // A message digest: Init, Calc over any number of buffers, Done, then read the digest.
 class THash {
@@ -61,4 +61,4 @@ class THash_CRC32 : public THash {
   std::array<uint8_t, 4> digest_{};
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

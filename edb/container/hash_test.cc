@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 std::string Repeat(const std::string& s, int times) {
@@ -60,4 +60,4 @@ TEST(HashCRC32, AbcDigestAndTexts) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -15,7 +15,7 @@
 #include "edb/container/esfs_memory_file.h"
 #include "platform/file_name_case.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -391,4 +391,4 @@ void TESFSHugeFile::DeleteLastPartFile() {
   parts_[last]->Seek(0, position);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 
 #include "edb/container/esfs_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 constexpr int32_t kPartHeaderSize = 280;
 constexpr int64_t kMinPartSize = 380;
@@ -91,4 +91,4 @@ class TESFSHugeFile {
   std::vector<std::unique_ptr<TESFSAbstractFile>> parts_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

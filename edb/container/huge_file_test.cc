@@ -12,7 +12,7 @@
 #include "edb/container/esfs_memory_file.h"
 #include "edb/container/sfs_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using sfs_test::ReadBytes;
@@ -212,4 +212,4 @@ TEST(TESFSDiskFile, ShareModesRefuseASecondWriterAndLetReadersShare) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

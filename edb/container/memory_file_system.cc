@@ -5,7 +5,7 @@
 #include "edb/container/file_name.h"
 #include "edb/container/plain_memory_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TMemoryPlainFileSystem::TMemoryPlainFileSystem(const std::string& name)
     : TAbstractPlainFileSystem(name, kStoreModeMemory) {}
@@ -60,4 +60,4 @@ void TMemoryPlainFileSystem::FindFiles(const std::string& extension,
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

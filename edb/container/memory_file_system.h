@@ -2,7 +2,7 @@
 
 #include "edb/container/plain_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Files held in memory (store mode 3); each lives as long as the plain file system.
 class TMemoryPlainFileSystem : public TAbstractPlainFileSystem {
@@ -24,4 +24,4 @@ class TMemoryPlainFileSystem : public TAbstractPlainFileSystem {
   void FindFiles(const std::string& extension, std::vector<std::string>& names) override;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -9,7 +9,7 @@
 #include "edb/container/database_file_mode.h"
 #include "edb/container/easy_database.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // A database component open on one container file while the object lives. Its name is also the
 // database name under which tables reach it. Opening makes a missing container, so a read-only
@@ -39,4 +39,4 @@ class OpenDatabase {
   TEasyDatabase database_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 #include "edb/container/database_manager.h"
 #include "platform/scratch_folder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 TEST(OpenDatabase, AReadOnlyOpenNeedsTheFileAndAWritableOneMakesIt) {
@@ -30,4 +30,4 @@ TEST(OpenDatabase, AReadOnlyOpenNeedsTheFileAndAWritableOneMakesIt) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include "edb/container/container_error.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 constexpr size_t kMaxCachedKeys = 64;
@@ -36,4 +36,4 @@ bool TPageCipher::Decode(uint8_t encryption, const std::string& key, uint8_t* da
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 
 #include "edb/container/cipher.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Keyed page ciphers, one per key string. Every page is coded from the same starting value
 // V of its key, so one keyed cipher serves every page; the bytes are those of a fresh cipher.
@@ -26,4 +26,4 @@ class TPageCipher {
   std::map<std::string, std::unique_ptr<TCipher_Rijndael>> ciphers_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -12,7 +12,7 @@
 #include "edb/container/password_block.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -376,4 +376,4 @@ bool TPageFileManager::AppendPages(int32_t n) {
 
 void TPageFileManager::Flush() { file_->Flush(); }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -11,7 +11,7 @@
 #include "edb/container/page_cipher.h"
 #include "edb/container/page_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The container header and the reading and writing of single pages, with checksums and
 // encryption. Page n lies at logical offset n * PageSize; page 0 holds the header.
@@ -103,4 +103,4 @@ std::string FileInUseMessage(const std::string& file_name);
 // The file name without its directory.
 std::string FileNameOnly(const std::string& path);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

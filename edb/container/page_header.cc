@@ -2,7 +2,7 @@
 
 #include "data/little_endian.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::array<uint8_t, kPageHeaderSize> TPageHeader::Encode() const {
   std::array<uint8_t, kPageHeaderSize> b{};
@@ -14,4 +14,4 @@ std::array<uint8_t, kPageHeaderSize> TPageHeader::Encode() const {
   return b;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "data/little_endian.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 constexpr int32_t kPageHeaderSize = 32;
 
@@ -39,4 +39,4 @@ struct TPageHeader {
   }
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

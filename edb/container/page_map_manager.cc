@@ -9,7 +9,7 @@
 #include "edb/container/free_space_manager.h"
 #include "edb/container/page_file_manager.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -220,4 +220,4 @@ bool TUserFilePageMapManager::GetFilePages(TDIREntry& entry, bool for_writing,
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

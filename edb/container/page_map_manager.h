@@ -6,7 +6,7 @@
 
 #include "edb/container/dir_entry.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 class TFreeSpaceManager;
@@ -59,4 +59,4 @@ class TUserFilePageMapManager {
   int32_t last_error_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -13,7 +13,7 @@
 #include "edb/container/sfs_test_util.h"
 #include "edb/container/single_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using sfs_test::FlipByte;
@@ -208,4 +208,4 @@ TEST(PageRuns, FilesWrittenAndReadInOddStepsMatchTheirBytes) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

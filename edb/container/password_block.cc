@@ -12,7 +12,7 @@
 #include "edb/container/cipher.h"
 #include "edb/container/cipher_wipe.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Seventeen printable characters; only a stored question uses it.
 const char kQuestionKey[] = "HintariumQuestion";
@@ -101,4 +101,4 @@ bool CheckPassword(const uint8_t* block, const std::string& password, std::strin
   return Crc16Arc(r, kRSize) == LoadU32(block + kRCrcOffset);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

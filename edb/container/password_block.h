@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The stored proof of a password (container header offset 52, directory entry offset 48).
 constexpr size_t kPasswordBlockSize = 172;
@@ -33,4 +33,4 @@ void SetRandomSourceForTesting(std::function<void(uint8_t*, size_t)> source);
 // password always fails.
 bool CheckPassword(const uint8_t* block, const std::string& password, std::string& key_string);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

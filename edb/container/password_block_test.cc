@@ -8,7 +8,7 @@
 #include "edb/container/checksum.h"
 #include "edb/container/cipher.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 uint32_t Int32At(const PasswordBlock& block, size_t offset) {
@@ -81,4 +81,4 @@ TEST(PasswordBlock, LengthLimits) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

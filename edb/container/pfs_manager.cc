@@ -13,7 +13,7 @@
 #include "edb/container/memory_file_system.h"
 #include "edb/container/temporary_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TPFSManager& TPFSManager::Instance() {
   static TPFSManager instance;
@@ -112,4 +112,4 @@ void TPFSManager::ClosePFS(const std::string& name, bool) {
   list_.erase(found);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

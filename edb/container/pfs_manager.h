@@ -9,7 +9,7 @@
 #include "edb/container/database_file_mode.h"
 #include "edb/container/plain_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The process-wide registry of open plain file systems, each identified by (name, store
 // mode), the name compared case-insensitively; it opens each once and shares it. Every
@@ -58,4 +58,4 @@ class TPFSManager {
 // be written back.
 bool ContainerNeedsReadOnly(const std::string& path);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

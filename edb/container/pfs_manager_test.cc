@@ -11,7 +11,7 @@
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_plain_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace pfs_test;
@@ -101,4 +101,4 @@ TEST(PFSManager, ContainerWithTheReadOnlyAttributeOpensReadOnly) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

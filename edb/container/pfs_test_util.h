@@ -17,7 +17,7 @@
 #include "edb/container/pfs_manager.h"
 #include "platform/scratch_folder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace pfs_test {
 
 namespace fs = std::filesystem;
@@ -82,4 +82,4 @@ inline std::string MakeContainer(const std::string& path, const std::string& pas
 }
 
 }  // namespace pfs_test
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -10,7 +10,7 @@
 
 #include "edb/container/disk_path.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TDiskFile::TDiskFile(TAbstractPlainFileSystem* owner, const std::string& directory,
                      const std::string& file_name, bool exclusive, bool read_only,
@@ -114,4 +114,4 @@ int32_t TDiskFile::Write(const void* buffer, int32_t count) {
   return done;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

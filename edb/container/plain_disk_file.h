@@ -3,7 +3,7 @@
 #include "edb/container/abstract_file.h"
 #include "platform/file_io.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // A disk file at its plain file system's directory + file name (the name matched without
 // regard to letter case). Share modes are advisory locks held while it is open: a shared
@@ -47,4 +47,4 @@ class TDiskFile : public TAbstractFile {
   bool dirty_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

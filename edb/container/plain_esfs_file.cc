@@ -2,7 +2,7 @@
 
 #include "edb/container/single_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TESFSFile::TESFSFile(TAbstractPlainFileSystem* owner, TESingleFileSystem* container,
                      const std::string& file_name, bool exclusive, bool read_only)
@@ -65,4 +65,4 @@ int32_t TESFSFile::Write(const void* buffer, int32_t count) {
   return container_->FileWrite(handle_, buffer, count);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include "edb/container/abstract_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TESingleFileSystem;
 
@@ -36,4 +36,4 @@ class TESFSFile : public TAbstractFile {
   int32_t handle_ = -1;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

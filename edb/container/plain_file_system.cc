@@ -4,7 +4,7 @@
 
 #include "edb/container/file_name.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TAbstractPlainFileSystem::TAbstractPlainFileSystem(const std::string& name, uint8_t store_mode)
     : name_(name), store_mode_(store_mode) {}
@@ -42,4 +42,4 @@ void TAbstractPlainFileSystem::Forget(TAbstractFile* file) {
   files_.erase(std::remove(files_.begin(), files_.end(), file), files_.end());
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

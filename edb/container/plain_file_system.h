@@ -7,7 +7,7 @@
 
 #include "edb/container/abstract_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Store modes of plain file systems (one byte); 0 asks for the database's own.
 constexpr uint8_t kStoreModeDefault = 0;
@@ -61,4 +61,4 @@ class TAbstractPlainFileSystem {
   std::vector<TAbstractFile*> files_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

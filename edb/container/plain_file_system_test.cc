@@ -15,7 +15,7 @@
 #include "edb/container/pfs_test_util.h"
 #include "edb/container/temporary_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace pfs_test;
@@ -217,4 +217,4 @@ TEST(TemporaryPlainFileSystem, FilesStayOpenAreReusedAndVanish) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TMemoryFile::TMemoryFile(TAbstractPlainFileSystem* owner, const std::string& file_name,
                          bool exclusive, bool read_only)
@@ -58,4 +58,4 @@ int32_t TMemoryFile::Write(const void* buffer, int32_t count) {
   return count;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "edb/container/abstract_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // A file held in memory; it can only be created, never opened from anywhere.
 class TMemoryFile : public TAbstractFile {
@@ -31,4 +31,4 @@ class TMemoryFile : public TAbstractFile {
   int64_t position_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include "edb/container/ppmd_model.h"
 #include "edb/container/ppmd_range_coder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 uint32_t PpmdInfoWord(int order, int memory_mb) {
   return static_cast<uint32_t>((order - 1) | ((memory_mb - 1) << 4) | (('G' - 'A') << 12));
@@ -34,4 +34,4 @@ size_t PpmdDecode(const uint8_t* in, size_t size, int order, uint32_t memory, ui
   return produced;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Info word at the head of a framed stream: order - 1, memory in MB - 1, variant letter - 'A'.
 uint32_t PpmdInfoWord(int order, int memory_mb);
@@ -22,4 +22,4 @@ bool PpmdEncode(const uint8_t* in, size_t size, int order, uint32_t memory, std:
 // (the bytes decoded so far are kept); 0 when the memory can't be obtained.
 size_t PpmdDecode(const uint8_t* in, size_t size, int order, uint32_t memory, uint8_t* out, size_t capacity);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Classes: 1-4 units in steps of 1, then 6-12 by 2, 15-24 by 3, 28-128 by 4.
 PpmdAllocator::Tables::Tables() {
@@ -151,4 +151,4 @@ bool PpmdAllocator::PutText(uint8_t byte) {
   return text_ < units_start_;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

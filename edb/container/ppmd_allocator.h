@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class PpmdAllocator {
  public:
@@ -74,4 +74,4 @@ class PpmdAllocator {
   uint32_t free_list_[kIndexCount] = {};
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -636,4 +636,4 @@ int PpmdModel::DecodeSymbol(PpmdRangeDecoder& coder) {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -27,7 +27,7 @@
 #include "edb/container/ppmd_allocator.h"
 #include "edb/container/ppmd_range_coder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class PpmdModel {
  public:
@@ -108,4 +108,4 @@ class PpmdModel {
   See dummy_see_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -1,6 +1,6 @@
 #include "edb/container/ppmd_range_coder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 constexpr uint32_t kTop = 1u << 24;
@@ -87,4 +87,4 @@ void PpmdRangeDecoder::Normalize() {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

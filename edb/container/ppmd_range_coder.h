@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class PpmdRangeEncoder {
  public:
@@ -59,4 +59,4 @@ class PpmdRangeDecoder {
   bool damaged_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -8,7 +8,7 @@
 #include "edb/container/ppmd_model.h"
 #include "edb/container/ppmd_range_coder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -126,4 +126,4 @@ TEST(PpmdTest, RejectsImpossibleParameters) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace hintarium::rijndael {
+namespace hintarium::edb::rijndael {
 namespace {
 
 // Multiplicative inverses through powers of the generator 3.
@@ -53,4 +53,4 @@ constexpr Tables Build() {
 
 constinit const Tables kTables = Build();
 
-}  // namespace hintarium::rijndael
+}  // namespace hintarium::edb::rijndael

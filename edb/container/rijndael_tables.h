@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace hintarium::rijndael {
+namespace hintarium::edb::rijndael {
 
 // S-boxes and the four round tables for each direction. Words are little-endian columns:
 // byte 0 (the low byte) is row 0.
@@ -33,4 +33,4 @@ inline uint32_t SubWord(uint32_t w) {
          (static_cast<uint32_t>(s[w >> 24]) << 24);
 }
 
-}  // namespace hintarium::rijndael
+}  // namespace hintarium::edb::rijndael

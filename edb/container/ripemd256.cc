@@ -8,7 +8,7 @@
 #include "edb/container/cipher_wipe.h"
 #include "edb/container/hash.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 constexpr uint8_t kLeftWord[64] = {0, 1,  2,  3,  4,  5,  6,  7, 8,  9, 10, 11, 12, 13, 14, 15,  //
@@ -122,4 +122,4 @@ void THash_RipeMD256::Done() {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

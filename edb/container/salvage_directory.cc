@@ -6,7 +6,7 @@
 #include "edb/container/page_cipher.h"
 #include "edb/container/page_file_manager.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -87,4 +87,4 @@ TDIRArray ReadDirectoryTolerantly(TPageFileManager& pages, std::vector<std::stri
   return items;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

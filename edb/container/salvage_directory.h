@@ -5,7 +5,7 @@
 
 #include "edb/container/dir_array.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 
@@ -17,4 +17,4 @@ class TPageFileManager;
 // reached. What was lost is worded in `faults`.
 TDIRArray ReadDirectoryTolerantly(TPageFileManager& pages, std::vector<std::string>& faults);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include "data/little_endian.h"
 #include "edb/container/page_file_manager.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::vector<int32_t> ReadPageMapTolerantly(TPageFileManager& pages, const TDIREntry& entry) {
   const int32_t data_size = pages.DataSize();
@@ -30,4 +30,4 @@ std::vector<int32_t> ReadPageMapTolerantly(TPageFileManager& pages, const TDIREn
   return data_pages;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

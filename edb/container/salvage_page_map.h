@@ -5,7 +5,7 @@
 
 #include "edb/container/dir_entry.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 
@@ -18,4 +18,4 @@ constexpr int32_t kLostPage = -1;
 // page after it is kLostPage.
 std::vector<int32_t> ReadPageMapTolerantly(TPageFileManager& pages, const TDIREntry& entry);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

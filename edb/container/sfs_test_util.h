@@ -9,7 +9,7 @@
 
 #include "platform/scratch_folder.h"
 
-namespace hintarium::sfs_test {
+namespace hintarium::edb::sfs_test {
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -26,4 +26,4 @@ inline void FlipByte(const std::string& path, size_t offset) {
   WriteBytes(path, bytes);
 }
 
-}  // namespace hintarium::sfs_test
+}  // namespace hintarium::edb::sfs_test

@@ -14,7 +14,7 @@
 #include "edb/container/page_map_manager.h"
 #include "edb/container/password_block.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -432,4 +432,4 @@ bool TESingleFileSystem::IsContainerEncrypted(const std::string& file_name) {
   return encrypted;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -11,7 +11,7 @@
 #include "edb/container/dir_entry.h"
 #include "edb/container/dir_search.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TPageFileManager;
 class TFreeSpaceManager;
@@ -135,4 +135,4 @@ class TESingleFileSystem {
   int32_t last_error_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -20,7 +20,7 @@
 #include "edb/container/page_map_manager.h"
 #include "edb/container/sfs_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using sfs_test::FlipByte;
@@ -651,4 +651,4 @@ TEST(TESingleFileSystem, FreeSpaceMapsMatchThePagesInUse) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 
 #include "data/base64.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 constexpr std::string_view kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -180,4 +180,4 @@ std::string FormatToStr(const std::string& text, int format) {
   return FormatToStr(text.data(), text.size(), format);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Error of the text encodings (unknown code, text not valid for a format).
 class EStringFormat : public Exception {
@@ -32,4 +32,4 @@ std::string StrToFormat(const std::string& data, int format);
 std::string FormatToStr(const void* text, size_t length, int format);
 std::string FormatToStr(const std::string& text, int format);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 const int kAllFormats[] = {kFormatDefault, kFormatCopy, kFormatHEX, kFormatHEXL,
@@ -63,4 +63,4 @@ TEST(StringFormat, Errors) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -84,4 +84,4 @@ ETblException::ETblException(int32_t native_error, const std::vector<std::string
       native_error_(native_error),
       message_index_(FindMessage(native_error)) {}
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The .edb engine's error for faults a caller can cause. Its text is the message of the
 // native code formatted with the arguments, prefixed "<component>: " when raised for a named
@@ -44,4 +44,4 @@ constexpr int32_t kTblDuplicateDatabaseName = 1082;
 constexpr int32_t kTblDatabaseClosed = 1083;
 constexpr int32_t kTblHandleOtherSession = 1084;
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -10,7 +10,7 @@
 #include "edb/container/pfs_test_util.h"
 #include "edb/container/easy_database.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace pfs_test;
@@ -44,4 +44,4 @@ TEST(TblException, MessagesCarryComponentAndZeroPaddedCode) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -8,7 +8,7 @@
 #include "edb/container/disk_path.h"
 #include "edb/container/plain_disk_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool TTemporaryPlainFileSystem::RenameFile(const std::string& old_name,
   return TDiskPlainFileSystem::RenameFile(old_name, new_name);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include "edb/container/disk_file_system.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Temporary disk files (store mode 4), kept open until the plain file system goes and
 // deleted when closed. They live in a private directory made inside the given one and
@@ -24,4 +24,4 @@ class TTemporaryPlainFileSystem : public TDiskPlainFileSystem {
   bool RenameFile(const std::string& old_name, const std::string& new_name) override;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

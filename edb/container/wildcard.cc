@@ -1,6 +1,6 @@
 #include "edb/container/wildcard.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -35,4 +35,4 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
   return m == mask.size();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

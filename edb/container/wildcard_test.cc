@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 TEST(MatchesMask, WildcardRule) {
@@ -21,4 +21,4 @@ TEST(MatchesMask, WildcardRule) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

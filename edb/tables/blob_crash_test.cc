@@ -10,7 +10,7 @@
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -93,4 +93,4 @@ TEST(BlobCrash, KilledEditorsLeaveNoBlockNamedTwice) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include "edb/container/compression.h"
 #include "edb/tables/table_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -183,4 +183,4 @@ bool IsStreamGraphic(const uint8_t* data, size_t size) {
          data[3] == 0x01 && data[8] == 'B' && data[9] == 'M';
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -15,7 +15,7 @@
 #include "data/exception.h"
 #include "edb/tables/buffer_log.h"  // TBlobPart
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The blob version of tables written by this engine.
 constexpr double kBlobVersion = 4.5;
@@ -83,4 +83,4 @@ std::vector<uint8_t> DecodeBifFile(const uint8_t* data, size_t size, double vers
 bool IsStreamGraphic(const uint8_t* data, size_t size);
 constexpr size_t kGraphicHeaderSize = 8;
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 #include "edb/container/compression.h"
 #include "edb/tables/blob_free_list.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 std::vector<std::pair<int32_t, int32_t>> Runs(const std::vector<TBlobPart>& parts) {
@@ -165,4 +165,4 @@ TEST(BlobFormat, GraphicHeaderNeedsTheMarkAndABitmap) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

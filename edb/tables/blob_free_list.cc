@@ -1,6 +1,6 @@
 #include "edb/tables/blob_free_list.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::vector<TBlobPart> TaaBLOBPartsArray::Allocate(int32_t need, int32_t& block_count) {
   std::vector<TBlobPart> taken;
@@ -31,4 +31,4 @@ void TaaBLOBPartsArray::Release(const std::vector<TBlobPart>& runs) {
   parts_.insert(parts_.end(), runs.begin(), runs.end());
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "edb/tables/blob_format.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The free block runs of a .bdf file (TaaBLOBPartsArray). Runs are taken from the end of the
 // list backwards and freed runs are appended, so recently freed blocks are reused first.
@@ -29,4 +29,4 @@ class TaaBLOBPartsArray {
   std::vector<TBlobPart> parts_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -11,7 +11,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/system_info.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -467,10 +467,10 @@ std::vector<std::string> TBlobStorage::Check() {
   return faults;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb
 
-namespace hintarium {
+namespace hintarium::edb {
 TBlobStorage& BlobStorageOf(TEasyDataManager& manager) {
   return dynamic_cast<TBlobStorage&>(*manager.Blobs());
 }
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -8,7 +8,7 @@
 #include "edb/tables/blob_free_list.h"
 #include "edb/tables/table_hooks.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataManager;
 
@@ -86,9 +86,9 @@ class TBlobStorage : public TTableBlobs {
   ReadAhead read_ahead_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb
 
-namespace hintarium {
+namespace hintarium::edb {
 // The blob storage of a manager of a table with blob fields.
 TBlobStorage& BlobStorageOf(TEasyDataManager& manager);
-}  // namespace hintarium
+}  // namespace hintarium::edb

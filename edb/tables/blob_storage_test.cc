@@ -7,7 +7,7 @@
 
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -285,4 +285,4 @@ TEST(BlobStorage, DamagedHeadersFailTheOpenAndReadOnlyTablesStayUntouched) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include "data/exception.h"
 #include "edb/container/abstract_file.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TaaBufferLogArray::TaaBufferLogArray(TAbstractFile* dat, int32_t header_size,
                                      int32_t record_size, TAbstractFile* bdf, int32_t block_size)
@@ -98,4 +98,4 @@ void TaaBufferLogArray::Clear() {
   total_size_ = 0;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

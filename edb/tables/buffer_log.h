@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TAbstractFile;
 
@@ -65,4 +65,4 @@ class TaaBufferLogArray {
   uint64_t total_size_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

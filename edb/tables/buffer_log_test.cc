@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 TEST(BufferLog, FlushConditionAndNewestImage) {
@@ -28,4 +28,4 @@ TEST(BufferLog, FlushConditionAndNewestImage) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include "edb/tables/table_access.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -68,4 +68,4 @@ TEST(ContainerTables, InMemoryTablesReachTheStoreOnlyWhenSaved) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -8,7 +8,7 @@
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -65,4 +65,4 @@ TEST(CrashSafety, KilledWritersLeaveReadableTables) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 #include "edb/tables/filter_find.h"
 #include "edb/tables/search_parser.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::unique_ptr<TDatasetFilter> MakeDatasetFilter(TEasyDataManager& table,
   return std::make_unique<TParsedFilter>(table, parser);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "edb/tables/easy_dataset.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataManager;
 
@@ -17,4 +17,4 @@ std::unique_ptr<TDatasetFilter> MakeDatasetFilter(TEasyDataManager& table,
                                                   const std::string& text,
                                                   unsigned filter_options, bool for_find);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

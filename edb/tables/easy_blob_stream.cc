@@ -7,7 +7,7 @@
 #include "edb/tables/easy_dataset.h"
 #include "edb/tables/easy_field.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TEasyBlobStream::TEasyBlobStream(TEasyDataset& dataset, TEasyField& field, TBlobStreamMode mode)
     : dataset_(dataset), field_(field), mode_(mode) {
@@ -51,4 +51,4 @@ void TEasyBlobStream::Truncate() {
   modified_ = true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataset;
 class TEasyField;
@@ -38,4 +38,4 @@ class TEasyBlobStream {
   bool modified_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

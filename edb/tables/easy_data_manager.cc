@@ -14,7 +14,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/system_info.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -703,4 +703,4 @@ void TEasyDataManager::ChangeBufferEncryption(uint8_t* image, bool encode) {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -16,7 +16,7 @@
 #include "edb/tables/table_header.h"
 #include "edb/tables/table_hooks.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TAbstractFile;
 class TEasyDatabaseManager;
@@ -251,4 +251,4 @@ class TDataManagerLock {
   TEasyDataManager& manager_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

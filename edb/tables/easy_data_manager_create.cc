@@ -10,7 +10,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -196,4 +196,4 @@ void TEasyDataManager::SaveTable() {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -9,7 +9,7 @@
 #include "edb/container/database_manager.h"
 #include "edb/tables/easy_data_manager.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -85,4 +85,4 @@ void TEasyDataManager::DisconnectDataset(TEasyTableClient& dataset) {
   ReleaseIfUnused(this);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/system_info.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -132,4 +132,4 @@ int32_t TEasyDataManager::aaDeleteRecord(int32_t current_index, int32_t record) 
   return position;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -13,7 +13,7 @@
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -454,9 +454,9 @@ TEST(DataManager, RenameAndDeleteHandleEveryFile) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -514,4 +514,4 @@ TEST(DataManager, AnInterruptedSwapOfTheBlobHeaderImageIsFinishedAtOpen) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

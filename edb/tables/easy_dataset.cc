@@ -18,7 +18,7 @@
 #include "edb/tables/locked_record.h"
 #include "edb/tables/record_fields.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -547,4 +547,4 @@ int TEasyDataset::CompareBookmarks(const std::string& a, const std::string& b) {
   return pa < pb ? -1 : (pa > pb ? 1 : 0);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -17,7 +17,7 @@
 #include "edb/tables/table_client.h"
 #include "edb/tables/visible_list.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDatabase;
 class TEasyDatabaseManager;
@@ -353,4 +353,4 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   bool found_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

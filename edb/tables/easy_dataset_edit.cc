@@ -11,7 +11,7 @@
 #include "edb/tables/locked_record.h"
 #include "edb/tables/record_fields.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 const uint8_t* TEasyDataset::ActiveImage() const {
   if (set_key_) return key_buffer_.data();
@@ -318,4 +318,4 @@ void TEasyDataset::Delete() {
   NotifyChanged();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

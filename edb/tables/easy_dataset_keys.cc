@@ -12,7 +12,7 @@
 #include "edb/tables/locked_record.h"
 #include "edb/tables/record_fields.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::vector<uint8_t> TEasyDataset::KeyImage(const std::vector<Value>& values) {
   std::vector<uint8_t> image = manager_->NewRecordImage();
@@ -171,4 +171,4 @@ bool TEasyDataset::Find(FindMove which) {
   return found_;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

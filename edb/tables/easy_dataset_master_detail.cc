@@ -11,7 +11,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/locked_record.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -100,4 +100,4 @@ void TEasyDataset::MasterMoved() {
   NotifyChanged();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 #include "data/dataset.h"
 #include "edb/tables/easy_dataset.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Tells the detail when the master moves or changes.
 class TEasyDataset::MasterLink : public DatasetObserver {
@@ -18,4 +18,4 @@ class TEasyDataset::MasterLink : public DatasetObserver {
   TEasyDataset& detail_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

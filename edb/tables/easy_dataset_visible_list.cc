@@ -11,7 +11,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/locked_record.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 void TEasyDataset::CheckOpen(const char* operation) const {
   if (manager_ == nullptr || !Active()) {
@@ -153,4 +153,4 @@ void TEasyDataset::PlaceInList(int32_t phys, int32_t pos) {
   list_counter_ = manager_->Header().ChangeCounter;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

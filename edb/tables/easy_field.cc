@@ -3,7 +3,7 @@
 #include "edb/tables/easy_dataset.h"
 #include "edb/tables/field_types.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TEasyField::TEasyField(TEasyDataset& dataset, int32_t field_no, std::string name,
                        uint8_t data_type, int size, bool required)
@@ -55,4 +55,4 @@ FieldKind FieldKindOf(uint8_t data_type) {
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

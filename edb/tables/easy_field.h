@@ -5,7 +5,7 @@
 
 #include "data/field.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataset;
 
@@ -38,4 +38,4 @@ class TEasyField : public Field {
 // The kind the layers above see for an engine field type.
 FieldKind FieldKindOf(uint8_t data_type);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TEasyDataManager* TEasyTable::ManagerForClosedTable(const std::string& busy) {
   TEasyDatabaseManager& database = ConnectDatabase();
@@ -116,4 +116,4 @@ void TEasyTable::DeleteIndex(const std::string& name) {
   IndexesChanged(current);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "edb/tables/easy_dataset.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The table component: a TEasyDataset over one named table, with the table operations.
 class TEasyTable : public TEasyDataset {
@@ -34,4 +34,4 @@ class TEasyTable : public TEasyDataset {
   void ReleaseClosedTable(TEasyDataManager* manager);
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

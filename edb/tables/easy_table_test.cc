@@ -9,7 +9,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using table_test::MessageOf;
@@ -443,9 +443,9 @@ TEST_F(EasyTableTest, FilterDecidesTheVisibleList) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 class EasyTableSearchTest : public EasyTableTest {
@@ -638,9 +638,9 @@ TEST_F(EasyTableTest, OutOfRangeIntegerSearchValuesDoNotWrap) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 // The program's way: a named database component over a password-protected container file.
@@ -669,4 +669,4 @@ TEST(EasyTableContainerTest, TablesOfANamedContainerDatabase) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include "data/text_codec.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -79,4 +79,4 @@ uint8_t FieldTypeByName(const std::string& name) {
   return 0;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

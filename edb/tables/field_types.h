@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Field type codes, the DataType byte of a stored field header.
 enum TEasyFieldType : uint8_t {
@@ -46,4 +46,4 @@ std::string FieldTypeName(uint8_t type);
 // The code of a name, compared case-insensitively; 0 if unknown.
 uint8_t FieldTypeByName(const std::string& name);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

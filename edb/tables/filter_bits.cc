@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TBitsArray::TBitsArray(int32_t size, bool set)
     : size_(size < 0 ? 0 : size),
@@ -44,4 +44,4 @@ void TBitsArray::ClearTail() {
   if (size_ % 64 != 0 && !words_.empty()) words_.back() &= (uint64_t{1} << (size_ % 64)) - 1;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // A set of physical record numbers 0 .. size - 1, one bit each; filter conditions yield one
 // and "not", "and" and "or" combine them word by word.
@@ -33,4 +33,4 @@ class TBitsArray {
   std::vector<uint64_t> words_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

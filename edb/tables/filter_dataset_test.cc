@@ -8,7 +8,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using table_test::MessageOf;
@@ -137,4 +137,4 @@ TEST_F(FilterDatasetTest, BadFilterTextsLeaveTheDatasetUsable) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

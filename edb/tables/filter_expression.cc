@@ -10,7 +10,7 @@
 #include "edb/tables/locked_record.h"
 #include "edb/tables/wide_text.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool TFilterExpression::MatchPattern(const TSearchOperation& op, const uint8_t* 
                    op.Pattern, op.CaseInsensitive);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 #include "edb/tables/locate.h"
 #include "edb/tables/search_parser.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataManager;
 
@@ -48,4 +48,4 @@ class TFilterExpression {
   std::vector<std::u16string> wide_patterns_;  // for WideString fields
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

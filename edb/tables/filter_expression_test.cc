@@ -11,7 +11,7 @@
 #include "edb/tables/dataset_filter.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using table_test::Client;
@@ -204,4 +204,4 @@ TEST(FilterExpressionTest, FindComparesPartiallyOnlyForATrailingStar) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

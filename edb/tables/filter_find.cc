@@ -1,6 +1,6 @@
 #include "edb/tables/filter_find.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -72,4 +72,4 @@ int32_t TFindCursor::Step(int32_t from, int32_t direction, const Visible& visibl
   return -1;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

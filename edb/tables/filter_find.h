@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Find first, last, next and prior are plain moves when the filter text is blank, or when
 // BDELikeFilter is set and Filtered is not.
@@ -46,4 +46,4 @@ class TFindCursor {
   int32_t at_ = -1;  // position in records_ of the last one found
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

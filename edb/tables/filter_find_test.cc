@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 TEST(FilterFindTest, PlainMovesAndThePartialRule) {
@@ -53,4 +53,4 @@ TEST(FilterFindTest, StepsThroughMatchesInIndexOrderSkippingHiddenRecords) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include "data/little_endian.h"
 #include "edb/tables/table_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 bool TIndexHeader::Bit(const std::vector<uint8_t>& bits, int32_t k) {
   const size_t byte = static_cast<size_t>(k / 8);
@@ -83,4 +83,4 @@ bool DecodeIndexHeader(const uint8_t* data, size_t size, double version, int64_t
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

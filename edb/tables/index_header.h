@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The definition of one index as stored in .idx (IndexHeaderType):
 //
@@ -46,4 +46,4 @@ std::vector<uint8_t> EncodeIndexHeader(const TIndexHeader& header, double versio
 bool DecodeIndexHeader(const uint8_t* data, size_t size, double version, int64_t max_fields,
                        TIndexHeader& header, size_t& used);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -10,7 +10,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/wide_text.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -149,4 +149,4 @@ int TIndexKey::Compare(const uint8_t* a, const uint8_t* b, int32_t part_count,
   return 0;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 #include "edb/tables/record_layout.h"
 #include "edb/tables/table_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The key of one index over the records of one table. Keys are compared in a packed form
 // taken out of record images: per key field a null byte and the field's stored bytes (the
@@ -48,4 +48,4 @@ class TIndexKey {
   size_t packed_size_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

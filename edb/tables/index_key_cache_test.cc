@@ -11,7 +11,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using table_test::ScratchDatabase;
@@ -178,4 +178,4 @@ TEST_F(IndexKeyCacheTest, EmptyingReopeningAndIndexChangesDropTheCachedKeys) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -11,7 +11,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_sort.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 const std::vector<TFieldHeader>& Fields() {
@@ -205,4 +205,4 @@ TEST(IndexSort, QuicksortOrdersDuplicatesAndReportsGrowingProgress) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

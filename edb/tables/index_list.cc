@@ -13,7 +13,7 @@
 #include "edb/tables/system_info.h"
 #include "edb/tables/locked_record.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -572,10 +572,10 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
   return -1;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb
 
-namespace hintarium {
+namespace hintarium::edb {
 TIndexList& IndexListOf(TEasyDataManager& manager) {
   return manager.IndexList();
 }
-}  // namespace hintarium
+}  // namespace hintarium::edb

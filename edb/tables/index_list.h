@@ -10,7 +10,7 @@
 #include "edb/tables/index_probe_cache.h"
 #include "edb/tables/table_hooks.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataManager;
 
@@ -133,9 +133,9 @@ class TIndexList : public TTableIndexes {
   int32_t burst_calls_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb
 
-namespace hintarium {
+namespace hintarium::edb {
 // The index list of a manager (the indexes every manager is made with).
 TIndexList& IndexListOf(TEasyDataManager& manager);
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -12,7 +12,7 @@
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/index_list.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -174,4 +174,4 @@ void TIndexList::Load() {
   RebuildAll();
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

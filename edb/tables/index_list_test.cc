@@ -7,7 +7,7 @@
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -374,4 +374,4 @@ TEST(IndexList, BuildsReportProgressOnceSwitchedOn) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 constexpr size_t kMinSlots = 64;
@@ -45,4 +45,4 @@ void TIndexProbeCache::Forget(int32_t record) {
 
 void TIndexProbeCache::ForgetAll() { std::fill(tags_.begin(), tags_.end(), -1); }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Packed keys of records of one index, direct-mapped by record number. Binary searches
 // (locates, key checks, the maintenance of appends and updates) probe the same records
@@ -38,4 +38,4 @@ class TIndexProbeCache {
   std::unique_ptr<uint8_t[]> keys_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -70,4 +70,4 @@ void QuickSortIndex(std::vector<int32_t>& entries,
   Sorter(entries, compare, progress).Sort(0, static_cast<int64_t>(entries.size()) - 1);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

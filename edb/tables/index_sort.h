@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Sorts record numbers by `compare` (negative, 0, positive for two record numbers) with the
 // index build's quicksort: the middle entry is the pivot, the scans move inward while entries
@@ -17,4 +17,4 @@ void QuickSortIndex(std::vector<int32_t>& entries,
                     const std::function<int(int32_t, int32_t)>& compare,
                     const std::function<void(int)>& progress = {});
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -26,7 +26,7 @@
 #include <random>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace table_test {
 
 // The seed of a test's rounds: HINTARIUM_CRASH_SEED when set, else a fresh one. It is printed
@@ -181,4 +181,4 @@ class KillRound {
 };
 
 }  // namespace table_test
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -17,7 +17,7 @@
 #include "edb/tables/locate_index.h"
 #include "edb/tables/locked_record.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 bool IsStringType(uint8_t type) { return type == eftString || type == eftWideString; }
@@ -488,4 +488,4 @@ Value TEasyDataset::Lookup(const std::string& key_fields, const std::vector<Valu
   return found.empty() ? Value() : found[0];
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -10,7 +10,7 @@
 
 #include "edb/tables/index_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataManager;
 
@@ -93,4 +93,4 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
 int32_t FindIndexForFields(TEasyDataManager& table, const std::vector<int32_t>& fields,
                            bool case_insensitive, TIndexChoice choice);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

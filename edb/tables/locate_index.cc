@@ -9,7 +9,7 @@
 #include "edb/tables/locate.h"
 #include "edb/tables/locked_record.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TLocateIndex::TLocateIndex(TEasyDataManager& table, int32_t field, bool case_insensitive)
     : field_(field),
@@ -131,4 +131,4 @@ void TLocateIndexes::Deleted(TEasyDataManager& table, int32_t record, int32_t la
   ++counter_;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -12,7 +12,7 @@
 #include "edb/tables/index_header.h"
 #include "edb/tables/index_key.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataManager;
 struct TSearchOperation;
@@ -77,4 +77,4 @@ class TLocateIndexes {
   int32_t counter_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

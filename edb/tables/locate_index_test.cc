@@ -13,7 +13,7 @@
 #include "edb/tables/locked_record.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using table_test::Client;
@@ -100,4 +100,4 @@ TEST(LocateIndex, LocateFindsTheFirstMatchInTheCurrentOrder) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

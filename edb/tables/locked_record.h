@@ -4,7 +4,7 @@
 
 #include "edb/tables/easy_data_manager.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Holds a record's cached image locked in the table's record cache for the scope.
 class LockedRecord {
@@ -22,4 +22,4 @@ class LockedRecord {
   const uint8_t* image_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -8,7 +8,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/wide_text.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -158,4 +158,4 @@ void SetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int3
   record.SetNull(field, false);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

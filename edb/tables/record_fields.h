@@ -6,7 +6,7 @@
 #include "edb/tables/record_layout.h"
 #include "edb/tables/table_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Day number of 1 January of year 1 in the stored Date encoding, for host day 0 (1899-12-30).
 constexpr int32_t kDateDelta = 693594;
@@ -26,4 +26,4 @@ Value GetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int
 void SetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int32_t field,
                    uint8_t* image, const Value& value);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

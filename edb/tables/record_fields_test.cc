@@ -6,7 +6,7 @@
 
 #include "edb/tables/field_types.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 struct OneFieldRecord {
@@ -81,4 +81,4 @@ TEST(RecordFields, DateEncodings) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

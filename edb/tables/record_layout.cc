@@ -7,7 +7,7 @@
 #include "data/little_endian.h"
 #include "edb/tables/field_types.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TRecordLayout::TRecordLayout(const std::vector<TFieldHeader>& fields, double version) {
   int64_t offset = 0;
@@ -77,4 +77,4 @@ void TRecordImage::SetCrcText(const std::string& text) {
   StoreShortString(area, kCrcTextCapacity, text);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

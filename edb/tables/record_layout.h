@@ -6,7 +6,7 @@
 
 #include "edb/tables/table_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The sizes and offsets a table's records derive from its field headers:
 //
@@ -67,4 +67,4 @@ class TRecordImage {
   uint8_t* image_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -7,7 +7,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 std::vector<TFieldHeader> IntegerFields(int count) {
@@ -124,4 +124,4 @@ TEST(TableHeader, BothLayoutsRoundTrip) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include "data/exception.h"
 #include "edb/tables/system_info.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 TRecordCacheGeometry RecordCacheGeometry(int32_t record_count, int32_t record_size,
                                          int32_t cache_size, bool cache_enabled,
@@ -182,4 +182,4 @@ void TaaRecordsArray::Clear() {
   last_slot_ = -1;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

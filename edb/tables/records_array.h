@@ -7,7 +7,7 @@
 
 #include "edb/tables/records_page.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The memory the record cache of one table may fill.
 constexpr uint64_t kRecordCacheBudget = uint64_t{32} << 20;
@@ -74,4 +74,4 @@ class TaaRecordsArray {
   bool resize_wanted_ = false;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

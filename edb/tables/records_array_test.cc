@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 // Records of 4 bytes holding their own number; counts the loads.
@@ -137,4 +137,4 @@ TEST(RecordsArray, AppendsFillTheLastPageAndDeletesMoveTheLast) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

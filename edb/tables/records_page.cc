@@ -6,7 +6,7 @@
 
 #include "data/exception.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 void TRecordsPage::SetMaxRecordCount(int32_t count) {
   max_record_count_ = count;
@@ -110,4 +110,4 @@ void TRecordsPage::Touch(uint32_t now) {
   last_access_ = now;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // One page of the record cache: the decrypted images of records
 // PageNumber * MaxRecordCount ... + RecordCount - 1.
@@ -69,4 +69,4 @@ class TRecordsPage {
   int lock_count_ = 0;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

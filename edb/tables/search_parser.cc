@@ -7,7 +7,7 @@
 #include "data/exception.h"
 #include "edb/tables/locate.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -232,4 +232,4 @@ void TSearchParser::Parse(const std::string& text, bool case_insensitive, bool p
 
 void ThrowBlankExpression() { throw Exception("TSearchParser.Parse - Expression is blank."); }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

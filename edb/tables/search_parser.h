@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // One condition of a filter text as written: field, operator (TSearchOperator code) and the
 // value's text ("" for is null and is not null).
@@ -55,4 +55,4 @@ class TSearchParser {
 // Raised when a blank expression is evaluated.
 [[noreturn]] void ThrowBlankExpression();
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 
 #include "edb/tables/locate.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 // The postfix program as text: conditions by field name, then "not", "and", "or".
@@ -143,4 +143,4 @@ TEST(SearchParserTest, FieldsOperatorsAndValueForms) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -23,7 +23,7 @@
 #include "edb/tables/table_access.h"
 #include "platform/scratch_folder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 // Everything outside the engine that reaches its bytes, fixed for one test.
@@ -167,4 +167,4 @@ TEST(StoredBytes, ASessionOfWorkLeavesTheSameContainerBytes) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -61,4 +61,4 @@ void SetAvailableMemorySourceForTesting(std::function<uint64_t()> source) {
   MemorySource() = std::move(source);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

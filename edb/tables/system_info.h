@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // Milliseconds of a monotonic clock (wraps like a 32-bit tick count).
 uint32_t aaGetTickCount();
@@ -14,4 +14,4 @@ uint64_t aaAvailablePhysicalMemory();
 void SetTickCountSourceForTesting(std::function<uint32_t()> source);
 void SetAvailableMemorySourceForTesting(std::function<uint64_t()> source);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -9,7 +9,7 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/record_fields.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 void CreateTables(TEasyDatabaseManager& database, const std::vector<TTableSchema>& tables) {
   for (const TTableSchema& table : tables) {
@@ -215,4 +215,4 @@ std::vector<std::string> CheckTableData(TEasyDatabaseManager& database,
   }
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

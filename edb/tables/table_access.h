@@ -8,7 +8,7 @@
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/table_client.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDatabaseManager;
 
@@ -70,4 +70,4 @@ std::vector<std::string> CheckTableData(TEasyDatabaseManager& database,
                                         const std::string& table_name,
                                         const std::string& password);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

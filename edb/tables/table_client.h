@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // What a table's data manager needs of a dataset that attaches to it or creates the table.
 // The table datasets implement it; TTableClientSettings holds plain values for tools and
@@ -56,4 +56,4 @@ class TTableClientSettings : public TEasyTableClient {
   int32_t ClientBLOBBlockSize() const override { return BLOBBlockSize; }
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -5,7 +5,7 @@
 
 #include "data/little_endian.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -115,4 +115,4 @@ TFieldHeader DecodeFieldHeader(const uint8_t* data, double version) {
   return field;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The version this engine writes; tables up to it are read.
 constexpr double kInternalCurrentVersion = 4.5;
@@ -63,4 +63,4 @@ void StoreShortString(uint8_t* area, size_t capacity, const std::string& text);
 // The string of such an area; a length byte above the capacity is cut to it.
 std::string LoadShortString(const uint8_t* area, size_t capacity);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

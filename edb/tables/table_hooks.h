@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDataManager;
 class TIndexList;
@@ -86,4 +86,4 @@ class TTableBlobs {
 std::unique_ptr<TIndexList> NewTableIndexes(TEasyDataManager& manager);
 std::unique_ptr<TTableBlobs> NewTableBlobs(TEasyDataManager& manager);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/table_hooks.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::unique_ptr<TIndexList> NewTableIndexes(TEasyDataManager& manager) {
   return std::make_unique<TIndexList>(manager);
@@ -14,4 +14,4 @@ std::unique_ptr<TTableBlobs> NewTableBlobs(TEasyDataManager& manager) {
   return std::make_unique<TBlobStorage>(manager);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

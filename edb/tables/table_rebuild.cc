@@ -15,7 +15,7 @@
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/table_salvage.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -184,4 +184,4 @@ TRebuildReport RebuildEdbTable(const TRebuildRequest& request) {
   return report;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

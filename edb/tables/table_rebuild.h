@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 class TEasyDatabaseManager;
 class TTableSalvage;
@@ -48,4 +48,4 @@ TRebuildReport RebuildEdbTable(const TRebuildRequest& request);
 TRebuildReport WriteRebuiltTable(TTableSalvage& salvage, TEasyDatabaseManager& database,
                                  const std::string& name, const std::string& table_password);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -18,7 +18,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/table_test_util.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 using namespace table_test;
@@ -515,4 +515,4 @@ TEST_F(RebuildTest, StopsWithAClearMessageAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -12,7 +12,7 @@
 #include "edb/tables/table_rebuild.h"
 #include "edb/tables/table_salvage.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -202,4 +202,4 @@ TRebuildReport WriteRebuiltTable(TTableSalvage& salvage, TEasyDatabaseManager& d
   return report;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

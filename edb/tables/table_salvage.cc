@@ -9,7 +9,7 @@
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 namespace {
 
@@ -308,4 +308,4 @@ bool TTableSalvage::DecodeBlob(const TBlobHeader& header, std::string& value, st
   return true;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

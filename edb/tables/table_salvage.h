@@ -12,7 +12,7 @@
 #include "edb/tables/record_layout.h"
 #include "edb/tables/table_header.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The files of one table as far as they could be read (.bif and .bdf absent when the table
 // has no blob fields or they are missing).
@@ -97,4 +97,4 @@ class TTableSalvage {
   TBlobHeaderImage blob_image_;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

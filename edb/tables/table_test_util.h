@@ -19,7 +19,7 @@
 #include "edb/tables/table_access.h"
 #include "platform/scratch_folder.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace table_test {
 
 namespace fs = std::filesystem;
@@ -93,4 +93,4 @@ inline double F64At(const std::string& bytes, size_t offset) {
 }
 
 }  // namespace table_test
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 void TVisibleList::Assign(std::vector<int32_t> records) {
   records_ = std::move(records);
@@ -45,4 +45,4 @@ const std::vector<int32_t>& TVisibleList::PositionMap(int32_t record_count) {
   return position_of_;
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The records a dataset shows, as physical record numbers in display order, with the
 // reverse map from a physical number to its position. The map is rebuilt on demand after
@@ -38,4 +38,4 @@ class TVisibleList {
   bool stale_ = true;
 };
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

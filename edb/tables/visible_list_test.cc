@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hintarium {
+namespace hintarium::edb {
 namespace {
 
 TEST(VisibleList, PositionMapNamesEachShownRecordAndMinusOneForTheRest) {
@@ -59,4 +59,4 @@ TEST(VisibleList, ClearRecordsKeepsTheMapUntilTheNextChangeAndClearDropsBoth) {
 }
 
 }  // namespace
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -4,7 +4,7 @@
 
 #include "data/text_codec.h"
 
-namespace hintarium {
+namespace hintarium::edb {
 
 std::u16string StoredWide(const uint8_t* data, int32_t size) {
   std::u16string units;
@@ -39,4 +39,4 @@ std::string WideToText(const std::u16string& units) {
   return Utf8ToCp1252(utf8);
 }
 
-}  // namespace hintarium
+}  // namespace hintarium::edb

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace hintarium {
+namespace hintarium::edb {
 
 // The UTF-16 units of a stored wide string: little-endian pairs up to the terminator or `size`
 // bytes.
@@ -15,4 +15,4 @@ std::u16string TextToWide(const std::string& text);
 // UTF-16 units as Windows-1252 text.
 std::string WideToText(const std::u16string& units);
 
-}  // namespace hintarium
+}  // namespace hintarium::edb
