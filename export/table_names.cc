@@ -1,10 +1,9 @@
 #include "export/table_names.h"
 
-#include <filesystem>
-
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "export/mti_source.h"
+#include "platform/file_io.h"
 
 namespace hintarium::exporting {
 namespace {
@@ -29,8 +28,7 @@ std::unique_ptr<TableSource> OpenTables(const std::string& argument, const EdbOp
     if (edb->second.empty()) throw Exception("No table name after \"" + argument + "\"");
     return EdbTables(edb->first, edb->second, options);
   }
-  std::error_code error;
-  if (EndsWith(argument, ".mti") || std::filesystem::is_directory(argument, error)) {
+  if (EndsWith(argument, ".mti") || SystemFileIo().IsFolder(argument)) {
     return MtiTables(argument, options.filter);
   }
   throw Exception("\"" + argument + "\" names no table: give TABLE.mti, a folder of .mti tables, DB.edb or DB.edb:TABLE");

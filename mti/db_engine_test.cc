@@ -1,7 +1,6 @@
 #include "mti/db_engine.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -16,7 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include "mti/table_test_support.h"
-#include "platform/failing_file_io.h"
+#include "platform/faulty_file_io.h"
 #include "data/little_endian.h"
 #include <map>
 
@@ -383,7 +382,7 @@ TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
   for (const std::string& path : {name_, files.Data(), files.IndexPages(1), files.Blob()}) {
     std::string bytes = ReadBytes(path);
     std::filesystem::remove(path);
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ASSERT_EQ(dir_.Fifo(path.substr(dir_.path().size() + 1)), path);
     EXPECT_LT(eng_.Open(name_, TableOpenMode::kReadOnly, 0), 0) << path;
     EXPECT_FALSE(CheckTable(name_).empty()) << path;
     // Said as what it is, not as damage to rebuild.
@@ -402,12 +401,26 @@ TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
   EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
 }
 
+TEST_F(EngineEdgeTest, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) {
+  Build(12, 3);
+  ASSERT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
+  const std::vector<std::string> expected = Walk();
+  eng_.Close();
+  FaultyFileIo io;
+  io.read_chunk = 3;
+  eng_.SetFileIo(io);
+  ASSERT_EQ(eng_.Open(name_, TableOpenMode::kReadOnly, 0), kOpenOk);
+  EXPECT_EQ(Walk(), expected);
+  EXPECT_EQ(expected.size(), 9u);
+  eng_.Close();
+}
+
 TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   Build(12, 3);
-  FailingFileIo io;
+  FaultyFileIo io;
   eng_.SetFileIo(io);
   OpenWritable();
-  io.armed = true;
+  io.space_left = 5;  // the disk fills up within the first write
   try {
     eng_.Close();
     FAIL() << "the close reported success";
@@ -417,7 +430,7 @@ TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
         << e.what();
   }
   EXPECT_FALSE(eng_.IsOpen());
-  io.armed = false;
+  io.space_left = -1;
   EXPECT_EQ(eng_.Open(name_, TableOpenMode::kReadWrite, 0), kOpenOk);  // every file was let go
   eng_.Close();  // while `io`, which the engine writes through, still lives
 }

@@ -1,7 +1,5 @@
 #include "mti/mini_table.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -79,9 +77,8 @@ std::vector<MiniIndexDef> TMiniTable::IndexDefs() const {
 
 void TMiniTable::Open() {
   if (Active()) return;
-  if (!FileExists(TableFiles(table_name_).Definition())) {
-    struct stat st {};
-    if (::stat(table_name_.c_str(), &st) == 0) throw EDatabaseError(table_name_ + " cannot be opened: not a regular file");
+  if (!SystemFileIo().IsFile(TableFiles(table_name_).Definition())) {
+    if (SystemFileIo().Exists(table_name_)) throw EDatabaseError(table_name_ + " cannot be opened: not a regular file");
     throw EDatabaseError("File not found: " + table_name_);
   }
   TableOpenMode mode = design_time_ ? TableOpenMode::kDesignTime

@@ -1,8 +1,6 @@
 #include "mti/random_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hintarium::mti {
 
@@ -40,11 +38,7 @@ int64_t RandomFile::WriteAt(int64_t offset, const void* buffer, int64_t length) 
   return io_->WriteFully(fd_, buffer, length, offset);
 }
 
-int64_t RandomFile::Size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
-}
+int64_t RandomFile::Size() const { return fd_ < 0 ? -1 : io_->Size(fd_); }
 
 bool RandomFile::Truncate(int64_t length) {
   return fd_ >= 0 && writable_ && io_->Truncate(fd_, off_t(length)) == 0;
@@ -57,11 +51,6 @@ bool ReadWholeFile(const std::string& path, std::string* contents) {
   if (size < 0) return false;
   contents->resize(size_t(size));
   return file.ReadAt(0, contents->data(), size) == size;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace hintarium::mti

@@ -39,6 +39,5 @@ class RandomFile {
 
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* contents);
-bool FileExists(const std::string& path);
 
 }  // namespace hintarium::mti

@@ -36,7 +36,7 @@ std::string TableFiles::MissingFile(int index_count, bool has_blob_file) const {
   try {
     for (const std::string& path : Family(index_count)) {
       if (!has_blob_file && path == Blob()) continue;
-      if (!FileExists(path)) return "File not found: " + path;
+      if (!SystemFileIo().IsFile(path)) return "File not found: " + path;
     }
   } catch (const Exception& e) {
     return e.what();

@@ -8,7 +8,7 @@
 namespace hintarium::mti {
 
 TableInfo ReadTableInfo(const std::string& definition_name) {
-  if (!FileExists(TableFiles(definition_name).Definition())) throw EDatabaseError("File not found: " + definition_name);
+  if (!SystemFileIo().IsFile(TableFiles(definition_name).Definition())) throw EDatabaseError("File not found: " + definition_name);
   TmtbDBEng engine;
   int rc = engine.Open(definition_name, TableOpenMode::kDesignTime, 0);
   const std::string exclusive = definition_name + " cannot be opened for exclusive use.";

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "data/exception.h"
 #include "data/little_endian.h"
@@ -37,11 +36,6 @@ constexpr int kMaxFolderNumber = 999;
 
 std::string Quoted(const FieldDef& f) { return "'" + TrimBlanks(f.name) + "'"; }
 
-bool PathTaken(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The indexes compare their key fields (and index 0's) with the engine's comparison, and the
@@ -66,7 +60,7 @@ void CheckRebuildable(const std::string& name, const TableDefinition& def) {
 
 TableDefinition ReadSourceDefinition(const std::string& name, DefinitionLock* lock,
                                      std::string* bytes) {
-  if (!FileExists(name)) throw Exception("File not found: " + name);
+  if (!SystemFileIo().IsFile(name)) throw Exception("File not found: " + name);
   if (!lock->Open(name, TableOpenMode::kReadOnly, 0)) throw Exception(name + " cannot be opened for exclusive use.");
   if (!lock->ReadAll(bytes)) Stop(name, "the definition file cannot be read");
   TableDefinition def;
@@ -110,13 +104,13 @@ class Target {
       : folder_(folder.empty() ? DefaultRebuildFolder(source) : folder),
         files_(folder_ + "/" + FileName(source)),
         paths_(files_.Family(int(def.indexes.size()))) {
-    std::error_code ec;
-    if (fs::exists(folder_, ec) && !fs::is_directory(folder_, ec))
+    FileIo& io = SystemFileIo();
+    if (io.Exists(folder_) && !io.IsFolder(folder_))
       throw Exception("Cannot rebuild into " + folder_ + ": it is not a folder");
     for (const std::string& path : paths_)
-      if (PathTaken(path)) throw Exception("Cannot rebuild into " + folder_ + ": " + path + " already exists");
-    if (!fs::exists(folder_, ec)) {
-      if (!fs::create_directories(folder_, ec) || ec)
+      if (io.NameTaken(path)) throw Exception("Cannot rebuild into " + folder_ + ": " + path + " already exists");
+    if (!io.Exists(folder_)) {
+      if (!io.CreateFolders(folder_))
         throw Exception("Cannot rebuild into " + folder_ + ": the folder cannot be made");
       made_folder_ = true;
     }
@@ -125,9 +119,8 @@ class Target {
   const TableFiles& Files() const { return files_; }
 
   void Remove() {
-    std::error_code ec;
-    for (const std::string& path : paths_) fs::remove(path, ec);
-    if (made_folder_) fs::remove(folder_, ec);
+    for (const std::string& path : paths_) SystemFileIo().Remove(path);
+    if (made_folder_) SystemFileIo().RemoveFolder(folder_);
   }
 
  private:
@@ -298,9 +291,9 @@ void SortLosses(std::vector<RebuildLoss>* losses) {
 
 std::string DefaultRebuildFolder(const std::string& definition_name) {
   std::string base = TableFiles(definition_name).Base() + ".rebuilt";
-  if (!PathTaken(base)) return base;
+  if (!SystemFileIo().NameTaken(base)) return base;
   for (int n = 2; n <= kMaxFolderNumber; ++n)
-    if (!PathTaken(base + std::to_string(n))) return base + std::to_string(n);
+    if (!SystemFileIo().NameTaken(base + std::to_string(n))) return base + std::to_string(n);
   throw Exception("Cannot rebuild " + definition_name + ": every folder name up to " + base +
                   std::to_string(kMaxFolderNumber) + " is taken");
 }

@@ -1,11 +1,10 @@
 #include "platform/file_name_case.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "data/exception.h"
 #include "data/text_codec.h"
+#include "platform/file_io.h"
 
 namespace hintarium {
 namespace {
@@ -23,10 +22,7 @@ std::string CaseKey(const std::string& utf8_name) { return UpperCase1252(Utf8ToC
 std::vector<std::string> EntriesNamedLike(const std::string& folder, const std::string& name) {
   std::vector<std::string> names;
   const std::string wanted = CaseKey(name);
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, error), end;
-       !error && it != end; it.increment(error)) {
-    std::string entry = it->path().filename().string();
+  for (std::string& entry : SystemFileIo().FolderEntries(folder)) {
     if (CaseKey(entry) == wanted) names.push_back(std::move(entry));
   }
   std::sort(names.begin(), names.end());

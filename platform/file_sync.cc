@@ -47,8 +47,6 @@ void Sync(const std::string& path, int flags, const char* what) {
 
 }  // namespace
 
-std::string SystemMessage(int error) { return std::strerror(error); }
-
 void SyncFile(const std::string& path) { Sync(path, O_RDONLY, "the file"); }
 
 void SyncFolder(const std::string& folder) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/file_io.h"  // SystemMessage
+
 namespace hintarium {
 
 // Writes the file's data and metadata to the disk (fsync). Throws with the system's message.
@@ -14,8 +16,5 @@ void SyncFolder(const std::string& folder);
 // where it can (copy_file_range), with the same permissions; syncs it when `sync`. Throws with
 // the system's message; a partly written `to` is removed.
 void CopyFileContents(const std::string& from, const std::string& to, bool sync);
-
-// The system's message for errno `error`, as "No space left on device".
-std::string SystemMessage(int error);
 
 }  // namespace hintarium

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,13 @@ class ScratchFolder {
   const std::string& path() const { return path_; }
   // `name` inside the folder.
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  // Makes a FIFO named `name` inside the folder (a file no table may wait on); returns its path,
+  // "" when the system can't make one.
+  std::string Fifo(const std::string& name) const {
+    std::string file = *this / name;
+    return ::mkfifo(file.c_str(), 0600) == 0 ? file : std::string();
+  }
 
   // Writes `bytes` to `name` inside the folder, making the folders on the way; returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const {

@@ -1,4 +1,5 @@
-#include "platform/share_mode.h"
+// FileIo's share modes, kept as advisory locks on bytes beyond any file's data.
+#include "platform/file_io.h"
 
 #include <fcntl.h>
 
@@ -40,7 +41,7 @@ bool LocksUnsupported() { return errno == EINVAL || errno == ENOLCK || errno == 
 
 }  // namespace
 
-bool ClaimShareMode(int fd, FileAccess access, FileShare share) {
+bool FileIo::ClaimShareMode(int fd, FileAccess access, FileShare share) {
   bool claims[4] = {
       access != FileAccess::kWrite,
       access != FileAccess::kRead,

@@ -1,4 +1,4 @@
-#include "platform/share_mode.h"
+#include "platform/file_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ TEST_F(ShareModeTest, SecondOpensFollowWindowsShareRules) {
     SCOPED_TRACE(testing::Message() << &c - cases);
     int first = Open();
     int second = Open();
-    ASSERT_TRUE(ClaimShareMode(first, c.first_access, c.first_share));
-    EXPECT_EQ(ClaimShareMode(second, c.second_access, c.second_share), c.allowed);
+    ASSERT_TRUE(SystemFileIo().ClaimShareMode(first, c.first_access, c.first_share));
+    EXPECT_EQ(SystemFileIo().ClaimShareMode(second, c.second_access, c.second_share), c.allowed);
     close(first);
     close(second);
     fds_.clear();
@@ -65,27 +65,27 @@ TEST_F(ShareModeTest, SecondOpensFollowWindowsShareRules) {
 
 TEST_F(ShareModeTest, ClaimsEndWithTheFileAndFailedClaimsLeaveNothing) {
   int writer = Open();
-  ASSERT_TRUE(ClaimShareMode(writer, FileAccess::kReadWrite, FileShare::kDenyWrite));
+  ASSERT_TRUE(SystemFileIo().ClaimShareMode(writer, FileAccess::kReadWrite, FileShare::kDenyWrite));
   int reader = Open();
-  EXPECT_FALSE(ClaimShareMode(reader, FileAccess::kRead, FileShare::kDenyWrite));
+  EXPECT_FALSE(SystemFileIo().ClaimShareMode(reader, FileAccess::kRead, FileShare::kDenyWrite));
   close(writer);
   fds_.erase(fds_.begin());
-  EXPECT_TRUE(ClaimShareMode(reader, FileAccess::kRead, FileShare::kDenyWrite));
+  EXPECT_TRUE(SystemFileIo().ClaimShareMode(reader, FileAccess::kRead, FileShare::kDenyWrite));
   int second_reader = Open();
-  EXPECT_TRUE(ClaimShareMode(second_reader, FileAccess::kRead, FileShare::kDenyWrite));
+  EXPECT_TRUE(SystemFileIo().ClaimShareMode(second_reader, FileAccess::kRead, FileShare::kDenyWrite));
   close(reader);
   close(second_reader);
   fds_.clear();
-  EXPECT_TRUE(ClaimShareMode(Open(), FileAccess::kReadWrite, FileShare::kExclusive)) << "the failed claim left nothing";
+  EXPECT_TRUE(SystemFileIo().ClaimShareMode(Open(), FileAccess::kReadWrite, FileShare::kExclusive)) << "the failed claim left nothing";
 }
 
 TEST_F(ShareModeTest, ClaimsHoldAcrossProcesses) {
   int writer = Open();
-  ASSERT_TRUE(ClaimShareMode(writer, FileAccess::kReadWrite, FileShare::kDenyWrite));
+  ASSERT_TRUE(SystemFileIo().ClaimShareMode(writer, FileAccess::kReadWrite, FileShare::kDenyWrite));
   pid_t child = fork();
   if (child == 0) {
     int fd = open(file_.c_str(), O_RDONLY);
-    _exit(ClaimShareMode(fd, FileAccess::kRead, FileShare::kDenyWrite) ? 1 : 0);
+    _exit(SystemFileIo().ClaimShareMode(fd, FileAccess::kRead, FileShare::kDenyWrite) ? 1 : 0);
   }
   int status = -1;
   waitpid(child, &status, 0);

@@ -8,6 +8,7 @@
 #include "data/day_number.h"
 #include "data/exception.h"
 #include "data/text_codec.h"
+#include "platform/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -66,8 +67,7 @@ std::string NewBackupFolderName(const std::string& folder, double now) {
   std::string stamp = Stamp(now);
   for (int attempt = 1;; ++attempt) {
     std::string name = folder + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(name, error))) return name + "/";
+    if (!SystemFileIo().NameTaken(name)) return name + "/";
     if (attempt == 100) throw Exception("Could not name a backup folder " + name + ": the name is taken");
   }
 }

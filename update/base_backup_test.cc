@@ -6,10 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "data/day_number.h"
 #include "data/exception.h"
+#include "platform/file_io.h"
 #include "platform/scratch_folder.h"
 #include "update/backup_setting.h"
 #include "update/base_file_name.h"
@@ -68,7 +67,7 @@ TEST(BaseBackupTest, AFolderThatCannotTakeTheCopyFails) {
   EXPECT_THROW(BackupBase(BaseVersion::k2001, folder.path() + "/missing/", Noon()), Exception);
   folder.Write("cheat.mti", "x");
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-  if (::access(folder.path().c_str(), W_OK) != 0) {  // not when the tests run with every right
+  if (!CanWriteFile(folder.path())) {  // not when the tests run with every right
     EXPECT_THROW(BackupBase(BaseVersion::k2001, folder.path() + "/", Noon()), Exception);
   }
   std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);

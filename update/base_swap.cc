@@ -1,7 +1,6 @@
 #include "update/base_swap.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,13 +24,10 @@ std::string FolderName(const std::string& folder) {
   return fs::path(folder.substr(0, folder.size() - 1)).filename().string();
 }
 
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
+bool Exists(const std::string& path) { return SystemFileIo().NameTaken(path); }
 
 void Rename(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
+  if (SystemFileIo().Rename(from, to) != 0) {
     throw Exception("Could not move " + from + " to " + to + ": " + SystemMessage(errno));
   }
 }
@@ -111,7 +107,7 @@ void FinishSwap(const SwapPlan& plan, const SwapStepHook& hook) {
   Step(hook, "remove journal");
   // Not synced: a journal that comes back after a crash finds every new file in place and only
   // completes what is complete.
-  if (std::remove(JournalPath(plan.folder).c_str()) != 0 && errno != ENOENT) {
+  if (SystemFileIo().Remove(JournalPath(plan.folder)) != 0 && errno != ENOENT) {
     throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " + SystemMessage(errno));
   }
 }
@@ -134,7 +130,7 @@ void RollBackSwap(const SwapPlan& plan) {
   fs::remove(plan.backup, error);  // only when empty: a folder of that name that wasn't ours stays
   fs::remove_all(plan.working, error);
   if (error) throw Exception("Could not remove the working copy " + plan.working + ": " + error.message());
-  if (std::remove(JournalPath(plan.folder).c_str()) != 0 && errno != ENOENT) {
+  if (SystemFileIo().Remove(JournalPath(plan.folder)) != 0 && errno != ENOENT) {
     throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " + SystemMessage(errno));
   }
   SyncFolder(plan.folder);

@@ -9,6 +9,7 @@
 #include "data/text_codec.h"
 #include "edb/container/esfs_disk_file.h"
 #include "mti/definition_lock.h"
+#include "platform/file_io.h"
 #include "platform/file_sync.h"
 #include "platform/folder_lock.h"
 #include "update/backup_pruning.h"
@@ -185,13 +186,12 @@ std::string StepText(BaseUpdateStep step) {
 
 BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase& base, ProgressBar& progress,
                                          const BaseUpdateOptions& options, const std::function<bool()>& may_transfer) {
-  std::error_code error;
-  if (!fs::is_directory(base.folder.empty() ? std::string(".") : base.folder, error)) {
+  if (!SystemFileIo().IsFolder(base.folder.empty() ? std::string(".") : base.folder)) {
     throw BaseNotFound("the folder " + base.folder + " no longer exists (a stale registry entry); nothing to update there");
   }
   std::vector<std::string> files = BaseFiles(base.version, base.folder);
   std::string test_file = BaseFileName(base.folder, TestFileName(base.version));
-  if (!fs::is_regular_file(test_file, error)) {
+  if (!SystemFileIo().IsFile(test_file)) {
     throw BaseNotFound(test_file + " is not there: the folder holds no base; nothing to update there");
   }
 

@@ -1,13 +1,13 @@
 #include "update/edb_demo_base.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "data/exception.h"
 #include "edb/container/easy_database.h"
 #include "edb/tables/easy_table.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_access.h"
+#include "platform/file_io.h"
 #include "update/base_file_name.h"
 
 namespace hintarium {
@@ -127,8 +127,7 @@ void CreateEdbBase(const std::string& folder, const std::string& password, int i
     }
   }
   std::string file = BaseFileName(folder, "hintarium.edb");
-  std::error_code error;
-  if (std::filesystem::exists(file, error)) throw Exception("The base \"" + file + "\" already exists");
+  if (SystemFileIo().Exists(file)) throw Exception("The base \"" + file + "\" already exists");
   if (!folder.empty()) std::filesystem::create_directories(folder);
 
   TEasyDatabase database("EdbDemoBase");

@@ -1,9 +1,7 @@
 #include "update/edb_transfer.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "data/exception.h"
+#include "platform/file_io.h"
 #include "update/base_file_name.h"
 #include "update/later_date.h"
 #include "update/transfer_fields.h"
@@ -139,8 +137,7 @@ std::string MapSystemName(const std::string& system) {
 
 void TestEdbBase(BaseTables& tables, const std::string& folder) {
   std::string file = EdbDatabaseFile(folder);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) {
+  if (!SystemFileIo().IsFile(file)) {
     throw Exception("Database file not found: " + file);
   }
   Dataset& update = tables.EdbTable(file, "update");

@@ -1,7 +1,6 @@
 #include "update/issue_table_access.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -97,11 +96,11 @@ TEST_F(IssueTableAccessTest, IssueTablesAlwaysOpenReadOnly) {
 }
 
 TEST_F(IssueTableAccessTest, InstalledReadOnlyFilesOpenThroughTheFallback) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files anyway";
   for (const std::string& file : NewsFiles()) {
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
   }
+  if (CanWriteFile(news_)) GTEST_SKIP() << "root writes read-only files anyway";
   TMiniTable writable;
   writable.SetTableName(news_);
   try {

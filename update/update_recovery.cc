@@ -1,9 +1,8 @@
 #include "update/update_recovery.h"
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/file_io.h"
 #include "platform/folder_lock.h"
 #include "update/installed_base.h"
 
@@ -14,8 +13,7 @@ std::vector<BaseRecovery> RecoverInterruptedUpdates(const Registry& registry) {
   std::vector<std::string> folders;
   for (BaseVersion version : ProbeOrderOf(ProbeCaller::kDirectUpdate)) {
     InstalledBase base = ProbeInstalledBase(registry, version);
-    std::error_code error;
-    if (!base.installed || base.folder.empty() || !std::filesystem::is_directory(base.folder, error)) continue;
+    if (!base.installed || base.folder.empty() || !SystemFileIo().IsFolder(base.folder)) continue;
     bool seen = false;
     for (const std::string& folder : folders) seen = seen || folder == base.folder;
     if (seen) continue;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "data/exception.h"
+#include "platform/file_io.h"
 #include "platform/file_sync.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ std::string WorkingFolderOf(const std::string& folder) { return folder + kWorkin
 bool RemoveWorkingCopy(const std::string& folder) {
   std::error_code error;
   std::string working = WorkingFolderOf(folder);
-  if (!fs::exists(fs::symlink_status(working, error))) return false;
+  if (!SystemFileIo().NameTaken(working)) return false;
   fs::remove_all(working, error);
   if (error) throw Exception("Could not remove the working copy " + working + ": " + error.message());
   return true;

@@ -12,6 +12,7 @@
 #include "data/exception.h"
 #include "edb/container/collation_like.h"
 #include "edb/container/collation_turkish.h"
+#include "platform/system_services.h"
 
 namespace hintarium::edb {
 
@@ -23,19 +24,6 @@ struct Collation::Icu {
 };
 
 namespace {
-
-// The locale name of the environment, without encoding and modifier ("de_DE.UTF-8" -> "de_DE").
-std::string EnvironmentLocale() {
-  std::string name;
-  for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-    const char* value = std::getenv(var);
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
-  }
-  return name;
-}
 
 // The locale name without encoding and modifier ("de_DE.UTF-8" -> "de_DE").
 std::string LocaleName(const std::string& environment) {
@@ -115,7 +103,7 @@ Collation::Collation(const std::string& locale, const std::string& code_page) : 
 Collation::~Collation() = default;
 
 const Collation& Collation::Default() {
-  static const Collation collation(LocaleName(EnvironmentLocale()), LocaleCodePage(EnvironmentLocale()));
+  static const Collation collation(LocaleName(CollationLocaleSetting()), LocaleCodePage(CollationLocaleSetting()));
   return collation;
 }
 

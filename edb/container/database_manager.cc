@@ -13,6 +13,7 @@
 #include "edb/container/file_name.h"
 #include "edb/container/pfs_manager.h"
 #include "edb/container/tbl_exception.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
@@ -296,7 +297,7 @@ void TEasyDatabaseManager::CreateDatabase() {
   }
   if (!single_file_) return;
   std::string directory = DirectoryOf(std::filesystem::absolute(location_).string());
-  if (!DiskDirectoryExists(directory)) {
+  if (!SystemFileIo().IsFolder(directory)) {
     throw EEasyDatabaseError("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" +
                              location_ + "\" as the directory \"" + directory +
                              "\" does not exist");
@@ -317,7 +318,7 @@ bool TEasyDatabaseManager::DatabaseExists() {
     }
     return DiskFileExists(location_);
   }
-  if (home_mode_ == kStoreModeDisk) return DiskDirectoryExists(location_);
+  if (home_mode_ == kStoreModeDisk) return SystemFileIo().IsFolder(location_);
   return true;
 }
 

@@ -1,11 +1,11 @@
 #include "edb/container/disk_file_system.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "edb/container/disk_path.h"
 #include "edb/container/file_name.h"
 #include "edb/container/plain_disk_file.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
@@ -31,18 +31,18 @@ void TDiskPlainFileSystem::CloseFile(TAbstractFile* file) { delete file; }
 bool TDiskPlainFileSystem::DeleteFile(const std::string& name) {
   std::string path = ResolveDiskPath(directory_, name);
   // An open file can't be deleted, as the share modes of its opener demand.
-  if (FindOpenFile(name) != nullptr || DiskFileInUse(path)) return false;
-  return DiskFileExists(path) && std::remove(path.c_str()) == 0;
+  if (FindOpenFile(name) != nullptr || io_->InUse(path)) return false;
+  return DiskFileExists(path) && io_->Remove(path) == 0;
 }
 
 bool TDiskPlainFileSystem::RenameFile(const std::string& old_name, const std::string& new_name) {
   std::string from = ResolveDiskPath(directory_, old_name);
-  if (!DiskFileExists(from) || FindOpenFile(old_name) != nullptr || DiskFileInUse(from)) {
+  if (!DiskFileExists(from) || FindOpenFile(old_name) != nullptr || io_->InUse(from)) {
     return false;
   }
   std::string to = ResolveDiskPath(directory_, new_name);
   if (DiskFileExists(to) && to != from) return false;
-  return std::rename(from.c_str(), (directory_ + new_name).c_str()) == 0;
+  return io_->Rename(from, directory_ + new_name) == 0;
 }
 
 bool TDiskPlainFileSystem::FileExists(const std::string& name) {

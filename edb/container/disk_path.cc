@@ -1,19 +1,13 @@
 #include "edb/container/disk_path.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "edb/container/file_name.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
 std::string ResolveDiskPath(const std::string& directory, const std::string& name) {
   std::string exact = directory + name;
-  struct stat st {};
-  if (lstat(exact.c_str(), &st) == 0 || name.find('/') != std::string::npos) return exact;
+  if (SystemFileIo().NameTaken(exact) || name.find('/') != std::string::npos) return exact;
   for (const std::string& entry : DiskFileNames(directory)) {
     if (SameFileName(entry, name)) return directory + entry;
   }
@@ -21,41 +15,16 @@ std::string ResolveDiskPath(const std::string& directory, const std::string& nam
 }
 
 std::vector<std::string> DiskFileNames(const std::string& directory) {
+  FileIo& io = SystemFileIo();
   std::vector<std::string> names;
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (stat((directory + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+  for (std::string& name : io.FolderEntries(directory)) {
+    if (io.IsFile(directory + name)) names.push_back(std::move(name));
   }
-  closedir(dir);
   return names;
 }
 
-bool HasReadOnlyAttribute(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 bool DiskFileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool DiskFileInUse(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool in_use = flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
-  return in_use;
-}
-
-bool DiskDirectoryExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return SystemFileIo().Exists(path) && !SystemFileIo().IsFolder(path);
 }
 
 std::string DirectoryOf(const std::string& path) {

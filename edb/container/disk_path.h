@@ -11,13 +11,8 @@ namespace hintarium::edb {
 std::string ResolveDiskPath(const std::string& directory, const std::string& name);
 // Names of the regular files of directory (not recursive); empty when it can't be read.
 std::vector<std::string> DiskFileNames(const std::string& directory);
-// The read-only attribute: nobody may write the file, whatever the process's rights.
-bool HasReadOnlyAttribute(const std::string& path);
+// Something other than a folder has the name `path`.
 bool DiskFileExists(const std::string& path);
-// Another open of the file holds its share lock, so the system would refuse to delete or
-// rename it.
-bool DiskFileInUse(const std::string& path);
-bool DiskDirectoryExists(const std::string& path);
 // "/a/b/" of "/a/b/c.edb"; "" when there is no directory part.
 std::string DirectoryOf(const std::string& path);
 // path with a trailing "/".

@@ -214,7 +214,7 @@ void TEasyDatabase::Open() {
   ResolveSession();
   if (!(handle_shared_ && BorrowHandle())) {
     if (IsDirectoryDatabaseName(database_name_)) {
-      if (!DiskDirectoryExists(database_name_)) {
+      if (!SystemFileIo().IsFolder(database_name_)) {
         throw EEasyDatabaseError("TEasyDatabase.Open - Directory \"" + database_name_ +
                                  "\" doesn't exist.");
       }
@@ -272,7 +272,7 @@ bool TEasyDatabase::Encrypted() {
 bool TEasyDatabase::Exists() {
   std::lock_guard<std::recursive_mutex> guard(Sessions().Lock());
   if (Connected()) return handle_->DatabaseExists();
-  if (IsDirectoryDatabaseName(database_name_)) return DiskDirectoryExists(database_name_);
+  if (IsDirectoryDatabaseName(database_name_)) return SystemFileIo().IsFolder(database_name_);
   if (!file_name_.empty() && !IsMemoryDatabaseName(database_name_)) {
     if (in_memory_) {
       return TPFSManager::Instance().FindPFS(file_name_, kStoreModeContainer) != nullptr;

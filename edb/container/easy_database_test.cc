@@ -1,8 +1,7 @@
 #include "edb/container/easy_database.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <string>
@@ -12,6 +11,7 @@
 #include "edb/container/pfs_test_util.h"
 #include "edb/container/esfs_plain_file_system.h"
 #include "edb/container/plain_file_system.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 namespace {
@@ -170,17 +170,20 @@ TEST(EasyDatabase, WrongPasswordOrDamagedContainerLeavesItClosedAndUntouched) {
 // FIFO in place of the container is refused without waiting for a writer.
 TEST(EasyDatabase, AFileTheSystemWontOpenIsNamedWithTheReason) {
   ScratchFolder dir;
-  std::string fifo = dir / "fifo.edb";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string fifo = dir.Fifo("fifo.edb");
+  ASSERT_FALSE(fifo.empty());
   std::string locked = MakeContainer(dir / "locked.edb", "secret");
-  ::chmod(locked.c_str(), 0);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const int probe = SystemFileIo().Open(locked, O_RDONLY);  // the superuser reads any file
+  const bool superuser = probe >= 0;
+  if (superuser) SystemFileIo().Close(probe);
   struct Case {
     std::string file;
     std::string reason;
     bool needs_permissions;
   } cases[] = {{fifo, "not a regular file", false}, {locked, "permission denied", true}};
   for (const Case& c : cases) {
-    if (c.needs_permissions && ::geteuid() == 0) continue;  // the superuser reads any file
+    if (c.needs_permissions && superuser) continue;
     TEasyDatabase database("Db");
     database.SetDatabaseName("hintarium");
     database.SetDatabaseFileName(c.file);
@@ -231,7 +234,8 @@ TEST(EasyDatabase, TwoDatabasesOfOneFileShareOneManagerUntilTheLastCloses) {
 TEST(EasyDatabase, ReadOnlyContainerMakesDatabaseAndDatasetsReadOnly) {
   ScratchFolder dir;
   std::string path = MakeContainer(dir / "base.edb", "secret");
-  chmod(path.c_str(), 0444);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
   std::string before = ReadDiskFile(path);
   TEasyDatabase database("Db");
   database.SetDatabaseName("hintarium");

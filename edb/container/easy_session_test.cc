@@ -1,7 +1,6 @@
 #include "edb/container/easy_session.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>

@@ -1,57 +1,36 @@
 #include "edb/container/esfs_disk_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
 #include "edb/container/container_error.h"
-#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
 namespace {
 
-// The write lock that one writer holds at a time (open-file-description lock on one byte,
-// far beyond any real data).
-constexpr off_t kWriterLockOffset = 0x7FFFFFFFFFFFFFF0;
-
-bool LockWriterByte(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kWriterLockOffset;
-  lock.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+// The share mode of a container file: an Exclusive open shares with nobody; otherwise readers
+// share with everyone and a writer refuses other writers.
+FileShare ShareOf(bool exclusive, bool read_only) {
+  if (exclusive) return FileShare::kExclusive;
+  return read_only ? FileShare::kDenyNone : FileShare::kDenyWrite;
 }
-
-bool LockWriter(int fd) { return LockWriterByte(fd, F_WRLCK); }
 
 }  // namespace
 
 WriterRefusal::~WriterRefusal() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) SystemFileIo().Close(fd_);
 }
 
 bool WriterRefusal::Hold(const std::string& path) {
   if (fd_ >= 0) return true;
-  int fd = SystemFileIo().Open(path, O_RDONLY, 0);
+  int fd = SystemFileIo().OpenShared(path, FileAccess::kRead, FileShare::kDenyWrite, false);
   if (fd < 0) return false;
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0 || !LockWriterByte(fd, F_RDLCK)) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return false;
-  }
   fd_ = fd;
   return true;
 }
 
 TESFSDiskFile::~TESFSDiskFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) io_->Close(fd_);
 }
 
 void TESFSDiskFile::Reopen() {
@@ -73,69 +52,45 @@ void TESFSDiskFile::SetReadOnly(bool read_only) {
   if (changed && IsOpen()) Reopen();
 }
 
-bool TESFSDiskFile::TakeLocks() {
-  if (flock(fd_, (exclusive_ ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return false;
-  if (!read_only_ && !LockWriter(fd_)) return false;
-  return true;
-}
-
 bool TESFSDiskFile::Open(bool create) {
   lock_refused_ = false;
   if (fd_ >= 0) Close();
-  int flags = read_only_ ? O_RDONLY : O_RDWR;
-  if (create) flags |= O_CREAT;
-  int fd = SystemFileIo().Open(file_name_, flags, 0666);
-  open_error_ = fd < 0 ? errno : 0;
+  FileAccess access = read_only_ ? FileAccess::kRead : FileAccess::kReadWrite;
+  int fd = io_->OpenShared(file_name_, access, ShareOf(exclusive_, read_only_), create);
+  lock_refused_ = fd == FileIo::kShareRefused;
+  open_error_ = fd == -1 ? errno : 0;
   if (fd < 0) return false;
   fd_ = fd;
   position_ = 0;
-  if (!TakeLocks()) {
-    lock_refused_ = errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES;
-    ::close(fd_);
-    fd_ = -1;
-    return false;
-  }
   written_ = create;
-  // Replacing happens only once the locks show nobody else has the file open.
-  if (create && ftruncate(fd_, 0) != 0) {
-    Close();
-    return false;
-  }
   return true;
 }
 
 void TESFSDiskFile::Close() {
   if (fd_ < 0) return;
   Flush();
-  ::close(fd_);
+  io_->Close(fd_);
   fd_ = -1;
   position_ = 0;
 }
 
 void TESFSDiskFile::Flush() {
-  if (fd_ >= 0 && !read_only_ && written_) fsync(fd_);
+  if (fd_ >= 0 && !read_only_ && written_) io_->Sync(fd_);
   written_ = false;
 }
 
 void TESFSDiskFile::SetSize(int64_t size) {
   Seek(0, size);
   written_ = true;
-  if (fd_ < 0 || ftruncate(fd_, size) != 0) {
-    throw EContainerError("TESFSDiskFile.SetSize - " + std::string(std::strerror(errno)));
+  if (fd_ < 0 || io_->Truncate(fd_, size) != 0) {
+    throw EContainerError("TESFSDiskFile.SetSize - " + SystemMessage(errno));
   }
 }
 
 int32_t TESFSDiskFile::Read(void* buffer, int32_t count) {
   if (fd_ < 0 || count <= 0) return 0;
-  int32_t done = 0;
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::pread(fd_, bytes + done, static_cast<size_t>(count - done), position_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<int32_t>(n);
-    position_ += n;
-  }
+  auto done = static_cast<int32_t>(io_->ReadFully(fd_, buffer, count, position_));
+  position_ += done;
   return done;
 }
 
@@ -144,7 +99,7 @@ int64_t TESFSDiskFile::ReadScattered(const iovec* buffers, int count) {
   if (fd_ < 0 || count <= 0) return 0;
   ssize_t n;
   do {
-    n = ::preadv(fd_, buffers, count, position_);
+    n = io_->PReadV(fd_, buffers, count, position_);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) return 0;
   position_ += n;
@@ -152,9 +107,8 @@ int64_t TESFSDiskFile::ReadScattered(const iovec* buffers, int count) {
 }
 
 int64_t TESFSDiskFile::GetSize() {
-  struct stat info {};
-  if (fd_ < 0 || fstat(fd_, &info) != 0) return 0;
-  return info.st_size;
+  int64_t size = fd_ < 0 ? -1 : io_->Size(fd_);
+  return size < 0 ? 0 : size;
 }
 
 // The position is kept here rather than in the system: a position before the start is
@@ -171,18 +125,11 @@ int32_t TESFSDiskFile::Write(const void* buffer, int32_t count) {
   if (fd_ < 0) return 0;
   written_ = true;
   if (count == 0) {
-    if (ftruncate(fd_, position_) != 0) return 0;
+    io_->Truncate(fd_, position_);
     return 0;
   }
-  int32_t done = 0;
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    ssize_t n = ::pwrite(fd_, bytes + done, static_cast<size_t>(count - done), position_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<int32_t>(n);
-    position_ += n;
-  }
+  auto done = static_cast<int32_t>(io_->WriteFully(fd_, buffer, count, position_));
+  position_ += done;
   return done;
 }
 

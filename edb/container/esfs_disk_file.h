@@ -3,13 +3,12 @@
 #include <string>
 
 #include "edb/container/esfs_file.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
-// One operating-system file. Share modes are advisory locks held while the file is open:
-// every open shares a whole-file lock that an Exclusive open takes alone, and an open with
-// write access holds a write lock of its own, so that a second writer is refused while
-// readers share with the one writer.
+// One operating-system file, held with a share mode while it is open: an Exclusive open shares
+// with nobody; otherwise a second writer is refused while readers share with the one writer.
 class TESFSDiskFile : public TESFSAbstractFile {
  public:
   using TESFSAbstractFile::TESFSAbstractFile;
@@ -32,15 +31,17 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int32_t Write(const void* buffer, int32_t count) override;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The file's system calls go through `io` from now on (an open file stays open).
+  void SetFileIo(FileIo& io) { io_ = &io; }
   // True when the last Open failed because another open of the file holds a conflicting lock.
   bool LockRefused() const { return lock_refused_; }
   // The system's error of the last Open that the system refused; 0 otherwise.
   int OpenError() const { return open_error_; }
 
  private:
-  bool TakeLocks();
   void Reopen();
 
+  FileIo* io_ = &SystemFileIo();
   int fd_ = -1;
   int64_t position_ = 0;  // where the next Read or Write starts
   bool lock_refused_ = false;

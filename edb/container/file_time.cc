@@ -3,6 +3,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/system_services.h"
+
 namespace hintarium::edb {
 
 namespace {
@@ -19,13 +21,13 @@ std::function<uint64_t()>& TimeSource() {
 
 // The cut to an even local second moves the instant back by the local seconds' parity, so
 // the stamp needs no conversion back from local time (mktime reads the time zone file on
-// every call; localtime_r reads it once per process).
+// every call; the local time conversion reads it once per process).
 uint64_t NowFileTime() {
   if (TimeSource()) return TimeSource()();
-  time_t now = time(nullptr);
-  struct tm local {};
-  time_t cut = now;
-  if (localtime_r(&now, &local) != nullptr) cut -= local.tm_sec % 2;
+  int64_t now = UnixSecondsNow();
+  std::tm local {};
+  int64_t cut = now;
+  if (LocalCalendarTime(now, &local)) cut -= local.tm_sec % 2;
   return static_cast<uint64_t>((static_cast<int64_t>(cut) + kUnixEpochInFileTime) * kTicksPerSecond);
 }
 
@@ -35,9 +37,8 @@ void SetFileTimeSourceForTesting(std::function<uint64_t()> source) {
 
 int32_t FileTimeToDosDateTime(uint64_t file_time) {
   int64_t seconds = static_cast<int64_t>(file_time / kTicksPerSecond) - kUnixEpochInFileTime;
-  time_t t = static_cast<time_t>(seconds);
-  struct tm local {};
-  if (localtime_r(&t, &local) == nullptr) return 0;
+  std::tm local {};
+  if (!LocalCalendarTime(seconds, &local)) return 0;
   int year = local.tm_year + 1900;
   if (year < 1980 || year > 2107) return 0;
   uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);

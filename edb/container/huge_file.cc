@@ -1,8 +1,5 @@
 #include "edb/container/huge_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -13,6 +10,7 @@
 #include "edb/container/default_part_size.h"
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_memory_file.h"
+#include "platform/file_io.h"
 #include "platform/file_name_case.h"
 
 namespace hintarium::edb {
@@ -95,9 +93,22 @@ TESFSHugeFile::Location TESFSHugeFile::Locate(int64_t logical) const {
   return Location{static_cast<size_t>(k), v - k * part_data_size_, part_data_size_};
 }
 
+void TESFSHugeFile::SetFileIo(FileIo& io) {
+  io_ = &io;
+  for (auto& part : parts_) {
+    if (auto* disk = dynamic_cast<TESFSDiskFile*>(part.get())) disk->SetFileIo(io);
+  }
+}
+
+std::unique_ptr<TESFSDiskFile> TESFSHugeFile::NewDiskPart(const std::string& name) const {
+  auto disk = std::make_unique<TESFSDiskFile>(name, exclusive_, read_only_);
+  disk->SetFileIo(*io_);
+  return disk;
+}
+
 std::unique_ptr<TESFSAbstractFile> TESFSHugeFile::NewPart(const std::string& name) const {
   if (in_memory_) return std::make_unique<TESFSMemoryFile>(name, exclusive_, read_only_);
-  return std::make_unique<TESFSDiskFile>(name, exclusive_, read_only_);
+  return NewDiskPart(name);
 }
 
 bool TESFSHugeFile::Open(bool create) {
@@ -140,7 +151,8 @@ void TESFSHugeFile::DeleteAllParts() {
   std::string path = file_name_;
   std::set<std::string> seen{path};
   for (bool first = true;; first = false) {
-    TESFSDiskFile file(path, exclusive_, read_only_);
+    std::unique_ptr<TESFSDiskFile> part = NewDiskPart(path);
+    TESFSDiskFile& file = *part;
     if (!file.Open(false)) {
       lock_refused_ = file.LockRefused();
       return;
@@ -150,7 +162,7 @@ void TESFSHugeFile::DeleteAllParts() {
     bool is_part = file.Read(header, kPartHeaderSize) == kPartHeaderSize &&
                    std::memcmp(header, kPartSignature, 8) == 0;
     file.Close();
-    if (unlink(path.c_str()) != 0) return;
+    if (io_->Remove(path) != 0) return;
     std::string next = is_part ? ReadNextName(header) : std::string();
     if (!IsPlainPartName(next)) return;
     path = PartPath(directory, next);
@@ -202,7 +214,7 @@ bool TESFSHugeFile::AddPart() {
 }
 
 std::unique_ptr<TESFSAbstractFile> TESFSHugeFile::OpenExistingPart(const std::string& path) {
-  auto disk = std::make_unique<TESFSDiskFile>(path, exclusive_, read_only_);
+  auto disk = NewDiskPart(path);
   if (!disk->Open(false)) {
     if (parts_.empty()) {
       lock_refused_ = disk->LockRefused();
@@ -384,7 +396,7 @@ void TESFSHugeFile::DeleteLastPartFile() {
   std::string name = parts_.back()->FileName();
   parts_.back()->Close();
   parts_.pop_back();
-  if (!in_memory_) unlink(name.c_str());
+  if (!in_memory_) io_->Remove(name);
   size_t last = parts_.size() - 1;
   int64_t position = parts_[last]->GetPosition();
   WriteHeader(last, "");

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "edb/container/esfs_file.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
 constexpr int32_t kPartHeaderSize = 280;
 constexpr int64_t kMinPartSize = 380;
+
+class TESFSDiskFile;
 
 // The logical file of a container: a chain of part files (or memory parts), each starting
 // with a 280-byte header that names the next part. Part 0 may sit behind foreign bytes
@@ -25,6 +28,8 @@ class TESFSHugeFile {
   TESFSHugeFile(const TESFSHugeFile&) = delete;
   TESFSHugeFile& operator=(const TESFSHugeFile&) = delete;
 
+  // The part files' system calls go through `io` from now on, those of open parts too.
+  void SetFileIo(FileIo& io);
   // create replaces the whole chain; otherwise succeeds once the first part is open.
   bool Open(bool create);
   void Close();
@@ -68,6 +73,7 @@ class TESFSHugeFile {
     return at.offset + kPartHeaderSize + HeaderPosition(at.part);
   }
   std::unique_ptr<TESFSAbstractFile> NewPart(const std::string& name) const;
+  std::unique_ptr<TESFSDiskFile> NewDiskPart(const std::string& name) const;
   std::unique_ptr<TESFSAbstractFile> OpenExistingPart(const std::string& path);
   bool OpenChain();
   bool CreateChain();
@@ -80,6 +86,7 @@ class TESFSHugeFile {
   bool in_memory_;
   bool exclusive_;
   bool read_only_;
+  FileIo* io_ = &SystemFileIo();
   int64_t part_size_;
   int64_t part_data_size_;
   int64_t prefix_ = 0;

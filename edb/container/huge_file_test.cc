@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_memory_file.h"
 #include "edb/container/sfs_test_util.h"
+#include "platform/faulty_file_io.h"
 
 namespace hintarium::edb {
 namespace {
@@ -26,6 +28,37 @@ std::vector<uint8_t> Pattern(size_t n) {
 
 std::string NextName(const std::string& part_bytes) {
   return std::string(part_bytes.c_str() + 16);
+}
+
+// Reads the system hands back a few bytes at a time still fill the buffer, across part
+// boundaries; a write the full disk cuts short is reported, never taken as done.
+TEST(TESFSHugeFile, ShortReadsFillTheBufferAndAFullDiskFailsTheWrite) {
+  ScratchFolder dir;
+  std::string name = dir / "base.edb";
+  auto data = Pattern(3000);
+  FaultyFileIo io;
+  {
+    TESFSHugeFile file(name, 1000, false, false, false);
+    file.SetFileIo(io);
+    ASSERT_TRUE(file.Open(true));
+    file.WriteBuffer(data.data(), 3000);
+    file.Close();
+  }
+  io.read_chunk = 7;
+  TESFSHugeFile file(name, -1, false, false, false);
+  ASSERT_TRUE(file.Open(false));
+  file.SetFileIo(io);  // the parts already open take it too
+  std::vector<uint8_t> back(3000);
+  file.ReadBuffer(back.data(), 3000);
+  EXPECT_EQ(back, data);
+  io.space_left = 100;
+  file.Seek(0, 500);
+  try {
+    file.WriteBuffer(data.data(), 1000);
+    FAIL() << "the short write passed for a whole one";
+  } catch (const EContainerError& e) {
+    EXPECT_STREQ(e.what(), "TESFSHugeFile.WriteBuffer - Stream write error");
+  }
 }
 
 TEST(TESFSHugeFile, SplitsIntoNumberedPartsThatNameEachOther) {
@@ -209,6 +242,41 @@ TEST(TESFSDiskFile, ShareModesRefuseASecondWriterAndLetReadersShare) {
   reader.Close();
   EXPECT_TRUE(exclusive.Open(false));
   EXPECT_FALSE(reader.Open(false));
+}
+
+// Every pair of the ways a container file is held: a writer, a reader, an exclusive open and
+// the update's hold that keeps writers out while it copies the file.
+TEST(TESFSDiskFile, EachWayOfHoldingAContainerMeetsTheOthersAsItsShareModeSays) {
+  enum Kind { kWriter, kReader, kExclusive, kRefusal };
+  struct Holder {
+    std::unique_ptr<TESFSDiskFile> file;
+    std::unique_ptr<WriterRefusal> refusal;
+  };
+  auto hold = [](Kind kind, const std::string& name, Holder& holder) {
+    if (kind == kRefusal) {
+      holder.refusal = std::make_unique<WriterRefusal>();
+      return holder.refusal->Hold(name);
+    }
+    holder.file = std::make_unique<TESFSDiskFile>(name, kind == kExclusive, kind == kReader);
+    return holder.file->Open(false);
+  };
+  const bool allowed[4][4] = {
+      // second: writer, reader, exclusive, refusal
+      {false, true, false, false},  // after a writer
+      {true, true, false, true},    // after a reader
+      {false, false, false, false}, // after an exclusive open
+      {false, true, false, true},   // after the update's hold
+  };
+  ScratchFolder dir;
+  const std::string name = dir / "base.edb";
+  WriteBytes(name, "x");
+  for (int first = 0; first < 4; ++first) {
+    for (int second = 0; second < 4; ++second) {
+      Holder a, b;
+      ASSERT_TRUE(hold(Kind(first), name, a)) << first;
+      EXPECT_EQ(hold(Kind(second), name, b), allowed[first][second]) << first << " then " << second;
+    }
+  }
 }
 
 }  // namespace

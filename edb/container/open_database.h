@@ -1,13 +1,12 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "data/exception.h"
 
 #include "edb/container/database_file_mode.h"
 #include "edb/container/easy_database.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
@@ -19,8 +18,7 @@ class OpenDatabase {
   OpenDatabase(const std::string& name, const std::string& file, const std::string& password, bool read_only,
                TDatabaseFileMode mode = dfmNormal)
       : database_(name) {
-    std::error_code error;
-    if (read_only && !std::filesystem::is_regular_file(file, error)) throw Exception("File not found: " + file);
+    if (read_only && !SystemFileIo().IsFile(file)) throw Exception("File not found: " + file);
     database_.SetDatabaseName(name);
     database_.SetDatabaseFileMode(mode);
     database_.SetDatabaseFileName(file);

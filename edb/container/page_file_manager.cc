@@ -1,7 +1,5 @@
 #include "edb/container/page_file_manager.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -93,8 +91,7 @@ void TPageFileManager::CreateNew(const std::string& question, const std::string&
 }
 
 void TPageFileManager::OpenExisting(const std::string& password) {
-  struct stat info {};
-  if (stat(file_name_.c_str(), &info) != 0) {
+  if (!SystemFileIo().Exists(file_name_)) {
     throw EContainerError("File '" + file_name_ + "' not found");
   }
   if (!file_->Open(false)) {

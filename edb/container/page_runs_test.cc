@@ -12,6 +12,7 @@
 #include "edb/container/page_map_manager.h"
 #include "edb/container/sfs_test_util.h"
 #include "edb/container/single_file_system.h"
+#include "platform/faulty_file_io.h"
 
 namespace hintarium::edb {
 namespace {
@@ -93,6 +94,18 @@ TEST(PageRuns, AReadOfARunGivesTheBytesOfThePagesReadOneByOne) {
     EXPECT_EQ(f.pm().ReadPages(last, 3, 0, 3 * ds, reinterpret_cast<uint8_t*>(two.data())), 2);
     EXPECT_EQ(f.pm().LastError(), kEsfsHeaderReadShort);
   }
+}
+
+// A system may hand back part of a run; the pages still arrive whole and checked.
+TEST(PageRuns, ARunTheSystemHandsBackInPiecesGivesTheSameBytes) {
+  FaultyFileIo io;  // outlives the container that reads through it
+  RunFixture f("pw");
+  const int32_t ds = f.pm().DataSize();
+  io.read_chunk = 1000;
+  f.pm().File().SetFileIo(io);
+  std::string got(20 * size_t(ds), '\0');
+  EXPECT_EQ(f.pm().ReadPages(f.first, 20, 0, 20 * ds, reinterpret_cast<uint8_t*>(got.data())), 20);
+  EXPECT_EQ(got, f.text.substr(8 * size_t(ds), 20 * size_t(ds)));
 }
 
 TEST(PageRuns, AWriteOfARunStoresTheBytesAndOrderOfPagesWrittenOneByOne) {

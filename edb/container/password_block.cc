@@ -1,8 +1,5 @@
 #include "edb/container/password_block.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +8,7 @@
 #include "edb/container/checksum.h"
 #include "edb/container/cipher.h"
 #include "edb/container/cipher_wipe.h"
+#include "platform/system_services.h"
 
 namespace hintarium::edb {
 
@@ -37,15 +35,7 @@ std::function<void(uint8_t*, size_t)>& RandomSource() {
 
 void RandomBytes(uint8_t* p, size_t size) {
   if (RandomSource()) return RandomSource()(p, size);
-  while (size > 0) {
-    ssize_t got = getrandom(p, size, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw Exception("MakePasswordBlock - the system's random source failed.");
-    }
-    p += got;
-    size -= static_cast<size_t>(got);
-  }
+  if (!SystemRandomBytes(p, size)) throw Exception("MakePasswordBlock - the system's random source failed.");
 }
 
 namespace {

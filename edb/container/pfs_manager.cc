@@ -1,7 +1,5 @@
 #include "edb/container/pfs_manager.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -12,6 +10,7 @@
 #include "edb/container/file_name.h"
 #include "edb/container/memory_file_system.h"
 #include "edb/container/temporary_file_system.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
@@ -34,9 +33,7 @@ TAbstractPlainFileSystem* TPFSManager::FindPFS(const std::string& name, uint8_t 
 }
 
 bool ContainerNeedsReadOnly(const std::string& path) {
-  if (HasReadOnlyAttribute(path)) return true;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || chmod(path.c_str(), st.st_mode & 07777) != 0) return true;
+  if (SystemFileIo().HasReadOnlyAttribute(path) || !SystemFileIo().CanChangeAttributes(path)) return true;
   TESFSDiskFile probe(path, false, false);
   bool opened = probe.Open(false);
   probe.Close();

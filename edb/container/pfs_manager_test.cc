@@ -1,7 +1,6 @@
 #include "edb/container/pfs_manager.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -85,7 +84,8 @@ TEST(PFSManager, ContainerWithTheReadOnlyAttributeOpensReadOnly) {
     TESFSPlainFileSystem pfs(path, false, false, false, dfmNormal, "");
     pfs.CloseFile(pfs.OpenFile("t.dat", true, false, false));
   }
-  chmod(path.c_str(), 0444);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
   std::string before = ReadDiskFile(path);
   bool read_only = false;
   TAbstractPlainFileSystem* pfs = TPFSManager::Instance().GetPFSHandle(

@@ -3,7 +3,6 @@
 // Helpers of the plain file system, database and session tests.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

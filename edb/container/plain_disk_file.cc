@@ -1,12 +1,6 @@
 #include "edb/container/plain_disk_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
 #include "edb/container/disk_path.h"
 
@@ -28,21 +22,12 @@ void TDiskFile::SetReadOnly(bool read_only) { SetReopening(read_only_, read_only
 bool TDiskFile::TryOpen(bool create) {
   std::string path = ResolveDiskPath(directory_, file_name_);
   // The read-only attribute refuses writers whatever the process's rights are.
-  if (!read_only_ && HasReadOnlyAttribute(path)) return false;
-  int flags = read_only_ ? O_RDONLY : O_RDWR;
-  if (create) flags |= O_CREAT;
-  int fd = io_.Open(path, flags, 0666);
+  if (!read_only_ && io_.HasReadOnlyAttribute(path)) return false;
+  // An exclusive open and any other open refuse each other; others share everything.
+  FileAccess access = read_only_ ? FileAccess::kRead : FileAccess::kReadWrite;
+  int fd = io_.OpenShared(path, access, exclusive_ ? FileShare::kExclusive : FileShare::kDenyNone, create);
   if (fd < 0) return false;
-  if (flock(fd, (exclusive_ ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    io_.Close(fd);
-    return false;
-  }
-  // Replace only once the lock shows that nobody else holds the file exclusively.
-  if (create && (read_only_ || io_.Truncate(fd, 0) != 0)) {
-    io_.Close(fd);
-    return false;
-  }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);  // table files are read by record
+  io_.AdviseRandomAccess(fd);  // table files are read by record
   fd_ = fd;
   position_ = 0;
   open_path_ = path;
@@ -66,7 +51,7 @@ void TDiskFile::Close() {
   if (!temporary_) Flush();
   io_.Close(fd_);
   fd_ = -1;
-  if (temporary_) ::unlink(open_path_.c_str());
+  if (temporary_) io_.Remove(open_path_);
 }
 
 void TDiskFile::Flush() {
@@ -80,7 +65,7 @@ void TDiskFile::SetSize(int32_t size) {
   Seek(size, 0);
   if (fd_ < 0 || size < 0 || io_.Truncate(fd_, size) != 0) {
     int error = fd_ < 0 ? EBADF : size < 0 ? EINVAL : errno;
-    throw EPlainFileError("TDiskFile.SetSize - " + std::string(std::strerror(error)));
+    throw EPlainFileError("TDiskFile.SetSize - " + SystemMessage(error));
   }
   dirty_ = true;
 }
@@ -94,8 +79,8 @@ int32_t TDiskFile::Read(void* buffer, int32_t count) {
 
 int32_t TDiskFile::Seek(int32_t offset, int origin) {
   if (fd_ < 0) return 0;
-  struct stat st {};
-  int64_t end = fstat(fd_, &st) == 0 ? st.st_size : position_;
+  int64_t size = io_.Size(fd_);
+  int64_t end = size >= 0 ? size : position_;
   int64_t base = origin == 0 ? 0 : origin == 1 ? position_ : end;
   // A position before the start is refused and leaves the position where it was.
   if (base + offset >= 0) position_ = base + offset;

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,7 +77,7 @@ TEST(DiskPlainFileSystem, OpenFailuresAndDoubleOpensGiveTheirMessages) {
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("no/such/dir.dat", true, false, false); }),
             "Cannot create file \"" + dir / "no/such/dir.dat\"");
   // A FIFO in place of a table file is refused, not waited on.
-  ASSERT_EQ(mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+  ASSERT_FALSE(dir.Fifo("fifo.dat").empty());
   EXPECT_EQ(MessageOf([&] { pfs.OpenFile("fifo.dat", false, false, false); }),
             "Cannot open file \"" + dir / "fifo.dat\"");
   EXPECT_EQ(pfs.OpenFileCount(), 0u);
@@ -88,7 +86,8 @@ TEST(DiskPlainFileSystem, OpenFailuresAndDoubleOpensGiveTheirMessages) {
 TEST(DiskPlainFileSystem, FileWithTheReadOnlyAttributeComesBackReadOnly) {
   ScratchFolder dir;
   WriteDiskFile(dir / "cheat.dat", "data");
-  chmod((dir / "cheat.dat").c_str(), 0444);
+  std::filesystem::permissions(dir / "cheat.dat", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
   TDiskPlainFileSystem pfs(dir / "");
   TAbstractFile* file = pfs.OpenFile("cheat.dat", false, false, false);
   EXPECT_TRUE(file->ReadOnly());

@@ -1,7 +1,5 @@
 #include "edb/container/single_file_system.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "edb/container/page_file_manager.h"
 #include "edb/container/page_map_manager.h"
 #include "edb/container/password_block.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
@@ -52,11 +51,6 @@ size_t RunLength(const int32_t* pages, size_t count, size_t at, size_t limit) {
 
 int64_t PagesFor(int64_t bytes, int32_t data_size) { return (bytes + data_size - 1) / data_size; }
 
-bool DiskFileExists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
 TESingleFileSystem::TESingleFileSystem(const std::string& file_name, int64_t part_size,
@@ -66,7 +60,7 @@ TESingleFileSystem::TESingleFileSystem(const std::string& file_name, int64_t par
                                        uint16_t open_mode)
     : file_name_(file_name), open_mode_(open_mode), in_memory_(in_memory) {
   // A memory container made over an existing one loads it instead of replacing it.
-  if (in_memory && open_mode_ == fmCreate && DiskFileExists(file_name)) open_mode_ = fmOpenReadWrite;
+  if (in_memory && open_mode_ == fmCreate && SystemFileIo().Exists(file_name)) open_mode_ = fmOpenReadWrite;
   if (open_mode_ != fmCreate && ProbeContainer(file_name, password, nullptr) == Probe::kWrong) {
     throw EContainerError("TESingleFileSystem.Create - invalid password specified, file name = \"" +
                           file_name + "\"" + kPasswordOrInitialBlockHint);

@@ -1,25 +1,20 @@
 #include "edb/container/temporary_file_system.h"
 
-#include <unistd.h>
-
 #include <memory>
-#include <vector>
 
 #include "edb/container/disk_path.h"
 #include "edb/container/plain_disk_file.h"
+#include "platform/file_io.h"
 
 namespace hintarium::edb {
 
 namespace {
 
 std::string MakePrivateDirectory(const std::string& base_directory) {
-  std::string pattern = WithTrailingSlash(base_directory) + "hintarium-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    throw EPlainFileError("Cannot create file \"" + pattern + "\"");
-  }
-  return buffer.data();
+  std::string prefix = WithTrailingSlash(base_directory) + "hintarium-";
+  std::string directory = SystemFileIo().MakeUniqueFolder(prefix);
+  if (directory.empty()) throw EPlainFileError("Cannot create file \"" + prefix + "XXXXXX\"");
+  return directory;
 }
 
 }  // namespace
@@ -32,8 +27,8 @@ TTemporaryPlainFileSystem::TTemporaryPlainFileSystem(const std::string& name,
 
 TTemporaryPlainFileSystem::~TTemporaryPlainFileSystem() {
   DestroyFiles();
-  for (const std::string& file : DiskFileNames(directory_)) ::unlink((directory_ + file).c_str());
-  ::rmdir(directory_.c_str());
+  for (const std::string& file : DiskFileNames(directory_)) io_->Remove(directory_ + file);
+  io_->RemoveFolder(directory_);
 }
 
 TAbstractFile* TTemporaryPlainFileSystem::OpenFile(const std::string& name, bool create,
@@ -44,7 +39,7 @@ TAbstractFile* TTemporaryPlainFileSystem::OpenFile(const std::string& name, bool
     open->SetPosition(0);
     return open;
   }
-  auto file = std::make_unique<TDiskFile>(this, directory_, name, exclusive, read_only, true);
+  auto file = std::make_unique<TDiskFile>(this, directory_, name, exclusive, read_only, true, *io_);
   file->Open(create);
   return Adopt(file.release());
 }

@@ -7,7 +7,7 @@
 
 #include "edb/container/disk_file_system.h"
 #include "edb/container/pfs_manager.h"
-#include "platform/failing_file_io.h"
+#include "platform/faulty_file_io.h"
 
 #include "edb/tables/record_fields.h"
 #include "edb/tables/system_info.h"
@@ -461,25 +461,57 @@ namespace {
 
 using namespace table_test;
 
-TEST(DataManager, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
+// A directory database with the cheat table, its files reached through `io` (no faults until
+// a test sets them).
+class FaultyDiskDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
+    disk_ = dynamic_cast<TDiskPlainFileSystem*>(
+        TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
+    ASSERT_NE(disk_, nullptr);
+    disk_->SetFileIo(io);
+  }
+  void TearDown() override {
+    if (disk_ != nullptr) disk_->SetFileIo(SystemFileIo());
+  }
+
   ScratchDatabase db;
-  CreateTables(db.Manager(), {Schema("cheat", CheatFields())});
-  auto* disk = dynamic_cast<TDiskPlainFileSystem*>(
-      TPFSManager::Instance().FindPFS(db.Manager().Location(), kStoreModeDisk));
-  ASSERT_NE(disk, nullptr);
-  FailingFileIo io;
-  disk->SetFileIo(io);
+  FaultyFileIo io;
+
+ private:
+  TDiskPlainFileSystem* disk_ = nullptr;
+};
+
+TEST_F(FaultyDiskDatabase, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
   {
     TTableAccess table(db.Manager(), "cheat", Client());
     table.Append({{"Titel", Value::Text("Doom")}});
-    io.armed = true;
+    io.space_left = 0;  // the disk is full
     std::string message = MessageOf([&] { table.Close(); });
     EXPECT_EQ(message.rfind("TEasyDataManager.CloseTable - Cannot flush changes.", 0), 0u) << message;
     EXPECT_NE(message.find("\"cheat\""), std::string::npos) << message;
   }
-  io.armed = false;
-  disk->SetFileIo(SystemFileIo());
   EXPECT_EQ(TEasyDataManager::ManagerCount(), 0u);  // the table was let go all the same
+}
+
+TEST_F(FaultyDiskDatabase, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) {
+  auto read_all = [&] {
+    TTableAccess table(db.Manager(), "cheat", Client());
+    std::vector<std::vector<Value>> records;
+    for (int32_t r = 0; r < table.RecordCount(); ++r) records.push_back(table.ReadValues(r));
+    table.Close();
+    return records;
+  };
+  {
+    TTableAccess table(db.Manager(), "cheat", Client());
+    for (int i = 0; i < 40; ++i) table.Append({{"Titel", Value::Text("Title " + std::to_string(i))}});
+    table.Close();
+  }
+  const std::vector<std::vector<Value>> expected = read_all();
+  ASSERT_EQ(expected.size(), 40u);
+  io.read_chunk = 5;
+  EXPECT_EQ(read_all(), expected);
 }
 
 // The blob header image is written aside and swapped in; an open after a swap that was cut

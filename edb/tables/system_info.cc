@@ -1,10 +1,8 @@
 #include "edb/tables/system_info.h"
 
 #include <atomic>
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <string>
+
+#include "platform/system_services.h"
 
 namespace hintarium::edb {
 
@@ -21,23 +19,15 @@ std::function<uint64_t()>& MemorySource() {
 }
 
 uint64_t ReadMemAvailable() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.rfind("MemAvailable:", 0) != 0) continue;
-    std::istringstream fields(line.substr(13));
-    uint64_t kilobytes = 0;
-    if (fields >> kilobytes) return kilobytes * 1024;
-  }
-  return uint64_t{256} << 20;
+  uint64_t bytes = AvailablePhysicalMemoryBytes();
+  return bytes != 0 ? bytes : uint64_t{256} << 20;
 }
 
 }  // namespace
 
 uint32_t aaGetTickCount() {
   if (TickSource()) return TickSource()();
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return static_cast<uint32_t>(MonotonicMilliseconds());
 }
 
 uint64_t aaAvailablePhysicalMemory() {

@@ -3,7 +3,6 @@
 // Helpers of the table tests: a directory database in a scratch folder and small tables.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
