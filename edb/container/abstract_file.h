@@ -45,6 +45,11 @@ class TAbstractFile {
   virtual int32_t Seek(int32_t offset, int origin) = 0;
   virtual int32_t Write(const void* buffer, int32_t count) = 0;
   virtual bool IsOpen() const = 0;
+  // Writes between the two calls may reach the storage together at the end, in their order
+  // (files inside a container); a file whose writes go through at once ignores them. The end
+  // raises "TAbstractFile.WriteBuffer - Stream write error" when a write did not get through.
+  virtual void BeginWriteBatch() {}
+  virtual void EndWriteBatch() {}
 
   // Raise "TAbstractFile.ReadBuffer - Stream read error" / "...WriteBuffer - Stream write
   // error" on a short transfer; count 0 does nothing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "edb/container/cipher_aesni.h"
@@ -268,21 +269,29 @@ void TCipher_Rijndael::EncodeBuffer(const void* src, void* dst, size_t size) {
   CodeTail(in + whole, out + whole, size - whole);
 }
 
-void TCipher_Rijndael::EncodeBuffers(uint8_t* const* buffers, size_t count, size_t size) {
+void TCipher_Rijndael::EncodeBuffers(uint8_t* const* buffers, const size_t* sizes, size_t count) {
   CheckInitialized();
   if (!hardware_rounds) {
-    for (size_t i = 0; i < count; ++i) EncodeBuffer(buffers[i], buffers[i], size);
+    for (size_t i = 0; i < count; ++i) EncodeBuffer(buffers[i], buffers[i], sizes[i]);
     return;
   }
-  size_t whole = size / kBlockSize * kBlockSize;
   uint8_t feedbacks[aesni::kMaxLanes * kBlockSize];
   for (size_t at = 0; at < count; at += aesni::kMaxLanes) {
     size_t lanes = std::min(aesni::kMaxLanes, count - at);
-    aesni::EncodeLanes(enc_key_.data(), rounds_, vector_.data(), buffers + at, lanes,
-                       whole / kBlockSize, feedbacks);
+    // The blocks every buffer of the group has go side by side; each longer one goes on from
+    // its own F.
+    size_t common = SIZE_MAX;
+    for (size_t j = 0; j < lanes; ++j) common = std::min(common, sizes[at + j] / kBlockSize);
+    aesni::EncodeLanes(enc_key_.data(), rounds_, vector_.data(), buffers + at, lanes, common,
+                       feedbacks);
     for (size_t j = 0; j < lanes; ++j) {
+      uint8_t* buffer = buffers[at + j];
+      size_t whole = sizes[at + j] / kBlockSize * kBlockSize;
+      uint8_t* rest = buffer + common * kBlockSize;
+      aesni::EncodeBlocks(enc_key_.data(), rounds_, feedbacks + j * kBlockSize, rest, rest,
+                          whole / kBlockSize - common);
       std::memcpy(feedback_.data(), feedbacks + j * kBlockSize, kBlockSize);
-      CodeTail(buffers[at + j] + whole, buffers[at + j] + whole, size - whole);
+      CodeTail(buffer + whole, buffer + whole, sizes[at + j] - whole);
     }
   }
   WipeBytes(feedbacks, sizeof(feedbacks), 0);

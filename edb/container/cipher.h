@@ -59,9 +59,9 @@ class TCipher_Rijndael {
   // buffer. Every call starts the chaining at V, so one keyed object can code many buffers.
   void EncodeBuffer(const void* src, void* dst, size_t size);
   void DecodeBuffer(const void* src, void* dst, size_t size);
-  // EncodeBuffer in place on each of `count` buffers of `size` bytes (several side by side
-  // when the processor's AES instructions are used; the bytes are the same).
-  void EncodeBuffers(uint8_t* const* buffers, size_t count, size_t size);
+  // EncodeBuffer in place on each of `count` buffers, buffer i of sizes[i] bytes (several side
+  // by side when the processor's AES instructions are used; the bytes are the same).
+  void EncodeBuffers(uint8_t* const* buffers, const size_t* sizes, size_t count);
 
   // One raw block through the rounds (no chaining).
   void EncodeBlock(const uint8_t in[16], uint8_t out[16]);

@@ -143,23 +143,27 @@ TEST(CipherRijndael, TableAndHardwareRoundsGiveTheSameBytes) {
 }
 
 // Many buffers coded side by side give each the bytes of its own EncodeBuffer: counts around
-// the lane width, sizes with and without a partial last block.
+// the lane width, sizes with and without a partial last block, equal and mixed in one call.
 TEST(CipherRijndael, BuffersCodedTogetherMatchOneByOne) {
   BothRoundPaths([] {
     TCipher_Rijndael cipher("page key");
-    for (size_t size : {size_t{0}, size_t{16}, size_t{37}, size_t{4064}}) {
+    const std::vector<std::vector<size_t>> size_sets = {{0}, {16}, {37}, {4064}, {4064, 3584, 37, 0, 16}};
+    for (const std::vector<size_t>& set : size_sets) {
       for (size_t count : {size_t{1}, size_t{7}, size_t{8}, size_t{17}}) {
         std::vector<std::vector<uint8_t>> together(count), alone(count);
         std::vector<uint8_t*> pointers;
+        std::vector<size_t> sizes;
         for (size_t b = 0; b < count; ++b) {
+          size_t size = set[b % set.size()];
           together[b].resize(size);
           for (size_t i = 0; i < size; ++i) together[b][i] = static_cast<uint8_t>(i * 7 + b * 31);
           alone[b] = together[b];
           cipher.EncodeBuffer(alone[b].data(), alone[b].data(), size);
           pointers.push_back(together[b].data());
+          sizes.push_back(size);
         }
-        cipher.EncodeBuffers(pointers.data(), count, size);
-        EXPECT_EQ(together, alone) << size << " bytes, " << count << " buffers";
+        cipher.EncodeBuffers(pointers.data(), sizes.data(), count);
+        EXPECT_EQ(together, alone) << set.size() << " sizes, " << count << " buffers";
       }
     }
   });

@@ -44,6 +44,16 @@ class Collation {
   std::string UpperCase(std::string_view text) const;
   std::string LowerCase(std::string_view text) const;
 
+  // Whether every text whose first characters equal a prefix (as the length-limited compares
+  // judge them) sorts within one stretch of the order: from the prefix itself up to the prefix
+  // followed by the locale's highest weight. It holds when a text's weights are those of its
+  // characters one after the other: no contractions among the code page's characters, no
+  // numeric or normalizing ordering. Meant for the whole-text order (not fast()).
+  bool prefix_stretches() const { return prefix_stretches_; }
+  // Where `text` lies against the stretch of the texts that begin with `prefix` (not empty):
+  // negative before it, 0 within, positive behind it. Letter case and accents don't count.
+  int CompareToPrefixStretch(std::string_view text, std::string_view prefix) const;
+
   bool turkish() const { return turkish_; }
   // Whether the locale orders the single bytes strictly, so that texts compare byte by byte.
   bool fast() const { return fast_; }
@@ -54,6 +64,15 @@ class Collation {
   struct Icu;
 
   void BuildTables();
+  void StudyWeights();
+  // -1 or 1 when the first level orders the texts (over at most n characters) by their
+  // beginning alone, else 0; `walked` gets the number of characters passed.
+  int LeadOrder(std::string_view a, std::string_view b, size_t n, size_t& walked) const;
+  // True when the texts (over at most n characters) are plainly equal but for letter case;
+  // false when they differ or it takes the collator to tell.
+  bool EqualButForCase(std::string_view a, std::string_view b, size_t n) const;
+  int AgainstStretch(std::u16string_view text, std::u16string prefix) const;
+  std::u16string Wide(std::string_view text) const;
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
   int CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
   bool EqualChar(uint8_t a, uint8_t b, bool ignore_case) const;
@@ -61,10 +80,14 @@ class Collation {
   std::unique_ptr<Icu> icu_;
   bool turkish_ = false;
   bool fast_ = true;
+  bool prefix_stretches_ = false;
   std::array<uint8_t, 256> rank_{};
   std::array<uint8_t, 256> unrank_{};
   std::array<uint8_t, 256> upper_rank_{};
   std::array<uint8_t, 256> lower_rank_{};
+  std::array<uint8_t, 256> lead_rank_{};  // see StudyWeights
+  std::array<bool, 256> starts_group_{};
+  std::array<uint8_t, 256> case_class_{};  // see StudyWeights
   std::array<uint8_t, 256> upper_{};  // upper-case byte of each byte
   std::array<uint8_t, 256> lower_{};  // lower-case byte of each byte
 };

@@ -62,8 +62,14 @@ void TDIRArray::UpdateItem(int32_t slot, const TDIREntry& entry) {
   if (slot < 0 || slot >= ItemCount()) {
     throw EContainerError("TDIRArray.UpdateItem - invalid itemNo = " + std::to_string(slot));
   }
-  if (!items_[size_t(slot)].Deleted) Unindex(slot);
-  items_[size_t(slot)] = entry;
+  TDIREntry& old = items_[size_t(slot)];
+  // A write changes the size and times only: the entry keeps its places in both indexes.
+  if (!old.Deleted && !entry.Deleted && old.Name == entry.Name && old.ParentID == entry.ParentID) {
+    old = entry;
+    return;
+  }
+  if (!old.Deleted) Unindex(slot);
+  old = entry;
   if (!entry.Deleted) Index(slot);
 }
 

@@ -1,6 +1,7 @@
 #include "edb/container/dir_manager.h"
 
 #include <atomic>
+#include <cstring>
 #include <set>
 
 #include "edb/container/container_error.h"
@@ -51,6 +52,7 @@ TDIRManager::TDIRManager(TPageFileManager& pages, TFreeSpaceManager& free_space)
 
 void TDIRManager::Load() {
   items_.Clear();
+  unsaved_pages_.clear();
   pages_list_.clear();
   next_pages_.clear();
   open_counts_.clear();
@@ -86,28 +88,65 @@ void TDIRManager::Load() {
   }
 }
 
-void TDIRManager::WriteDirPage(int32_t slot, bool keep_next, const char* operation) {
-  int32_t index = slot / per_page_;
-  int32_t page = pages_list_.at(size_t(index));
-  TPageHeader header;
+void TDIRManager::EncodeDirPage(int32_t index, bool keep_next, int32_t slot, const TDIREntry& entry,
+                                TPageHeader& header, std::vector<uint8_t>& data) const {
   if (keep_next) header.NextPageNo = next_pages_.at(size_t(index));
   header.PageType = kPageDirectory;
   header.Encryption = pages_.Header().Encryption;
   header.ChecksumType = 0;
-  std::vector<uint8_t> data(size_t(per_page_) * kDirEntrySize, 0);
+  data.assign(size_t(per_page_) * kDirEntrySize, 0);
   for (int32_t j = 0; j < per_page_; ++j) {
     int32_t s = index * per_page_ + j;
-    if (s < items_.ItemCount()) items_.ReadItem(s).Encode(data.data() + size_t(j) * kDirEntrySize);
-  }
-  if (!pages_.WritePage(header, page, data.data(), per_page_ * kDirEntrySize)) {
-    throw EContainerError(PageMessage(operation, "can not save page", page));
+    const TDIREntry* item = s == slot ? &entry : s < items_.ItemCount() ? &items_.ReadItem(s) : nullptr;
+    if (item) item->Encode(data.data() + size_t(j) * kDirEntrySize);
   }
 }
 
+void TDIRManager::WriteDirPage(int32_t slot, bool keep_next, const char* operation) {
+  int32_t index = slot / per_page_;
+  int32_t page = pages_list_.at(size_t(index));
+  TPageHeader header;
+  std::vector<uint8_t> data;
+  EncodeDirPage(index, keep_next, slot, items_.ReadItem(slot), header, data);
+  // Until the page is stored, memory is ahead of the file.
+  unsaved_pages_.insert(index);
+  if (!pages_.WritePage(header, page, data.data(), per_page_ * kDirEntrySize)) {
+    throw EContainerError(PageMessage(operation, "can not save page", page));
+  }
+  unsaved_pages_.erase(index);
+}
+
+bool TDIRManager::Unchanged(int32_t slot, const TDIREntry& entry) const {
+  if (unsaved_pages_.count(slot / per_page_) != 0) return false;
+  uint8_t now[kDirEntrySize] = {}, then[kDirEntrySize] = {};
+  entry.Encode(now);
+  items_.ReadItem(slot).Encode(then);
+  return std::memcmp(now, then, kDirEntrySize) == 0;
+}
+
 void TDIRManager::WriteItem(int32_t slot, const TDIREntry& entry) {
+  bool unchanged = Unchanged(slot, entry);  // the page would be stored as it is
+  if (!unchanged) items_.UpdateItem(slot, entry);
+  if (entry.Deleted) open_counts_[size_t(slot)] = 0;
+  if (!unchanged) WriteDirPage(slot, true, "TDIRManager.WriteItem");
+}
+
+bool TDIRManager::PrepareItem(int32_t slot, const TDIREntry& entry, TTrailingPage& page,
+                              std::vector<uint8_t>& bytes) const {
+  if (Unchanged(slot, entry)) return false;
+  int32_t index = slot / per_page_;
+  page.header = TPageHeader();
+  EncodeDirPage(index, true, slot, entry, page.header, bytes);
+  page.page_no = pages_list_.at(size_t(index));
+  page.data = bytes.data();
+  page.size = per_page_ * kDirEntrySize;
+  page.stored = false;
+  return true;
+}
+
+void TDIRManager::ItemStored(int32_t slot, const TDIREntry& entry) {
   items_.UpdateItem(slot, entry);
   if (entry.Deleted) open_counts_[size_t(slot)] = 0;
-  WriteDirPage(slot, true, "TDIRManager.WriteItem");
 }
 
 bool TDIRManager::AddItem(const TDIREntry& entry) {
@@ -225,6 +264,10 @@ void TDIRManager::CloseFile(int32_t slot) {
   if (slot >= 0 && slot < int32_t(open_counts_.size()) && open_counts_[size_t(slot)] > 0) {
     --open_counts_[size_t(slot)];
   }
+}
+
+void TDIRManager::AddOpen(int32_t slot) {
+  if (slot >= 0 && slot < int32_t(open_counts_.size())) ++open_counts_[size_t(slot)];
 }
 
 int32_t TDIRManager::OpenCount(int32_t slot) const {

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "edb/container/dir_array.h"
 #include "edb/container/dir_search.h"
+#include "edb/container/page_header.h"
 
 namespace hintarium::edb {
 
 class TPageFileManager;
 class TFreeSpaceManager;
+struct TTrailingPage;
 
 // The directory of named files inside the container: a chain of directory pages holding
 // 512-byte entries, all loaded into memory. Paths are split at "\" and "/" and resolved
@@ -24,8 +27,15 @@ class TDIRManager {
   // The slot of the path; -1 for the root, -2 for an empty component, -3 for a missing name.
   int32_t FindItem(const std::string& path) const;
   const TDIREntry& ReadItem(int32_t slot) const { return items_.ReadItem(slot); }
-  // Replaces the entry and rewrites its directory page.
+  // Replaces the entry and rewrites its directory page (unless the page would not change).
   void WriteItem(int32_t slot, const TDIREntry& entry);
+  // WriteItem in two steps, for a write that stores the directory page after the pages it
+  // counts (TPageFileManager::WritePages): `page` gets the directory page of the slot with
+  // `entry` in place (its data in `bytes`), false when the page would not change; once the
+  // page is stored, ItemStored takes the entry. A page not stored goes through WriteItem.
+  bool PrepareItem(int32_t slot, const TDIREntry& entry, TTrailingPage& page,
+                   std::vector<uint8_t>& bytes) const;
+  void ItemStored(int32_t slot, const TDIREntry& entry);
   // Reuses the first deleted slot or appends one (linking a new directory page when the last
   // is full). False and LastError -17 when no page could be had.
   bool AddItem(const TDIREntry& entry);
@@ -49,6 +59,8 @@ class TDIRManager {
   void FindClose(TESFSSearchRec& search) const;
 
   int32_t OpenCount(int32_t slot) const;
+  // Counts one more open of the slot (a handle kept over a reload of the directory).
+  void AddOpen(int32_t slot);
   int32_t EntryCount() const { return items_.ItemCount(); }
   int32_t EntriesPerPage() const { return per_page_; }
   const std::vector<int32_t>& Pages() const { return pages_list_; }
@@ -56,6 +68,11 @@ class TDIRManager {
 
  private:
   void WriteDirPage(int32_t slot, bool keep_next, const char* operation);
+  // The directory page `index` as stored, with `entry` in place of slot `slot`'s.
+  void EncodeDirPage(int32_t index, bool keep_next, int32_t slot, const TDIREntry& entry,
+                     TPageHeader& header, std::vector<uint8_t>& data) const;
+  // True when `entry` reads as the slot's and its page is stored as memory has it.
+  bool Unchanged(int32_t slot, const TDIREntry& entry) const;
   int32_t ResolveDirectory(const std::string& path, std::string& name) const;
   void FillSearch(int32_t slot, TESFSSearchRec& search) const;
 
@@ -68,6 +85,7 @@ class TDIRManager {
   std::vector<int32_t> next_pages_;
   TDIRArray items_;
   std::vector<int32_t> open_counts_;
+  std::set<int32_t> unsaved_pages_;  // directory pages whose last write failed
   int32_t last_error_ = 0;
 };
 

@@ -16,17 +16,11 @@ TCipher_Rijndael& TPageCipher::CipherFor(const std::string& key) {
   return *ciphers_.emplace(key, std::move(cipher)).first->second;
 }
 
-void TPageCipher::Encode(uint8_t encryption, const std::string& key, uint8_t* data, size_t size) {
-  if (encryption == 0) return;
-  if (encryption != 1) throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
-  CipherFor(key).EncodeBuffer(data, data, size);
-}
-
 void TPageCipher::EncodePages(uint8_t encryption, const std::string& key, uint8_t* const* pages,
-                              size_t count, size_t size) {
+                              const size_t* sizes, size_t count) {
   if (encryption == 0 || count == 0) return;
   if (encryption != 1) throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
-  CipherFor(key).EncodeBuffers(pages, count, size);
+  CipherFor(key).EncodeBuffers(pages, sizes, count);
 }
 
 bool TPageCipher::Decode(uint8_t encryption, const std::string& key, uint8_t* data, size_t size) {

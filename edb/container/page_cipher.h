@@ -12,11 +12,10 @@ namespace hintarium::edb {
 // V of its key, so one keyed cipher serves every page; the bytes are those of a fresh cipher.
 class TPageCipher {
  public:
+  // Codes each of `count` pages, page i of sizes[i] bytes, in place (several side by side).
   // Raises "TPageFileManager.EncodeBuffer - Unknown encryption type" for types other than 0, 1.
-  void Encode(uint8_t encryption, const std::string& key, uint8_t* data, size_t size);
-  // Encode on each of `count` pages of `size` bytes, in place.
-  void EncodePages(uint8_t encryption, const std::string& key, uint8_t* const* pages, size_t count,
-                   size_t size);
+  void EncodePages(uint8_t encryption, const std::string& key, uint8_t* const* pages,
+                   const size_t* sizes, size_t count);
   // False for types other than 0 and 1.
   bool Decode(uint8_t encryption, const std::string& key, uint8_t* data, size_t size);
 

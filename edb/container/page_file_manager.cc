@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 
 #include "edb/container/checksum.h"
 #include "edb/container/cipher.h"
@@ -23,6 +24,8 @@ constexpr int32_t kPagesPerRun = 256;
 // Pages moved by one read of the file at most: two buffers each, within the system's limit
 // of 1024 buffers per call.
 constexpr int32_t kPagesPerRead = 512;
+// Pages a write batch keeps waiting at most.
+constexpr size_t kMaxWaitingPages = 128;
 
 const char kCorruptedHeader[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
@@ -74,7 +77,10 @@ TPageFileManager::TPageFileManager(const std::string& file_name, int64_t part_si
   }
 }
 
-TPageFileManager::~TPageFileManager() { std::fill(key_.begin(), key_.end(), '\0'); }
+TPageFileManager::~TPageFileManager() {
+  SendWaiting();
+  std::fill(key_.begin(), key_.end(), '\0');
+}
 
 void TPageFileManager::CreateNew(const std::string& question, const std::string& answer,
                                  const std::string& password) {
@@ -120,6 +126,7 @@ bool TPageFileManager::ValidHeader() const {
 }
 
 void TPageFileManager::LoadHeader() {
+  SendWaiting();
   uint8_t bytes[kContainerHeaderSize];
   bool read = file_->GetSize() >= kContainerHeaderSize && (file_->Seek(0, 0), true) &&
               file_->Read(bytes, kContainerHeaderSize) == kContainerHeaderSize;
@@ -129,7 +136,7 @@ void TPageFileManager::LoadHeader() {
 }
 
 void TPageFileManager::SaveHeader() {
-  if (read_only_) return;
+  if (read_only_ || !SendWaiting()) return;
   auto bytes = header_.Encode();
   file_->Seek(0, 0);
   file_->WriteBuffer(bytes.data(), kContainerHeaderSize);
@@ -139,6 +146,10 @@ void TPageFileManager::SaveHeader() {
 bool TPageFileManager::ReadPage(TPageHeader& header, int32_t page_no, uint8_t* data,
                                 int32_t data_size, bool raw, const std::string* key) {
   if (data_size < 0 || data_size > DataSize()) data_size = DataSize();
+  if (!waiting_.empty() && newest_waiting_.count(page_no) != 0) {
+    if (ReadWaiting(header, page_no, data, data_size, raw, key)) return true;
+    if (!SendWaiting()) return false;
+  }
   int64_t offset = static_cast<int64_t>(page_no) * PageSize();
   // Page 0 is the header; a page number past the container or the file is a short read.
   if (page_no <= 0 || page_no >= PageCount() || offset + kPageHeaderSize > file_->GetSize()) {
@@ -179,37 +190,23 @@ bool TPageFileManager::WritePage(TPageHeader& header, int32_t page_no, const uin
                                  int32_t data_size, const std::string* key) {
   if (data_size < 0 || data_size > DataSize()) data_size = DataSize();
   if (data == nullptr) data_size = 0;
+  if (!Writable(page_no)) return false;
+  std::vector<TWaitingPage> page;
+  page.push_back(Waiting(header, page_no, data, data_size, key));
+  // A header alone goes over the stored data at once; so does a page no cipher knows, to
+  // fail as it would.
+  if (data_size > 0 && header.Encryption <= 1 && deferred_depth_ > 0) return Defer(page) == 1;
+  if (!SendWaiting()) return false;
+  bool stored = StorePages(page) == 1;
+  header.Checksum = page[0].header.Checksum;
+  return stored;
+}
+
+bool TPageFileManager::Writable(int32_t page_no) {
   if (read_only_ || page_no <= 0 || page_no >= PageCount()) {
     last_error_ = kEsfsHeaderWriteShort;
     return false;
   }
-  int32_t total = kPageHeaderSize + data_size;
-  scratch_.resize(static_cast<size_t>(total));
-  uint8_t* stored = scratch_.data() + kPageHeaderSize;
-  if (data_size > 0) {
-    std::memcpy(stored, data, static_cast<size_t>(data_size));
-    try {
-      ciphers_.Encode(header.Encryption, key ? *key : key_, stored, static_cast<size_t>(data_size));
-    } catch (const ECipherException&) {
-      last_error_ = kEsfsEncrypt;
-      return false;
-    }
-    header.Checksum = Checksum(stored, static_cast<size_t>(data_size), header.ChecksumType);
-  }
-  auto bytes = header.Encode();
-  std::memcpy(scratch_.data(), bytes.data(), kPageHeaderSize);
-  int32_t written = 0;
-  try {
-    file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
-    written = file_->Write(scratch_.data(), total);
-  } catch (const Exception&) {
-    written = 0;
-  }
-  if (written < total) {
-    last_error_ = written < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
-    return false;
-  }
-  if (OnPageWritten) OnPageWritten(page_no, header);
   return true;
 }
 
@@ -231,13 +228,18 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
                                     uint8_t* out, const std::string* key, TPageHeader* headers) {
   const int32_t page_size = PageSize(), data_size = DataSize();
   const std::string& cipher_key = key ? *key : key_;
+  // With a page of the range waiting, the pages go one by one (ReadPage knows the waiting).
+  bool any_waiting = false;
+  for (int32_t i = 0; i < count && !waiting_.empty() && !any_waiting; ++i) {
+    any_waiting = newest_waiting_.count(first_page + i) != 0;
+  }
   int32_t good = 0;
   while (good < count && size > 0) {
     int32_t run = std::min(count - good, kPagesPerRead);
     int32_t first = first_page + good;
     // Pages the run can't cover whole (past the container or the file) go one by one, with
     // the errors of ReadPage.
-    if (!RunInFile(first, run)) run = 1;
+    if (any_waiting || !RunInFile(first, run)) run = 1;
     bool batched = run > 1;
     if (batched) {
       const size_t slots = size_t(run) * (kPageHeaderSize + data_size);
@@ -296,69 +298,39 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
 }
 
 int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, int32_t count,
-                                     const uint8_t* const* data, const std::string* key) {
-  const int32_t page_size = PageSize(), data_size = DataSize();
-  int32_t done = 0;
-  while (done < count) {
-    int32_t run = std::min(count - done, kPagesPerRun);
-    int32_t first = first_page + done;
-    // A page of a type no cipher knows ends the run; alone, it goes as WritePage takes it.
-    int32_t known = 0;
-    while (known < run && headers[done + known].Encryption <= 1) ++known;
-    if (known > 1) run = known;
-    int64_t end = int64_t{first} + run;
-    if (read_only_ || first <= 0 || end > PageCount() || run == 1 || known <= 1) {
-      if (!WritePage(headers[done], first, data[done], data_size, key)) return done;
-      ++done;
-      continue;
-    }
-    GrowRunBuffer(static_cast<size_t>(int64_t{run} * page_size));
-    std::vector<uint8_t*> coded[2];  // the stored data of the pages, by encryption
-    for (int32_t i = 0; i < run; ++i) {
-      uint8_t* stored = run_buffer_.data() + int64_t{i} * page_size + kPageHeaderSize;
-      std::memcpy(stored, data[done + i], static_cast<size_t>(data_size));
-      coded[headers[done + i].Encryption].push_back(stored);
-    }
-    try {
-      ciphers_.EncodePages(1, key ? *key : key_, coded[1].data(), coded[1].size(), size_t(data_size));
-    } catch (const ECipherException&) {
-      // Page by page, the pages before the first that can't be coded still go.
-      for (int32_t i = 0; i < run; ++i, ++done) {
-        if (!WritePage(headers[done], first + i, data[done], data_size, key)) return done;
-      }
-      continue;
-    }
-    for (int32_t i = 0; i < run; ++i) {
-      TPageHeader& header = headers[done + i];
-      uint8_t* page = run_buffer_.data() + int64_t{i} * page_size;
-      header.Checksum = Checksum(page + kPageHeaderSize, size_t(data_size), header.ChecksumType);
-      auto bytes = header.Encode();
-      std::memcpy(page, bytes.data(), kPageHeaderSize);
-    }
-    int64_t total = int64_t{run} * page_size;
-    int64_t written = 0;
-    try {
-      file_->Seek(0, int64_t{first} * page_size);
-      written = file_->Write(run_buffer_.data(), static_cast<int32_t>(total));
-    } catch (const Exception&) {
-      written = 0;
-    }
-    int32_t whole = static_cast<int32_t>(written / page_size);
-    for (int32_t i = 0; i < whole; ++i) {
-      if (OnPageWritten) OnPageWritten(first + i, headers[done + i]);
-    }
-    done += whole;
-    if (written < total) {
-      int64_t part = written - int64_t{whole} * page_size;
-      last_error_ = part < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
-      return done;
+                                     const uint8_t* const* data, const std::string* key,
+                                     TTrailingPage* trailing) {
+  std::vector<TWaitingPage> pages;
+  for (int32_t i = 0; i < count && Writable(first_page + i); ++i) {
+    pages.push_back(Waiting(headers[i], first_page + i, data[i], DataSize(), key));
+  }
+  const size_t given = pages.size();
+  if (trailing) {
+    trailing->stored = false;
+    if (given == size_t(count) && trailing->data != nullptr && trailing->size > 0 &&
+        Writable(trailing->page_no)) {
+      pages.push_back(Waiting(trailing->header, trailing->page_no, trailing->data,
+                              std::min(trailing->size, DataSize()), nullptr));
     }
   }
-  return done;
+  bool known = std::all_of(pages.begin(), pages.end(),
+                           [](const TWaitingPage& page) { return page.header.Encryption <= 1; });
+  size_t stored = 0;
+  if (deferred_depth_ > 0 && known) {
+    stored = Defer(pages);
+  } else if (SendWaiting()) {
+    stored = StorePages(pages);
+  }
+  for (size_t i = 0; i < std::min(stored, given); ++i) headers[i].Checksum = pages[i].header.Checksum;
+  if (trailing && pages.size() > given && stored == pages.size()) {
+    trailing->stored = true;
+    trailing->header.Checksum = pages.back().header.Checksum;
+  }
+  return int32_t(std::min(stored, given));
 }
 
 bool TPageFileManager::AppendPages(int32_t n) {
-  if (read_only_ || n < 0 || PageCount() > INT_MAX - n) return false;
+  if (read_only_ || n < 0 || PageCount() > INT_MAX - n || !SendWaiting()) return false;
   int64_t target = (static_cast<int64_t>(PageCount()) + n) * PageSize();
   try {
     file_->SetSize(target);
@@ -371,6 +343,136 @@ bool TPageFileManager::AppendPages(int32_t n) {
   return true;
 }
 
-void TPageFileManager::Flush() { file_->Flush(); }
+void TPageFileManager::Flush() {
+  SendWaiting();
+  file_->Flush();
+}
+
+// ---- deferred writes ----------------------------------------------------------------------
+
+void TPageFileManager::BeginDeferredWrites() { ++deferred_depth_; }
+
+bool TPageFileManager::EndDeferredWrites() {
+  if (deferred_depth_ == 0) return true;
+  if (--deferred_depth_ > 0) return !deferred_failed_;
+  bool stored = SendWaiting();
+  deferred_failed_ = false;
+  return stored;
+}
+
+TPageFileManager::TWaitingPage TPageFileManager::Waiting(const TPageHeader& header, int32_t page_no,
+                                                         const uint8_t* data, int32_t data_size,
+                                                         const std::string* key) const {
+  TWaitingPage page{header, page_no, data_size, key ? *key : key_, {}};
+  page.page.resize(size_t(kPageHeaderSize + data_size));
+  if (data_size > 0) std::memcpy(page.page.data() + kPageHeaderSize, data, size_t(data_size));
+  return page;
+}
+
+size_t TPageFileManager::Defer(std::vector<TWaitingPage>& pages) {
+  // A long batch (edits in place that never grow the file) goes out in parts, in order.
+  if (waiting_.size() >= kMaxWaitingPages) SendWaiting();
+  if (deferred_failed_) return 0;
+  for (TWaitingPage& page : pages) {
+    newest_waiting_[page.page_no] = waiting_.size();
+    waiting_.push_back(std::move(page));
+  }
+  return pages.size();
+}
+
+bool TPageFileManager::ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data,
+                                   int32_t data_size, bool raw, const std::string* key) {
+  const TWaitingPage& page = waiting_[newest_waiting_.at(page_no)];
+  if (raw || data == nullptr || data_size != page.size || page.key != (key ? *key : key_)) return false;
+  header = page.header;
+  std::memcpy(data, page.page.data() + kPageHeaderSize, size_t(data_size));
+  return true;
+}
+
+bool TPageFileManager::SendWaiting() {
+  if (waiting_.empty()) return !deferred_failed_;
+  std::vector<TWaitingPage> pages = std::move(waiting_);
+  waiting_.clear();
+  newest_waiting_.clear();
+  if (!deferred_failed_ && StorePages(pages) < pages.size()) deferred_failed_ = true;
+  return !deferred_failed_;
+}
+
+size_t TPageFileManager::StorePages(std::vector<TWaitingPage>& pages) {
+  // Pages up to the first one no cipher knows can be coded; the pages of each key are coded
+  // side by side, and a key that can't code ends what is stored at its first page.
+  size_t codable = 0;
+  while (codable < pages.size() && (pages[codable].size == 0 || pages[codable].header.Encryption <= 1)) {
+    ++codable;
+  }
+  const size_t unknown = codable;
+  std::map<std::string, std::vector<size_t>> by_key;
+  for (size_t i = 0; i < codable; ++i) {
+    if (pages[i].header.Encryption == 1 && pages[i].size > 0) by_key[pages[i].key].push_back(i);
+  }
+  for (const auto& [key, indexes] : by_key) {
+    std::vector<uint8_t*> buffers;
+    std::vector<size_t> sizes;
+    for (size_t i : indexes) {
+      buffers.push_back(pages[i].page.data() + kPageHeaderSize);
+      sizes.push_back(size_t(pages[i].size));
+    }
+    try {
+      ciphers_.EncodePages(1, key, buffers.data(), sizes.data(), buffers.size());
+    } catch (const ECipherException&) {
+      codable = std::min(codable, indexes.front());
+    }
+  }
+  for (size_t i = 0; i < codable; ++i) {
+    TWaitingPage& page = pages[i];
+    if (page.size > 0) {
+      page.header.Checksum = Checksum(page.page.data() + kPageHeaderSize, size_t(page.size),
+                                      page.header.ChecksumType);
+    }
+    auto bytes = page.header.Encode();
+    std::memcpy(page.page.data(), bytes.data(), kPageHeaderSize);
+  }
+  // Whole pages that follow each other in the file go in one write.
+  const int32_t page_size = PageSize();
+  for (size_t i = 0; i < codable;) {
+    size_t run = 1;
+    while (i + run < codable && pages[i + run - 1].size == DataSize() &&
+           pages[i + run].page_no == pages[i + run - 1].page_no + 1 && run < size_t(kPagesPerRun)) {
+      ++run;
+    }
+    int64_t total = int64_t(run - 1) * page_size + kPageHeaderSize + pages[i + run - 1].size;
+    const uint8_t* bytes = pages[i].page.data();
+    if (run > 1) {
+      GrowRunBuffer(size_t(total));
+      for (size_t k = 0; k < run; ++k) {
+        std::memcpy(run_buffer_.data() + int64_t(k) * page_size, pages[i + k].page.data(),
+                    pages[i + k].page.size());
+      }
+      bytes = run_buffer_.data();
+    }
+    int64_t written = 0;
+    try {
+      file_->Seek(0, int64_t{pages[i].page_no} * page_size);
+      written = file_->Write(bytes, static_cast<int32_t>(total));
+    } catch (const Exception&) {
+      written = 0;
+    }
+    size_t whole = written == total ? run : size_t(written / page_size);
+    for (size_t k = 0; k < whole; ++k) {
+      if (OnPageWritten) OnPageWritten(pages[i + k].page_no, pages[i + k].header);
+    }
+    if (whole < run) {
+      int64_t part = written - int64_t(whole) * page_size;
+      last_error_ = part < kPageHeaderSize ? kEsfsHeaderWriteShort : kEsfsDataWriteShort;
+      return i + whole;
+    }
+    i += run;
+  }
+  if (codable == unknown && unknown < pages.size()) {
+    throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  }
+  if (codable < pages.size()) last_error_ = kEsfsEncrypt;
+  return codable;
+}
 
 }  // namespace hintarium::edb

@@ -65,4 +65,10 @@ int32_t TESFSFile::Write(const void* buffer, int32_t count) {
   return container_->FileWrite(handle_, buffer, count);
 }
 
+void TESFSFile::BeginWriteBatch() { container_->BeginWriteBatch(); }
+
+void TESFSFile::EndWriteBatch() {
+  if (!container_->EndWriteBatch()) throw EPlainFileError("TAbstractFile.WriteBuffer - Stream write error");
+}
+
 }  // namespace hintarium::edb

@@ -26,6 +26,9 @@ class TESFSFile : public TAbstractFile {
   int32_t Seek(int32_t offset, int origin) override;
   int32_t Write(const void* buffer, int32_t count) override;
   bool IsOpen() const override { return handle_ >= 0; }
+  // Batches the writes of the whole container (all its files).
+  void BeginWriteBatch() override;
+  void EndWriteBatch() override;
 
   int32_t Handle() const { return handle_; }
 

@@ -89,6 +89,33 @@ bool TESingleFileSystem::ReadOnly() const { return page_manager_->ReadOnly(); }
 bool TESingleFileSystem::Exclusive() const { return page_manager_->Exclusive(); }
 void TESingleFileSystem::Flush() { page_manager_->Flush(); }
 
+void TESingleFileSystem::BeginWriteBatch() {
+  ++write_batch_depth_;
+  page_manager_->BeginDeferredWrites();
+}
+
+bool TESingleFileSystem::EndWriteBatch() {
+  if (write_batch_depth_ == 0) return true;
+  --write_batch_depth_;
+  bool stored = page_manager_->EndDeferredWrites();
+  if (!stored && write_batch_depth_ == 0) {
+    last_error_ = page_manager_->LastError();
+    ReloadFromFile();
+  }
+  return stored;
+}
+
+void TESingleFileSystem::ReloadFromFile() {
+  page_manager_->LoadHeader();
+  auto free_space = std::make_unique<TFreeSpaceManager>(*page_manager_);
+  auto dir = std::make_unique<TDIRManager>(*page_manager_, *free_space);
+  dir->Load();
+  for (const auto& [number, handle] : handles_) dir->AddOpen(handle.Slot);
+  page_maps_ = std::make_unique<TUserFilePageMapManager>(*page_manager_, *free_space);
+  dir_ = std::move(dir);
+  free_space_ = std::move(free_space);
+}
+
 void TESingleFileSystem::SetError(int32_t code) {
   last_error_ = code;
   if (code == kEsfsNoSpace && OnDiskFull) OnDiskFull();
@@ -250,11 +277,23 @@ int32_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int32_
   if (pages.empty()) return 0;
   const std::string* key = entry.HasPassword ? &h->FileKey : nullptr;
   uint8_t encryption = entry.HasPassword || IsEncrypted() ? 1 : 0;
+  // The entry as a whole write leaves it; its directory page is coded beside the data and
+  // stored after it. A write cut short stores the entry it did leave instead.
+  TDIREntry after = entry;
+  after.Size = std::max(entry.Size, h->Position + count);
+  after.LastWriteTime = NowFileTime();
+  TTrailingPage dir_page;
+  bool prepared = dir_->PrepareItem(h->Slot, after, dir_page, dir_page_bytes_);
   int64_t done = WriteRuns(pages, static_cast<const uint8_t*>(buffer), count,
-                           h->Position % page_manager_->DataSize(), encryption, key);
+                           h->Position % page_manager_->DataSize(), encryption, key,
+                           prepared ? &dir_page : nullptr);
   h->Position += done;
+  if (done == count && (!prepared || dir_page.stored)) {
+    if (prepared) dir_->ItemStored(h->Slot, after);
+    return static_cast<int32_t>(done);
+  }
   if (h->Position > entry.Size) entry.Size = h->Position;
-  entry.LastWriteTime = NowFileTime();
+  entry.LastWriteTime = after.LastWriteTime;
   dir_->WriteItem(h->Slot, entry);
   return static_cast<int32_t>(done);
 }
@@ -265,7 +304,7 @@ int32_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int32_
 // the pages before it, as one page at a time would. The bytes written.
 int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const uint8_t* in,
                                       int64_t count, int64_t offset, uint8_t encryption,
-                                      const std::string* key) {
+                                      const std::string* key, TTrailingPage* trailing) {
   TPageFileManager& pm = *page_manager_;
   const int32_t data_size = pm.DataSize();
   std::vector<uint8_t> edges(size_t(data_size) * 2);
@@ -317,7 +356,9 @@ int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const u
       headers[k].ChecksumType = 0;
       at += take;
     }
-    int32_t stored = usable == 0 ? 0 : pm.WritePages(headers.data(), pages[i], int32_t(usable), data.data(), key);
+    // The trailing page goes with the run that ends the write.
+    TTrailingPage* after = usable == run && done + bytes == count ? trailing : nullptr;
+    int32_t stored = usable == 0 ? 0 : pm.WritePages(headers.data(), pages[i], int32_t(usable), data.data(), key, after);
     int64_t written = std::min<int64_t>(int64_t{stored} * data_size - offset, bytes);
     done += std::max<int64_t>(written, 0);
     if (size_t(stored) < usable) {

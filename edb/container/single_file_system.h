@@ -17,6 +17,7 @@ class TPageFileManager;
 class TFreeSpaceManager;
 class TDIRManager;
 class TUserFilePageMapManager;
+struct TTrailingPage;
 
 // Open modes of the file-open convention (16-bit values).
 constexpr uint16_t fmCreate = 0xFFFF;  // -1: create, replacing what is there
@@ -85,6 +86,12 @@ class TESingleFileSystem {
   void FindClose(TESFSSearchRec& search);
   // Writes the system buffers of every part file.
   void Flush();
+  // Pages written between the two calls (nested pairs count once) go to the file together at
+  // the end, in the order they were written. False when a page could not be stored: the
+  // pages before it are, none after it, and the container reloads its directory and maps
+  // from the file so that it describes what is stored.
+  void BeginWriteBatch();
+  bool EndWriteBatch();
 
   bool IsEncrypted() const;
   bool ReadOnly() const;
@@ -119,8 +126,11 @@ class TESingleFileSystem {
   void SetError(int32_t code);
   bool AskPassword(const std::string& name, std::string& password);
   bool ZeroTail(const TDIREntry& entry, const TUserFileHandle& handle, int64_t to);
+  // Loads the header, free-space maps and directory again; the open handles stay open.
+  void ReloadFromFile();
   int64_t WriteRuns(const std::vector<int32_t>& pages, const uint8_t* in, int64_t count,
-                    int64_t offset, uint8_t encryption, const std::string* key);
+                    int64_t offset, uint8_t encryption, const std::string* key,
+                    TTrailingPage* trailing);
 
   std::string file_name_;
   uint16_t open_mode_ = 0;
@@ -133,6 +143,8 @@ class TESingleFileSystem {
   std::map<int32_t, TUserFileHandle> handles_;
   int32_t next_handle_ = 0;
   int32_t last_error_ = 0;
+  std::vector<uint8_t> dir_page_bytes_;
+  int write_batch_depth_ = 0;  // the directory page a write stores after its data
 };
 
 }  // namespace hintarium::edb

@@ -1,6 +1,9 @@
 #include "edb/container/single_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <algorithm>
@@ -15,9 +18,11 @@
 #include "edb/container/cipher.h"
 #include "edb/container/container_header.h"
 #include "edb/container/dir_manager.h"
+#include "edb/container/file_time.h"
 #include "edb/container/free_space_manager.h"
 #include "edb/container/page_file_manager.h"
 #include "edb/container/page_map_manager.h"
+#include "edb/container/password_block.h"
 #include "edb/container/sfs_test_util.h"
 
 namespace hintarium::edb {
@@ -170,6 +175,114 @@ TEST(TESingleFileSystem, AGrowingFileIsWrittenInTheSafeOrder) {
   EXPECT_EQ(order.back(), 'D');
   EXPECT_EQ(std::count(order.begin(), order.end(), 'd'), 73 + 74);  // 73 new pages zeroed, 74 written
   sfs->FileClose(h);
+}
+
+// A run of writes as the write-behind log makes them: two files growing side by side in
+// small steps, a step across a page end, rewrites in place, a read back in between.
+void WriteLikeTheLog(TESingleFileSystem& sfs, int32_t records, int32_t blocks) {
+  std::string step = Text(120, 'r');
+  std::string block = Text(512, 'b');
+  for (int i = 0; i < 90; ++i) {
+    step[0] = char(i);
+    block[0] = char(i);
+    ASSERT_EQ(sfs.FileSeek(blocks, 0, int64_t{i} * 512), int64_t{i} * 512);
+    ASSERT_EQ(sfs.FileWrite(blocks, block.data(), 512), 512);
+    ASSERT_EQ(sfs.FileSeek(records, 0, i * 120), i * 120);
+    ASSERT_EQ(sfs.FileWrite(records, step.data(), 120), 120);
+    if (i % 10 == 9) {  // now and then a record edited in place
+      ASSERT_EQ(sfs.FileSeek(records, 0, (i / 3) * 120), (i / 3) * 120);
+      ASSERT_EQ(sfs.FileWrite(records, step.data(), 120), 120);
+    }
+    if (i == 50) {
+      char back[120];
+      ASSERT_EQ(sfs.FileSeek(records, 0, 48 * 120), 48 * 120);
+      ASSERT_EQ(sfs.FileRead(records, back, 120), 120);
+      ASSERT_EQ(uint8_t(back[0]), 48);
+    }
+  }
+  // A long run of edits in place, more pages than a batch keeps waiting.
+  for (int i = 0; i < 400; ++i) {
+    step[1] = char(i);
+    int64_t at = (i * 37 % 90) * 120;
+    ASSERT_EQ(sfs.FileSeek(records, 0, at), at);
+    ASSERT_EQ(sfs.FileWrite(records, step.data(), 120), 120);
+  }
+}
+
+// Pages written in a batch reach the file as the same writes in the same order as without:
+// the same pages, the same stored bytes; the container reads the same afterwards.
+TEST(TESingleFileSystem, ABatchStoresTheWritesOfSingleWritesInTheirOrder) {
+  uint64_t clock = 127000000000000000;
+  SetFileTimeSourceForTesting([&clock] { return clock += 20000000; });
+  SetRandomSourceForTesting([](uint8_t* p, size_t size) { std::fill(p, p + size, uint8_t{7}); });
+  ScratchFolder dir;
+  std::vector<std::string> orders, containers, records;
+  for (bool batched : {false, true}) {
+    clock = 127000000000000000;
+    std::string path = dir / (batched ? "batched.edb" : "single.edb");
+    auto sfs = Create(path, "pw");
+    WriteFile(*sfs, "first", "x");
+    int32_t dat = sfs->FileOpen("t.dat", fmCreate), bdf = sfs->FileOpen("t.bdf", fmCreate);
+    std::string order;
+    sfs->PageManager().OnPageWritten = [&order](int32_t page, const TPageHeader& header) {
+      order += std::to_string(page) + ":" + std::to_string(header.Checksum) + " ";
+    };
+    if (batched) sfs->BeginWriteBatch();
+    WriteLikeTheLog(*sfs, dat, bdf);
+    if (batched) {
+      EXPECT_TRUE(sfs->EndWriteBatch());
+    }
+    sfs->PageManager().OnPageWritten = nullptr;
+    sfs->FileClose(dat);
+    sfs->FileClose(bdf);
+    records.push_back(ReadFile(*sfs, "t.dat"));
+    sfs.reset();
+    orders.push_back(order);
+    containers.push_back(ReadBytes(path));
+    EXPECT_EQ(ReadFile(*Open(path, "pw"), "t.dat"), records.back());
+  }
+  SetFileTimeSourceForTesting({});
+  SetRandomSourceForTesting({});
+  EXPECT_EQ(orders[0], orders[1]);
+  EXPECT_TRUE(containers[0] == containers[1]);
+  EXPECT_EQ(records[0].size(), 90u * 120);
+}
+
+// A page of a batch that can't be stored (here past the process's file size limit) stops the
+// batch there: the pages before it are stored, none after, and the container describes what
+// is in the file; it goes on working and reopens as it describes.
+TEST(TESingleFileSystem, ABatchThatCannotStoreAPageLeavesTheContainerAsStored) {
+  ScratchFolder dir;
+  std::string path = dir / "limit.edb";
+  auto sfs = Create(path, "pw");
+  int32_t h = sfs->FileOpen("grown", fmCreate);
+  std::string start = Text(10000, 's');
+  ASSERT_EQ(sfs->FileWrite(h, start.data(), int32_t(start.size())), int32_t(start.size()));
+  int64_t file_end = int64_t(std::filesystem::file_size(path));
+  sfs->BeginWriteBatch();
+  ASSERT_EQ(sfs->FileSeek(h, 0, 0), 0);
+  ASSERT_EQ(sfs->FileWrite(h, "early", 5), 5);
+  std::string more = Text(40000, 'm');  // new pages, the first one past the limit below
+  ASSERT_EQ(sfs->FileSeek(h, 0, int64_t(start.size())), int64_t(start.size()));
+  ASSERT_EQ(sfs->FileWrite(h, more.data(), int32_t(more.size())), int32_t(more.size()));
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limit = old;
+  limit.rlim_cur = rlim_t(file_end);
+  sighandler_t was = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool stored = sfs->EndWriteBatch();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, was);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(sfs->FileSize(h), int64_t(start.size()));  // the entry that counts `more` never went
+  sfs->FileClose(h);
+  EXPECT_EQ(ReadFile(*sfs, "grown"), "early" + start.substr(5));
+  WriteFile(*sfs, "after", "still writable");
+  sfs.reset();
+  auto again = Open(path, "pw");
+  EXPECT_EQ(ReadFile(*again, "grown"), "early" + start.substr(5));
+  EXPECT_EQ(ReadFile(*again, "after"), "still writable");
 }
 
 TEST(TESingleFileSystem, EncryptedRoundTripOfManyFilesAcrossReopen) {

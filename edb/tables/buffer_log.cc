@@ -1,6 +1,7 @@
 #include "edb/tables/buffer_log.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "data/exception.h"
@@ -74,21 +75,33 @@ void TaaBufferLogArray::FlushBuffers(int32_t record_count) {
     dat_->WriteBuffer(run.data(), static_cast<int32_t>(run.size()));
     run.clear();
   };
-  for (const Entry& entry : entries_) {
-    if (entry.kind == kBlobEntry) {
-      write_run();
-      WriteBlob(entry);
-      continue;
+  // The entries' pages reach the container together at the end, in the order written.
+  dat_->BeginWriteBatch();
+  try {
+    for (const Entry& entry : entries_) {
+      if (entry.kind == kBlobEntry) {
+        write_run();
+        WriteBlob(entry);
+        continue;
+      }
+      if (entry.position >= record_count) continue;  // deleted since
+      int32_t next = run_start + static_cast<int32_t>(run.size() / static_cast<size_t>(record_size_));
+      if (run.empty() || entry.position != next) {
+        write_run();
+        run_start = entry.position;
+      }
+      run.insert(run.end(), entry.buffer.begin(), entry.buffer.end());
     }
-    if (entry.position >= record_count) continue;  // deleted since
-    int32_t next = run_start + static_cast<int32_t>(run.size() / static_cast<size_t>(record_size_));
-    if (run.empty() || entry.position != next) {
-      write_run();
-      run_start = entry.position;
+    write_run();
+  } catch (...) {
+    try {
+      dat_->EndWriteBatch();
+    } catch (const std::exception&) {
+      // The first failure is the one to report.
     }
-    run.insert(run.end(), entry.buffer.begin(), entry.buffer.end());
+    throw;
   }
-  write_run();
+  dat_->EndWriteBatch();
   Clear();
 }
 

@@ -109,6 +109,11 @@ class TEasyDataManager {
   // The cached image, its page locked until UnlockRecord; for comparisons without a copy.
   const uint8_t* LockRecord(int32_t record);
   void UnlockRecord(int32_t record);
+  // Calls `visit(record, image)` for the records from `first` up to `end` in order, a cache
+  // page at a time: passes over the whole table cost less than a LockRecord per record. An
+  // unreadable record raises as LockRecord does.
+  void VisitRecords(int32_t first, int32_t end,
+                    const std::function<void(int32_t, const uint8_t*)>& visit);
   // A new record image: all zero, every field NULL, RecordID = LastAutoInc + 1.
   std::vector<uint8_t> NewRecordImage() const;
   // Appends; returns the new record's position in index `current_index`.

@@ -51,6 +51,19 @@ void TEasyDataManager::UnlockRecord(int32_t record) {
   cache_->UnlockRecordPage(record);
 }
 
+void TEasyDataManager::VisitRecords(int32_t first, int32_t end,
+                                    const std::function<void(int32_t, const uint8_t*)>& visit) {
+  TDataManagerLock guard(*this);
+  if (!open_) throw Exception("Error in TEasyDataManager.ReadRecord - table is not opened.");
+  if (first >= end) return;
+  CheckRecordNumber(first, header_.RecordCount);
+  CheckRecordNumber(end - 1, header_.RecordCount);
+  ResizeCacheIfWanted();
+  for (int32_t record = first; record < end;) {
+    record = cache_->VisitPage(record, end, header_.RecordCount, visit);
+  }
+}
+
 std::vector<uint8_t> TEasyDataManager::NewRecordImage() const {
   std::vector<uint8_t> image(static_cast<size_t>(layout_.RecordSize()));
   TRecordImage(layout_, image.data()).Clear(header_.LastAutoInc + 1);

@@ -120,7 +120,7 @@ bool TEasyDataset::MoveTo(int32_t pos, int step) {
 
 int32_t TEasyDataset::ListPosition(int32_t phys) {
   if (phys < 0 || phys >= manager_->RecordCount()) return -1;
-  if (list_.PositionsStale() && Plain() && static_cast<int32_t>(list_.size()) == manager_->RecordCount()) {
+  if (!list_.MapPays() && Plain() && static_cast<int32_t>(list_.size()) == manager_->RecordCount()) {
     // The list is the current index array: its position there, without a full map.
     return IndexListOf(*manager_).FindPosition(current_index_, phys);
   }

@@ -24,10 +24,14 @@ std::string_view Text(const uint8_t* p, int32_t size) {
   return std::string_view(s, strnlen(s, static_cast<size_t>(size)));
 }
 
+// The comparisons end each text at its first zero byte themselves.
 int CompareStrings(const uint8_t* a, const uint8_t* b, int32_t size, bool ci, bool partial) {
-  std::string_view ta = Text(a, size);
-  std::string_view tb = Text(b, size);
-  if (partial) return ci ? CompareTextL(ta, tb, tb.size()) : CompareStrL(ta, tb, tb.size());
+  const std::string_view ta(reinterpret_cast<const char*>(a), static_cast<size_t>(size));
+  if (partial) {
+    const std::string_view tb = Text(b, size);
+    return ci ? CompareTextL(ta, tb, tb.size()) : CompareStrL(ta, tb, tb.size());
+  }
+  const std::string_view tb(reinterpret_cast<const char*>(b), static_cast<size_t>(size));
   return ci ? CompareText(ta, tb) : CompareStr(ta, tb);
 }
 
@@ -147,6 +151,16 @@ int TIndexKey::Compare(const uint8_t* a, const uint8_t* b, int32_t part_count,
     if (result != 0) return part.descending ? -result : result;
   }
   return 0;
+}
+
+int TIndexKey::CompareToPrefixStretch(const uint8_t* a, const uint8_t* b) const {
+  const Part& part = parts_.front();
+  const uint8_t* pa = a + part.packed_offset;
+  if (pa[0] != 0) return -1;
+  const uint8_t* pb = b + part.packed_offset;
+  const size_t size = static_cast<size_t>(part.size);  // the collation ends each text at its zero byte
+  return Collation::Default().CompareToPrefixStretch(std::string_view(reinterpret_cast<const char*>(pa + 1), size),
+                                                     std::string_view(reinterpret_cast<const char*>(pb + 1), size));
 }
 
 }  // namespace hintarium::edb

@@ -30,6 +30,11 @@ class TIndexKey {
   // only as many characters as `b` holds (b is the search value).
   int Compare(const uint8_t* a, const uint8_t* b, int32_t part_count = -1,
               bool partial = false) const;
+  // Where the first key field of `a`, a String, lies against the stretch of the texts that
+  // begin with the one in `b` (not NULL) in the collation's order (see
+  // Collation::CompareToPrefixStretch): negative before it, 0 within, positive behind. NULL
+  // lies before.
+  int CompareToPrefixStretch(const uint8_t* a, const uint8_t* b) const;
 
  private:
   struct Part {

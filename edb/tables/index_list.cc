@@ -312,6 +312,11 @@ const uint8_t* TIndexList::SearchKey(int32_t number, int32_t record) {
   return ProbeKey(At(number), record);
 }
 
+void TIndexList::PrefetchKey(int32_t number, int32_t record) const {
+  const Index& index = At(number);
+  if (index.probes) index.probes->Prefetch(record);
+}
+
 std::vector<uint8_t> TIndexList::ReadKey(const Index& index, int32_t record) {
   LockedRecord locked(manager_, record);
   return index.key->Extract(locked.image());
@@ -331,6 +336,23 @@ const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record) {
     throw;
   }
   return key;
+}
+
+void TIndexList::FillProbes(Index& index) {
+  TDataManagerLock guard(manager_);
+  const int32_t n = manager_.RecordCount();
+  if (!index.probes) index.probes = std::make_unique<TIndexProbeCache>(index.key->PackedSize());
+  index.probes->Reserve(n);
+  if (!index.probes->HoldsAll(n)) return;
+  index.probes->Arrange(index.array);
+  try {
+    manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
+      if (uint8_t* key = index.probes->ArrangedKey(record)) index.key->Extract(image, key);
+    });
+  } catch (const std::exception&) {
+    return;  // the keys are then read one by one, the fault met where the order check meets it
+  }
+  index.probes->Settle(index.array, n);
 }
 
 void TIndexList::ForgetKeys(int32_t record) {
@@ -563,8 +585,11 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
   const size_t width = index.key->PackedSize();
   std::vector<uint8_t> previous(width);
   std::vector<uint8_t> read;
+  if (through_cache) FillProbes(index);
+  constexpr size_t kAhead = 8;
   for (size_t k = 0; k < index.array.size(); ++k) {
     const int32_t record = index.array[k];
+    if (through_cache && index.probes && k + kAhead < index.array.size()) index.probes->Prefetch(index.array[k + kAhead]);
     const uint8_t* key = through_cache ? ProbeKey(index, record) : (read = ReadKey(index, record)).data();
     if (k > 0 && index.key->Compare(previous.data(), key) > 0) return static_cast<int32_t>(k);
     std::copy(key, key + width, previous.begin());

@@ -75,6 +75,8 @@ class TIndexList : public TTableIndexes {
   std::vector<uint8_t> RecordKey(int32_t index, int32_t record);
   // The same without a copy: valid until the next key read or change of this list.
   const uint8_t* SearchKey(int32_t index, int32_t record);
+  // Starts fetching the cached key of `record` ahead of a SearchKey (see TIndexProbeCache).
+  void PrefetchKey(int32_t index, int32_t record) const;
 
   // Writes .idx (nothing for a read-only table).
   void SaveIndexFile();
@@ -112,6 +114,10 @@ class TIndexList : public TTableIndexes {
   // The first position of the array whose key sorts before the one above it; -1 when in order.
   // Through the probe cache, the keys read stay there for the searches that follow the check.
   int32_t FirstOutOfOrder(Index& index, bool through_cache);
+  // Reads the keys of every record into the index's probe cache in physical order when it holds
+  // them all, each in the slot of its place in the index; a record that can't be read ends the
+  // filling (the keys are then read one by one).
+  void FillProbes(Index& index);
   // Drops cached keys of records whose image changes.
   void ForgetKeys(int32_t record);
   // Drops every cached key (the records may have changed in ways not told one by one).

@@ -119,15 +119,15 @@ bool Satisfies(int32_t op, int c) {
   }
 }
 
-// First position from `from` on in `array` whose record compares at least (upper: above)
-// the search key. The upper bound is looked for near `from` (the lower one) first: an
-// equality's run is short.
-int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array,
-              const std::vector<uint8_t>& search, bool partial, bool upper, int32_t from) {
-  const TIndexKey& key = list.Key(index);
+// First position from `from` on in `array` whose record compares at least (upper: above) the
+// search; `compare` gives the record's key against it. The upper bound is looked for near
+// `from` (the lower one) first: an equality's run is short.
+template <typename Compare>
+int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array, Compare compare,
+              bool upper, int32_t from) {
   const int32_t n = static_cast<int32_t>(array.size());
   auto below = [&](int32_t at) {
-    int c = key.Compare(list.SearchKey(index, array[static_cast<size_t>(at)]), search.data(), 1, partial);
+    const int c = compare(list.SearchKey(index, array[static_cast<size_t>(at)]));
     return upper ? c <= 0 : c < 0;
   };
   int32_t lo = from, hi = n;
@@ -145,6 +145,9 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
   }
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
+    // The next probe lies in the middle of either half.
+    list.PrefetchKey(index, array[static_cast<size_t>(lo + (mid - lo) / 2)]);
+    if (mid + 1 < hi) list.PrefetchKey(index, array[static_cast<size_t>(mid + 1 + (hi - mid - 1) / 2)]);
     if (below(mid)) {
       lo = mid + 1;
     } else {
@@ -256,20 +259,19 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
         "TEasyDataSet.GetMatchedRecordsArray - Like operator is not supported in "
         "GetMatchedRecordsArray procedure.");
   }
-  TConditionMatcher matcher(table, operation);
+  if (operation.Operator < soEqual || operation.Operator > soGreater) Satisfies(operation.Operator, 0);  // raises
   TDataManagerLock lock(table);
   std::vector<int32_t> matched;
   int32_t index = FindIndexForFields(table, {operation.FieldNo}, operation.CaseInsensitive,
                                      TIndexChoice::Search);
-  // The locale's collation may weigh letter case and punctuation over the whole text: then the
-  // records whose prefix matches need not lie together in the index ("A_c" < "a%b" < "Abc"),
-  // and a partial condition is judged record by record.
-  if (operation.Partial && !PrefixesLieTogether(table, operation.FieldNo)) index = -1;
+  const TMatchesLie lie = HowMatchesLie(table, operation);
+  if (lie == TMatchesLie::Anywhere) index = -1;
   if (index_used != nullptr) *index_used = index;
   if (index < 0 && !count_only && TLocateIndexes::Answers(table, operation)) {
     return table.LocateIndexes().Matching(table, operation);
   }
   if (index < 0) {
+    TConditionMatcher matcher(table, operation);
     for (int32_t record = 0; record < table.RecordCount(); ++record) {
       LockedRecord locked(table, record);
       if (!matcher.Matches(locked.image())) continue;
@@ -280,10 +282,22 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   }
   TIndexList& list = IndexListOf(table);
   const std::vector<int32_t>& array = list.Array(index);
-  std::vector<uint8_t> search = list.Key(index).Extract(operation.Value.data());
+  const TIndexKey& key = list.Key(index);
+  std::vector<uint8_t> search = key.Extract(operation.Value.data());
   const int32_t n = static_cast<int32_t>(array.size());
-  int32_t lo = Bound(list, index, array, search, operation.Partial, false, 0);
-  int32_t hi = Bound(list, index, array, search, operation.Partial, true, lo);
+  auto compare = [&](const uint8_t* record) { return key.Compare(record, search.data(), 1, operation.Partial); };
+  if (lie == TMatchesLie::WithinStretch) {  // an equality: the matches among the stretch
+    auto stretch = [&](const uint8_t* record) { return key.CompareToPrefixStretch(record, search.data()); };
+    const int32_t lo = Bound(list, index, array, stretch, false, 0);
+    const int32_t hi = Bound(list, index, array, stretch, true, lo);
+    for (int32_t i = lo; i < hi; ++i) {
+      const int32_t record = array[static_cast<size_t>(i)];
+      if (compare(list.SearchKey(index, record)) == 0) matched.push_back(record);
+    }
+    return matched;
+  }
+  int32_t lo = Bound(list, index, array, compare, false, 0);
+  int32_t hi = Bound(list, index, array, compare, true, lo);
   // Records equal to the bound an out-of-range value was held to lie on the bound's side.
   if (operation.OutOfRange > 0) lo = hi;
   if (operation.OutOfRange < 0) hi = lo;
@@ -423,7 +437,7 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
     if (pos >= 0) candidates.emplace_back(phys, pos);
   }
   if (candidates.empty()) return -1;
-  if (candidates.size() > 9) {
+  if (candidates.size() == 1 || candidates.size() > 9) {
     auto first = std::min_element(candidates.begin(), candidates.end(),
                                   [](const auto& a, const auto& b) { return a.second < b.second; });
     position = first->second;

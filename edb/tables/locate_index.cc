@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "edb/container/collation.h"
 #include "edb/tables/easy_data_manager.h"
@@ -33,16 +34,22 @@ bool TLocateIndex::Before(int32_t a, int32_t b) const {
   return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<int32_t> TLocateIndex::Matching(const TSearchOperation& operation) const {
+std::vector<int32_t> TLocateIndex::Matching(TEasyDataManager& table, const TSearchOperation& operation) const {
   std::vector<int32_t> matched;
   // A value held to the bound of its type equals no record.
   if (operation.OutOfRange != 0) return matched;
   const std::vector<uint8_t> search = key_.Extract(operation.Value.data());
-  auto below = [&](int32_t record) { return key_.Compare(KeyOf(record), search.data(), -1, operation.Partial) < 0; };
-  auto from = std::partition_point(order_.begin(), order_.end(), below);
-  for (auto it = from; it != order_.end(); ++it) {
-    if (key_.Compare(KeyOf(*it), search.data(), -1, operation.Partial) != 0) break;
-    matched.push_back(*it);
+  auto equal = [&](int32_t record) { return key_.Compare(KeyOf(record), search.data(), -1, operation.Partial) == 0; };
+  if (HowMatchesLie(table, operation) == TMatchesLie::WithinStretch) {
+    auto before = [&](int32_t record) { return key_.CompareToPrefixStretch(KeyOf(record), search.data()) < 0; };
+    auto within = [&](int32_t record) { return key_.CompareToPrefixStretch(KeyOf(record), search.data()) <= 0; };
+    auto to = std::partition_point(order_.begin(), order_.end(), within);
+    std::copy_if(std::partition_point(order_.begin(), to, before), to, std::back_inserter(matched), equal);
+  } else {
+    auto below = [&](int32_t record) { return key_.Compare(KeyOf(record), search.data(), -1, operation.Partial) < 0; };
+    for (auto it = std::partition_point(order_.begin(), order_.end(), below); it != order_.end() && equal(*it); ++it) {
+      matched.push_back(*it);
+    }
   }
   std::sort(matched.begin(), matched.end());
   return matched;
@@ -82,14 +89,21 @@ void TLocateIndex::Deleted(int32_t record, int32_t last) {
   keys_.resize(static_cast<size_t>(last) * size_);
 }
 
-bool PrefixesLieTogether(TEasyDataManager& table, int32_t field) {
-  const uint8_t type = table.FieldType(field);
-  return type != eftWideString && (type != eftString || Collation::Default().fast());
+TMatchesLie HowMatchesLie(TEasyDataManager& table, const TSearchOperation& operation) {
+  const uint8_t type = table.FieldType(operation.FieldNo);
+  const Collation& collation = Collation::Default();
+  if (!operation.Partial || operation.IsNullValue || (type != eftString && type != eftWideString) ||
+      (type == eftString && collation.fast())) {
+    return TMatchesLie::Together;
+  }
+  if (type == eftString && operation.Operator == soEqual && collation.prefix_stretches()) {
+    return TMatchesLie::WithinStretch;
+  }
+  return TMatchesLie::Anywhere;
 }
 
 bool TLocateIndexes::Answers(TEasyDataManager& table, const TSearchOperation& operation) {
-  if (operation.Operator != soEqual) return false;
-  return !operation.Partial || PrefixesLieTogether(table, operation.FieldNo);
+  return operation.Operator == soEqual && HowMatchesLie(table, operation) != TMatchesLie::Anywhere;
 }
 
 bool TLocateIndexes::Current(TEasyDataManager& table) {
@@ -104,11 +118,11 @@ std::vector<int32_t> TLocateIndexes::Matching(TEasyDataManager& table, const TSe
   Current(table);
   for (const auto& index : indexes_) {
     if (index->Field() == operation.FieldNo && index->CaseInsensitive() == operation.CaseInsensitive) {
-      return index->Matching(operation);
+      return index->Matching(table, operation);
     }
   }
   indexes_.push_back(std::make_unique<TLocateIndex>(table, operation.FieldNo, operation.CaseInsensitive));
-  return indexes_.back()->Matching(operation);
+  return indexes_.back()->Matching(table, operation);
 }
 
 // Each change moves ChangeCounter by one after the call; an index that was current before

@@ -26,7 +26,7 @@ class TLocateIndex {
   int32_t Field() const { return field_; }
   bool CaseInsensitive() const { return case_insensitive_; }
   // The records equal to the condition's value, in physical order.
-  std::vector<int32_t> Matching(const TSearchOperation& operation) const;
+  std::vector<int32_t> Matching(TEasyDataManager& table, const TSearchOperation& operation) const;
 
   void Appended(int32_t record, const uint8_t* image);
   void Updated(int32_t record, const uint8_t* image);
@@ -48,16 +48,25 @@ class TLocateIndex {
   std::vector<int32_t> order_;  // physical numbers by key, then number
 };
 
-// The locate indexes of one open table, valid for the ChangeCounter they were kept up to.
-// Whether the records whose text in `field` begins with one prefix lie together in key order:
-// not for WideStrings, nor for Strings under a locale whose order weighs whole texts (the
-// collation's slow path), where "Ab" < "abc" < "Abc".
-bool PrefixesLieTogether(TEasyDataManager& table, int32_t field);
+// Where the records that match a condition lie in the order of a key on its field.
+enum class TMatchesLie {
+  Together,       // one run of the order
+  WithinStretch,  // among others, in the stretch of the texts beginning with the value
+  Anywhere,       // no bound: every record is tested
+};
 
+// A partial compare on a String under a locale whose order weighs whole texts (the
+// collation's slow path) sees only the value's length of each text, while the order sees
+// all of it: "Ab" < "abc" < "Abc". Such a partial equality is bounded by the value's stretch
+// when the collation has them (Collation::prefix_stretches); a WideString's and any other
+// partial condition's matches may lie anywhere.
+TMatchesLie HowMatchesLie(TEasyDataManager& table, const TSearchOperation& operation);
+
+// The locate indexes of one open table, valid for the ChangeCounter they were kept up to.
 class TLocateIndexes {
  public:
-  // Whether `operation` is one these indexes answer: an equality, not a partial one on a text
-  // whose order doesn't keep a prefix's records together.
+  // Whether `operation` is one these indexes answer: an equality whose matches lie together
+  // or within a stretch.
   static bool Answers(TEasyDataManager& table, const TSearchOperation& operation);
   // The records matching an operation Answers accepts, in physical order; builds the
   // field's index when it has none.

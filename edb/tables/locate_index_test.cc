@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edb/container/collation.h"
 #include "edb/tables/easy_table.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/locate.h"
@@ -96,6 +97,87 @@ TEST(LocateIndex, LocateFindsTheFirstMatchInTheCurrentOrder) {
   EXPECT_EQ(t.FieldByName("Num").GetValue().AsInteger(), 5);
   EXPECT_FALSE(t.Locate("Name", {Value::Text("od")}, 0));
   EXPECT_TRUE(t.Locate("Name", {Value::Text("gone")}, 0));
+  t.Close();
+}
+
+// A partial equality on a String under a whole-text collation reads only the stretch of the
+// index where texts beginning with the value lie. Against a scan, under every record change:
+// the set of matches (indexed both ways and unindexed) and Locate's record (the first match in
+// the dataset's order, two orders), with texts that mix case, accents, expansions (sharp s,
+// ae), a joined pair (l and a middle dot) and ignorable characters.
+TEST(LocateIndex, PartialMatchesInAStretchAreThoseOfAScan) {
+  const uint32_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  ScratchDatabase db;
+  TTableSchema schema = table_test::Schema(
+      "t", {table_test::Field("Name", eftString, 7), table_test::Field("Loose", eftString, 7),
+            table_test::Field("Num", eftInteger)});
+  schema.Indexes = {{"ByName", "Name", "", "", 0},
+                    {"@@Name", "Name", "", "", kEdbIndexCaseInsensitive},
+                    {"ByNumDown", "Num", "", "", kEdbIndexDescending}};
+  CreateTables(db.Manager(), {schema});
+  const std::string alphabet = "aAbBlLsS\xB7\xDF\xE6\xC6" "e\xE9\xC9-\x01\xAD ";
+  auto text = [&](size_t max) {
+    std::string t(random() % (max + 1), ' ');
+    for (char& c : t) c = alphabet[random() % alphabet.size()];
+    return t;
+  };
+  TEasyTable t;
+  t.SetDatabaseName(db.database.DatabaseName());
+  t.SetTableName("t");
+  t.Open();
+  TEasyDataManager& manager = *t.Manager();
+  int next_num = 0;
+  auto fill = [&] {
+    t.FieldByName("Name").SetAsString(text(6));
+    t.FieldByName("Loose").SetAsString(text(6));
+    t.FieldByName("Num").SetAsInteger(next_num++);
+  };
+  for (int i = 0; i < 40; ++i) {
+    t.Append();
+    fill();
+    t.Post();
+  }
+  for (int step = 0; step < 120; ++step) {
+    const int action = int(random() % 3);
+    if (action == 0 || t.RecordCount() == 0) {
+      t.Append();
+      fill();
+      t.Post();
+    } else {
+      t.SetRecNo(int(random() % uint32_t(t.RecordCount())) + 1);
+      if (action == 1) {
+        t.Edit();
+        fill();
+        t.Post();
+      } else {
+        t.Delete();
+      }
+    }
+    t.SetIndexName(step % 2 ? "ByNumDown" : "");
+    for (int query = 0; query < 6; ++query) {
+      const char* field = query % 2 ? "Loose" : "Name";
+      const bool no_case = random() % 2;
+      const std::string prefix = text(3);  // empty: the records whose field is NULL
+      TSearchOperation op = MakeSearchOperation(manager, field, soEqual, prefix, no_case, true);
+      const std::string what = std::string(field) + " begins with \"" + prefix + "\", no case " + std::to_string(no_case);
+      std::vector<int32_t> matched = GetMatchedRecordsArray(manager, op, false);
+      std::sort(matched.begin(), matched.end());
+      ASSERT_EQ(matched, Scan(manager, op)) << "step " << step << ": " << what;
+      int64_t first = -1;  // the first match in the dataset's order
+      for (t.First(); !t.Eof() && first < 0; t.Next()) {
+        const std::string value = t.FieldByName(field).AsString();
+        const int c = no_case ? CompareTextL(value, prefix, prefix.size()) : CompareStrL(value, prefix, prefix.size());
+        if (prefix.empty() ? value.empty() : !value.empty() && c == 0) first = t.FieldByName("Num").GetValue().AsInteger();
+      }
+      const unsigned options = kLocatePartialKey | (no_case ? kLocateCaseInsensitive : 0u);
+      ASSERT_EQ(t.Locate(field, {Value::Text(prefix)}, options), first >= 0) << "step " << step << ": " << what;
+      if (first >= 0) {
+        ASSERT_EQ(t.FieldByName("Num").GetValue().AsInteger(), first) << "step " << step << ": " << what;
+      }
+    }
+  }
   t.Close();
 }
 

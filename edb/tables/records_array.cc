@@ -107,6 +107,27 @@ uint8_t* TaaRecordsArray::GetRecordPtr(int32_t record, int32_t record_count) {
   return page.GetRecordPtr(record);
 }
 
+int32_t TaaRecordsArray::VisitPage(int32_t record, int32_t end, int32_t record_count,
+                                   const std::function<void(int32_t, const uint8_t*)>& visit) {
+  if (record < 0 || record >= record_count) {
+    throw Exception("TRecordsPage.GetRecordPtr - Cannot find record");
+  }
+  const int32_t page_number = record / page_size_;
+  TRecordsPage& page = LoadedPage(page_number, record_count);
+  page.Touch(aaGetTickCount());
+  const int32_t stop = static_cast<int32_t>(
+      std::min<int64_t>({end, record_count, (int64_t{page_number} + 1) * page_size_}));
+  page.Lock();
+  try {
+    for (; record < stop; ++record) visit(record, page.GetRecordPtr(record));
+  } catch (...) {
+    page.Unlock();
+    throw;
+  }
+  page.Unlock();
+  return stop;
+}
+
 uint8_t* TaaRecordsArray::GetRecordForWrite(int32_t record, int32_t record_count) {
   if (record < 0 || record >= record_count) {
     throw Exception("TRecordsPage.GetRecordPtr - Cannot find record");

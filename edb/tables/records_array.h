@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +37,10 @@ class TaaRecordsArray {
   int32_t PageCount() const { return static_cast<int32_t>(slots_.size()); }
   // The cached image of `record` of a table with `record_count` records, loaded if needed.
   uint8_t* GetRecordPtr(int32_t record, int32_t record_count);
+  // Calls `visit(record, image)` for the records from `record` up to `end` or the end of its
+  // page, the page locked meanwhile; returns the record after the last one visited.
+  int32_t VisitPage(int32_t record, int32_t end, int32_t record_count,
+                    const std::function<void(int32_t, const uint8_t*)>& visit);
   // For overwriting the whole image (a record that failed to load included).
   uint8_t* GetRecordForWrite(int32_t record, int32_t record_count);
   // Keep the page of a loaded record in the cache while its image is used.

@@ -6,7 +6,7 @@ namespace hintarium::edb {
 
 void TVisibleList::Assign(std::vector<int32_t> records) {
   records_ = std::move(records);
-  stale_ = true;
+  Changed();
 }
 
 void TVisibleList::Clear() {
@@ -14,14 +14,21 @@ void TVisibleList::Clear() {
   position_of_.clear();
 }
 
+void TVisibleList::Changed() {
+  stale_ = true;
+  lookups_ = 0;
+}
+
+bool TVisibleList::MapPays() { return !stale_ || ++lookups_ > records_.size() / 64; }
+
 void TVisibleList::Insert(int32_t pos, int32_t phys) {
   records_.insert(records_.begin() + pos, phys);
-  stale_ = true;
+  Changed();
 }
 
 void TVisibleList::Erase(int32_t pos) {
   records_.erase(records_.begin() + pos);
-  stale_ = true;
+  Changed();
 }
 
 void TVisibleList::Deleted(int32_t pos, int32_t moved_from, int32_t moved_to) {
@@ -29,7 +36,7 @@ void TVisibleList::Deleted(int32_t pos, int32_t moved_from, int32_t moved_to) {
   for (int32_t& entry : records_) {
     if (entry == moved_from) entry = moved_to;
   }
-  stale_ = true;
+  Changed();
 }
 
 const std::vector<int32_t>& TVisibleList::PositionMap(int32_t record_count) {

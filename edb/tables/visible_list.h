@@ -29,13 +29,19 @@ class TVisibleList {
 
   // True until PositionMap was built for the current list.
   bool PositionsStale() const { return stale_; }
+  // Whether a position asked now had better come from PositionMap than from a search: the map
+  // costs a pass over the table, which pays once positions are asked often between changes.
+  bool MapPays();
   // For each physical number below `record_count`: its list position, or -1.
   const std::vector<int32_t>& PositionMap(int32_t record_count);
 
  private:
+  void Changed();
+
   std::vector<int32_t> records_;
   std::vector<int32_t> position_of_;
   bool stale_ = true;
+  size_t lookups_ = 0;  // positions asked since the last change
 };
 
 }  // namespace hintarium::edb
