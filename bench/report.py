@@ -230,7 +230,7 @@ def split_scaling(text):
     start = text.find("\n" + SCALING_HEADING + "\n")
     if start < 0:
         return text, "", ""
-    end = text.find("\n## ", start + 1)
+    end = text.find("\n## ", start + 1 + len(SCALING_HEADING))
     end = len(text) if end < 0 else end + 1
     return text[:start + 1], text[start + 1:end], text[end:]
 
