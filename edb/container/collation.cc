@@ -368,6 +368,11 @@ int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bo
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
   if (a == b) return 0;
+  return CompareByCollator(a, b, ignore_case);
+}
+
+// Out of line: its buffers would make every call of CompareWhole set up a large frame.
+int Collation::CompareByCollator(std::string_view a, std::string_view b, bool ignore_case) const {
   const WideText wa(a, icu_->code_point), wb(b, icu_->code_point);
   const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
   UErrorCode status = U_ZERO_ERROR;

@@ -75,6 +75,8 @@ class Collation {
   std::u16string Wide(std::string_view text) const;
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
   int CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
+  // The texts (up to their zero bytes, neither empty) by the locale's collator itself.
+  [[gnu::noinline]] int CompareByCollator(std::string_view a, std::string_view b, bool ignore_case) const;
   bool EqualChar(uint8_t a, uint8_t b, bool ignore_case) const;
 
   std::unique_ptr<Icu> icu_;
