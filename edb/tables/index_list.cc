@@ -594,14 +594,7 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
   std::vector<uint8_t> read;
   if (through_cache) FillProbes(index);
   for (size_t k = 0; k < index.array.size(); ++k) {
-    const uint8_t* key = nullptr;
-    if (through_cache) {
-      // Under the lock held for the pass, a key the filling left in place is taken as is.
-      if (index.probes) key = index.probes->FindAt(index.array[k], static_cast<int32_t>(k));
-      if (key == nullptr) key = ProbeKeyAt(index, k);
-    } else {
-      key = (read = ReadKey(index, index.array[k])).data();
-    }
+    const uint8_t* key = through_cache ? HeldKeyAt(index, k) : (read = ReadKey(index, index.array[k])).data();
     if (k > 0 && index.key->Compare(previous.data(), key) > 0) return static_cast<int32_t>(k);
     std::copy(key, key + width, previous.begin());
   }

@@ -12,6 +12,8 @@
 
 namespace hintarium::edb {
 
+class TDataManagerLock;
+
 class TEasyDataManager;
 
 // The indexes of one open table: per index its header, its array of physical record numbers
@@ -76,6 +78,10 @@ class TIndexList : public TTableIndexes {
   // The packed key of the record at `position` of the index's array, without a copy: valid
   // until the next key read or change of this list.
   const uint8_t* KeyAt(int32_t index, int32_t position);
+  // The same for a caller that holds the table's lock: a cached key costs no locking.
+  const uint8_t* KeyAt(int32_t index, int32_t position, const TDataManagerLock& held) {
+    return HeldKeyAt(At(index), static_cast<size_t>(position));
+  }
   // Starts fetching the key of the record at `position` ahead of a KeyAt (see TIndexProbeCache).
   void PrefetchAt(int32_t index, int32_t position) const;
 
@@ -113,6 +119,11 @@ class TIndexList : public TTableIndexes {
   const uint8_t* ProbeKey(Index& index, int32_t record, int32_t position = -1);
   const uint8_t* ProbeKeyAt(Index& index, size_t position) {
     return ProbeKey(index, index.array[position], static_cast<int32_t>(position));
+  }
+  // ProbeKeyAt under the table's lock held by the caller: a key in place is taken as is.
+  const uint8_t* HeldKeyAt(Index& index, size_t position) {
+    const uint8_t* key = index.probes ? index.probes->FindAt(index.array[position], static_cast<int32_t>(position)) : nullptr;
+    return key != nullptr ? key : ProbeKeyAt(index, position);
   }
   // The packed key read from the record itself (for checks that must not trust the cache).
   std::vector<uint8_t> ReadKey(const Index& index, int32_t record);

@@ -124,10 +124,10 @@ bool Satisfies(int32_t op, int c) {
 // `from` (the lower one) first: an equality's run is short.
 template <typename Compare>
 int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array, Compare compare,
-              bool upper, int32_t from) {
+              bool upper, int32_t from, const TDataManagerLock& held) {
   const int32_t n = static_cast<int32_t>(array.size());
   auto below = [&](int32_t at) {
-    const int c = compare(list.KeyAt(index, at));
+    const int c = compare(list.KeyAt(index, at, held));
     return upper ? c <= 0 : c < 0;
   };
   int32_t lo = from, hi = n;
@@ -295,16 +295,16 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   auto compare = [&](const uint8_t* record) { return key.Compare(record, search.data(), 1, operation.Partial); };
   if (lie == TMatchesLie::WithinStretch) {  // an equality: the matches among the stretch
     auto stretch = [&](const uint8_t* record) { return key.CompareToPrefixStretch(record, search.data()); };
-    const int32_t lo = Bound(list, index, array, stretch, false, 0);
-    const int32_t hi = Bound(list, index, array, stretch, true, lo);
+    const int32_t lo = Bound(list, index, array, stretch, false, 0, lock);
+    const int32_t hi = Bound(list, index, array, stretch, true, lo, lock);
     for (int32_t i = lo; i < hi; ++i) {
       const int32_t record = array[static_cast<size_t>(i)];
-      if (compare(list.KeyAt(index, i)) == 0) matched.push_back(record);
+      if (compare(list.KeyAt(index, i, lock)) == 0) matched.push_back(record);
     }
     return matched;
   }
-  int32_t lo = Bound(list, index, array, compare, false, 0);
-  int32_t hi = Bound(list, index, array, compare, true, lo);
+  int32_t lo = Bound(list, index, array, compare, false, 0, lock);
+  int32_t hi = Bound(list, index, array, compare, true, lo, lock);
   // Records equal to the bound an out-of-range value was held to lie on the bound's side.
   if (operation.OutOfRange > 0) lo = hi;
   if (operation.OutOfRange < 0) hi = lo;
