@@ -350,9 +350,9 @@ int32_t FindIndexForFields(TEasyDataManager& table, const std::vector<int32_t>& 
 
 // ---- TEasyDataset: Locate and Lookup over the conditions above ---------------------------
 
-std::vector<int32_t> TEasyDataset::KeyFieldNumbers(const std::string& key_fields) const {
+std::vector<int32_t> TEasyDataset::KeyFieldNumbers(const std::vector<std::string>& names) const {
   std::vector<int32_t> numbers;
-  for (const std::string& name : SplitFieldNames(key_fields)) {
+  for (const std::string& name : names) {
     numbers.push_back(manager_->InternalGetFieldNo(name, true));
   }
   return numbers;
@@ -362,7 +362,7 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
                                    bool case_insensitive, bool partial, int32_t& position) {
   position = -1;
   const std::vector<std::string> names = SplitFieldNames(key_fields);
-  std::vector<int32_t> numbers = KeyFieldNumbers(key_fields);
+  std::vector<int32_t> numbers = KeyFieldNumbers(names);
   std::vector<std::string> texts(names.size());
   bool has_null = false;
   for (size_t i = 0; i < names.size(); ++i) {
