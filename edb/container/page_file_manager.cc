@@ -219,7 +219,7 @@ bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
 }
 
 int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size,
-                                    uint8_t* out, const std::string* key, TPageHeader* headers) {
+                                    uint8_t* out, const std::string* key, TPageHeader* headers, bool raw) {
   const int32_t page_size = PageSize(), data_size = DataSize();
   // With a page of the range waiting, the pages go one by one (ReadPage knows the waiting).
   bool any_waiting = false;
@@ -265,14 +265,14 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
           last_error_ = kEsfsChecksum;
           return good;
         }
-        if (!ciphers_.Decode(header.Encryption, key ? *key : key_, data, size_t(data_size))) {
+        if (!raw && !ciphers_.Decode(header.Encryption, key ? *key : key_, data, size_t(data_size))) {
           last_error_ = kEsfsDecrypt;
           return good;
         }
       } else {
         page_buffer_.resize(static_cast<size_t>(data_size));
         data = page_buffer_.data();
-        if (!ReadPage(header, first + i, data, data_size, false, key)) return good;
+        if (!ReadPage(header, first + i, data, data_size, raw, key)) return good;
       }
       if (skip < data_size) {
         int64_t take = std::min<int64_t>(data_size - skip, size);
