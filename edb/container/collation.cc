@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -271,6 +272,7 @@ void Collation::StudyWeights() {
   }
   RankBytes(std::move(element), *icu_->collator_case, cp, case_class_);
   RankBytes(std::move(single), *icu_->collator_base, cp, lead_rank_);
+  for (int b = 1; b < 256; ++b) alone_rank_[b] = starts_group_[b] ? 0 : lead_rank_[b];
 }
 
 // Two texts that hold the same bytes or characters of one first-level weight each (see
@@ -291,12 +293,23 @@ int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_
     std::memcpy(&wa, a.data() + walked, 8);
     std::memcpy(&wb, b.data() + walked, 8);
     constexpr uint64_t kLow = 0x0101010101010101, kHigh = 0x8080808080808080;
-    if (wa != wb || ((wa - kLow) & ~wa & kHigh) != 0) break;
+    // The lowest byte flagged is the first zero byte (flags above it may be false).
+    const uint64_t zeros = (wa - kLow) & ~wa & kHigh;
+    if (wa == wb && zeros == 0) continue;
+    // Step over the same bytes in front of the first difference or zero byte at once.
+    const uint64_t stops = (wa ^ wb) | zeros;
+    if (std::endian::native == std::endian::little) walked += static_cast<size_t>(std::countr_zero(stops)) / 8;
+    break;
   }
-  for (; walked < n; ++walked) {
-    const uint8_t ca = at(a, walked), cb = at(b, walked);
+  for (; walked < common; ++walked) {  // past `common` a text has ended
+    const uint8_t ca = static_cast<uint8_t>(a[walked]), cb = static_cast<uint8_t>(b[walked]);
     if (ca == 0 || cb == 0) return 0;  // a text ended
     if (ca == cb) continue;
+    // Letters that differ in case alone share a rank: most pairs are settled here.
+    if (alone_rank_[ca] != 0 && alone_rank_[cb] != 0) {
+      if (alone_rank_[ca] != alone_rank_[cb]) return alone_rank_[ca] < alone_rank_[cb] ? -1 : 1;
+      continue;
+    }
     const int ra = rank(a, walked, ca), rb = rank(b, walked, cb);
     if (ra == 0 || rb == 0) return 0;
     if (ra != rb) return ra < rb ? -1 : 1;
@@ -355,6 +368,11 @@ int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bo
   b = UpToZero(b).substr(0, n);
   if (a.empty() || b.empty()) return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
   if (a == b) return 0;
+  return CompareByCollator(a, b, ignore_case);
+}
+
+// Out of line: its buffers would make every call of CompareWhole set up a large frame.
+int Collation::CompareByCollator(std::string_view a, std::string_view b, bool ignore_case) const {
   const WideText wa(a, icu_->code_point), wb(b, icu_->code_point);
   const icu::Collator& collator = ignore_case ? *icu_->collator_case : *icu_->collator;
   UErrorCode status = U_ZERO_ERROR;

@@ -75,6 +75,8 @@ class Collation {
   std::u16string Wide(std::string_view text) const;
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
   int CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
+  // The texts (up to their zero bytes, neither empty) by the locale's collator itself.
+  [[gnu::noinline]] int CompareByCollator(std::string_view a, std::string_view b, bool ignore_case) const;
   bool EqualChar(uint8_t a, uint8_t b, bool ignore_case) const;
 
   std::unique_ptr<Icu> icu_;
@@ -87,6 +89,7 @@ class Collation {
   std::array<uint8_t, 256> lower_rank_{};
   std::array<uint8_t, 256> lead_rank_{};  // see StudyWeights
   std::array<bool, 256> starts_group_{};
+  std::array<uint8_t, 256> alone_rank_{};  // lead_rank_ of the bytes that begin no joined group
   std::array<uint8_t, 256> case_class_{};  // see StudyWeights
   std::array<uint8_t, 256> upper_{};  // upper-case byte of each byte
   std::array<uint8_t, 256> lower_{};  // lower-case byte of each byte

@@ -167,6 +167,27 @@ TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
   }
 }
 
+// Stored texts end at their first zero byte whatever follows it in the field; long shared
+// beginnings are stepped over by whole words, so the zero byte and the first difference are
+// put at every place within a word.
+TEST(Collation, TextsEndAtTheirZeroByteWhereverItFalls) {
+  for (const char* locale : {"en_US", "de_DE"}) {
+    const Collation c(locale);
+    for (size_t at = 0; at < 20; ++at) {
+      const std::string common = std::string("Shadow Rally Dragon Quest").substr(0, at);
+      const std::string a = common + std::string(1, '\0') + "Zebra";
+      const std::string b = common + std::string(1, '\0') + "apple";
+      EXPECT_EQ(c.CompareStr(a, b), 0) << locale << " " << at;
+      EXPECT_EQ(c.CompareText(a, b), 0) << locale << " " << at;
+      const std::string longer = common + "b" + std::string(1, '\0') + "a";
+      const std::string shorter = common + "a" + std::string(1, '\0') + "z";
+      EXPECT_GT(c.CompareStr(longer, shorter), 0) << locale << " " << at;
+      EXPECT_LT(c.CompareStr(shorter, longer), 0) << locale << " " << at;
+      EXPECT_LT(c.CompareStr(a, longer), 0) << locale << " " << at << ": the ended text first";
+    }
+  }
+}
+
 // 8-bit texts are read in the locale's code page when it names one: 0xE0 is Cyrillic a in
 // Windows-1251 (after the Latin letters in the root order), a-grave in Windows-1252 (with a).
 TEST(Collation, CodePageFromTheLocale) {

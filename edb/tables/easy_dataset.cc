@@ -134,7 +134,7 @@ void TEasyDataset::SetIndexFieldNames(const std::string& names) {
     CheckBrowseMode();
     int32_t index = 0;
     if (!names.empty()) {
-      index = FindIndexForFields(*manager_, KeyFieldNumbers(names), false,
+      index = FindIndexForFields(*manager_, KeyFieldNumbers(SplitFieldNames(names)), false,
                                  TIndexChoice::IndexFieldNames);
     }
     if (index < 0) throw EEasyDatasetError("Index for fields \"" + names + "\" does not exist.");
@@ -321,7 +321,7 @@ void TEasyDataset::SelectIndex() {
       throw EEasyDatasetError("TEasyDataSet.InternalOpen - Invalid index name '" + index_name_ + "'");
     }
   } else if (!index_field_names_.empty()) {
-    current_index_ = FindIndexForFields(*manager_, KeyFieldNumbers(index_field_names_), false,
+    current_index_ = FindIndexForFields(*manager_, KeyFieldNumbers(SplitFieldNames(index_field_names_)), false,
                                         TIndexChoice::IndexFieldNames);
     if (current_index_ < 0) {
       current_index_ = 0;

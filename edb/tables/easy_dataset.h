@@ -291,7 +291,7 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   void PlaceInList(int32_t phys, int32_t pos);
   void FillDefs();
   const uint8_t* ActiveImage() const;
-  std::vector<int32_t> KeyFieldNumbers(const std::string& key_fields) const;
+  std::vector<int32_t> KeyFieldNumbers(const std::vector<std::string>& names) const;
   class MasterLink;
   void MasterMoved();
   bool MasterLinkActive();

@@ -137,7 +137,7 @@ void TEasyDataset::CheckUnique(const char* operation) {
     int32_t lo = 0, hi = static_cast<int32_t>(array.size());
     while (lo < hi) {
       int32_t mid = lo + (hi - lo) / 2;
-      if (key.Compare(list.SearchKey(i, array[static_cast<size_t>(mid)]), search.data()) < 0) {
+      if (key.Compare(list.KeyAt(i, mid), search.data()) < 0) {
         lo = mid + 1;
       } else {
         hi = mid;
@@ -145,7 +145,7 @@ void TEasyDataset::CheckUnique(const char* operation) {
     }
     for (int32_t j = lo; j < static_cast<int32_t>(array.size()); ++j) {
       const int32_t phys = array[static_cast<size_t>(j)];
-      if (key.Compare(list.SearchKey(i, phys), search.data()) != 0) break;
+      if (key.Compare(list.KeyAt(i, j), search.data()) != 0) break;
       if (autoinc_index && inserting_) {
         image.SetRecordID(manager_->Header().LastAutoInc + 1);
         break;

@@ -38,7 +38,7 @@ int32_t TEasyDataset::KeyBound(const std::vector<uint8_t>& image, int32_t parts,
   int32_t lo = 0, hi = static_cast<int32_t>(array.size());
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int c = key.Compare(list.SearchKey(current_index_, array[static_cast<size_t>(mid)]),
+    const int c = key.Compare(list.KeyAt(current_index_, mid),
                               search.data(), parts, false);
     if (upper ? c <= 0 : c < 0) {
       lo = mid + 1;

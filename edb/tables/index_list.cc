@@ -311,13 +311,15 @@ std::vector<uint8_t> TIndexList::RecordKey(int32_t number, int32_t record) {
   return std::vector<uint8_t>(key, key + index.key->PackedSize());
 }
 
-const uint8_t* TIndexList::SearchKey(int32_t number, int32_t record) {
-  return ProbeKey(At(number), record);
+const uint8_t* TIndexList::KeyAt(int32_t number, int32_t position) {
+  return ProbeKeyAt(At(number), static_cast<size_t>(position));
 }
 
-void TIndexList::PrefetchKey(int32_t number, int32_t record) const {
+void TIndexList::PrefetchAt(int32_t number, int32_t position) const {
   const Index& index = At(number);
-  if (index.probes) index.probes->Prefetch(record);
+  if (position < 0 || static_cast<size_t>(position) >= index.array.size()) return;
+  __builtin_prefetch(&index.array[static_cast<size_t>(position)]);
+  if (index.probes) index.probes->PrefetchAt(position);
 }
 
 std::vector<uint8_t> TIndexList::ReadKey(const Index& index, int32_t record) {
@@ -325,10 +327,10 @@ std::vector<uint8_t> TIndexList::ReadKey(const Index& index, int32_t record) {
   return index.key->Extract(locked.image());
 }
 
-const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record) {
+const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record, int32_t position) {
   TDataManagerLock guard(manager_);
   if (!index.probes) index.probes = std::make_unique<TIndexProbeCache>(index.key->PackedSize());
-  if (const uint8_t* cached = index.probes->Find(record)) return cached;
+  if (const uint8_t* cached = index.probes->FindAt(record, position)) return cached;
   index.probes->Reserve(manager_.RecordCount());
   uint8_t* key = index.probes->Claim(record);
   try {
@@ -349,7 +351,11 @@ bool TIndexList::FillProbes(Index& index) {
   if (!index.probes->HoldsAll(n)) return false;
   index.probes->Arrange(index.array);
   try {
+    // The slots lie in index order, scattered against the records' order: each is fetched
+    // for writing a few records ahead.
+    constexpr int32_t kAhead = 16;
     manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
+      index.probes->PrefetchArranged(record + kAhead);
       if (uint8_t* key = index.probes->ArrangedKey(record)) index.key->Extract(image, key);
     });
   } catch (const std::exception&) {
@@ -375,12 +381,12 @@ int32_t TIndexList::LowerBound(Index& index, const uint8_t* key) {
   size_t lo = 0;
   size_t hi = index.array.size();
   // Appends in key order (the AutoInc index above all) end behind the last entry.
-  if (hi > 0 && index.key->Compare(ProbeKey(index, index.array[hi - 1]), key) < 0) {
+  if (hi > 0 && index.key->Compare(ProbeKeyAt(index, hi - 1), key) < 0) {
     return static_cast<int32_t>(hi);
   }
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    if (index.key->Compare(ProbeKey(index, index.array[mid]), key) < 0) {
+    if (index.key->Compare(ProbeKeyAt(index, mid), key) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -590,14 +596,12 @@ std::vector<std::string> TIndexList::Check() {
 }
 
 int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
+  TDataManagerLock guard(manager_);  // once for the pass, not for every key
   const size_t width = index.key->PackedSize();
   std::vector<uint8_t> previous(width);
   std::vector<uint8_t> read;
-  constexpr size_t kAhead = 8;
   for (size_t k = 0; k < index.array.size(); ++k) {
-    const int32_t record = index.array[k];
-    if (through_cache && index.probes && k + kAhead < index.array.size()) index.probes->Prefetch(index.array[k + kAhead]);
-    const uint8_t* key = through_cache ? ProbeKey(index, record) : (read = ReadKey(index, record)).data();
+    const uint8_t* key = through_cache ? HeldKeyAt(index, k) : (read = ReadKey(index, index.array[k])).data();
     if (k > 0 && index.key->Compare(previous.data(), key) > 0) return static_cast<int32_t>(k);
     std::copy(key, key + width, previous.begin());
   }

@@ -12,6 +12,8 @@
 
 namespace hintarium::edb {
 
+class TDataManagerLock;
+
 class TEasyDataManager;
 
 // The indexes of one open table: per index its header, its array of physical record numbers
@@ -73,10 +75,15 @@ class TIndexList : public TTableIndexes {
   int32_t InsertionPoint(int32_t index, const uint8_t* packed_key);
   // Packed key of a physical record for index `index` (through the key cache).
   std::vector<uint8_t> RecordKey(int32_t index, int32_t record);
-  // The same without a copy: valid until the next key read or change of this list.
-  const uint8_t* SearchKey(int32_t index, int32_t record);
-  // Starts fetching the cached key of `record` ahead of a SearchKey (see TIndexProbeCache).
-  void PrefetchKey(int32_t index, int32_t record) const;
+  // The packed key of the record at `position` of the index's array, without a copy: valid
+  // until the next key read or change of this list.
+  const uint8_t* KeyAt(int32_t index, int32_t position);
+  // The same for a caller that holds the table's lock: a cached key costs no locking.
+  const uint8_t* KeyAt(int32_t index, int32_t position, const TDataManagerLock& held) {
+    return HeldKeyAt(At(index), static_cast<size_t>(position));
+  }
+  // Starts fetching the key of the record at `position` ahead of a KeyAt (see TIndexProbeCache).
+  void PrefetchAt(int32_t index, int32_t position) const;
 
   // Writes .idx (nothing for a read-only table).
   void SaveIndexFile();
@@ -110,8 +117,17 @@ class TIndexList : public TTableIndexes {
   bool MaintainAll();
   void BuildUnbuiltIfLarge(std::vector<bool>& fresh);
   int32_t LowerBound(Index& index, const uint8_t* key);
-  // The packed key of a record through the index's probe cache.
-  const uint8_t* ProbeKey(Index& index, int32_t record);
+  // The packed key of a record through the index's probe cache; `position`, when known, is
+  // where the record stands in the array.
+  const uint8_t* ProbeKey(Index& index, int32_t record, int32_t position = -1);
+  const uint8_t* ProbeKeyAt(Index& index, size_t position) {
+    return ProbeKey(index, index.array[position], static_cast<int32_t>(position));
+  }
+  // ProbeKeyAt under the table's lock held by the caller: a key in place is taken as is.
+  const uint8_t* HeldKeyAt(Index& index, size_t position) {
+    const uint8_t* key = index.probes ? index.probes->FindAt(index.array[position], static_cast<int32_t>(position)) : nullptr;
+    return key != nullptr ? key : ProbeKeyAt(index, position);
+  }
   // The packed key read from the record itself (for checks that must not trust the cache).
   std::vector<uint8_t> ReadKey(const Index& index, int32_t record);
   // The first position of the array whose key sorts before the one above it; -1 when in order.

@@ -35,12 +35,26 @@ class TIndexProbeCache {
     const int32_t slot = SlotOf(record);
     return slot < 0 ? nullptr : Key(slot);
   }
+  // Starts fetching the memory ArrangedKey(record) will be written to.
+  void PrefetchArranged(int32_t record) const {
+    const int32_t slot = SlotOf(record);
+    if (slot < 0) return;
+    const uint8_t* key = Key(slot);
+    __builtin_prefetch(key, 1);
+    __builtin_prefetch(key + key_size_ - 1, 1);
+  }
   // Makes the keys of the records of `order` below `record_count` count as cached.
   void Settle(const std::vector<int32_t>& order, int32_t record_count);
   // The cached key of `record`, or nullptr.
   const uint8_t* Find(int32_t record) const {
     const int32_t slot = SlotOf(record);
     return slot >= 0 && tags_[static_cast<size_t>(slot)] == record ? Key(slot) : nullptr;
+  }
+  // The cached key of `record`, which stands at `position` of the order last arranged: while
+  // that position's slot still holds the record, its key is found without the record's slot.
+  const uint8_t* FindAt(int32_t record, int32_t position) const {
+    const size_t slot = static_cast<size_t>(position);
+    return position >= 0 && slot < tags_.size() && tags_[slot] == record ? Key(static_cast<int32_t>(slot)) : Find(record);
   }
   // The buffer that will hold the key of `record` (fill it at once). Needs Reserve first.
   uint8_t* Claim(int32_t record);
@@ -52,6 +66,15 @@ class TIndexProbeCache {
     const int32_t slot = SlotOf(record);
     if (slot < 0) return;
     const uint8_t* key = Key(slot);
+    for (size_t line = 0; line < key_size_; line += 64) __builtin_prefetch(key + line);
+  }
+  // The same for the record at `position` of the order last arranged (see FindAt), without
+  // waiting for the record's number or slot.
+  void PrefetchAt(int32_t position) const {
+    const size_t slot = static_cast<size_t>(position);
+    if (position < 0 || slot >= tags_.size()) return;
+    __builtin_prefetch(&tags_[slot]);
+    const uint8_t* key = Key(position);
     for (size_t line = 0; line < key_size_; line += 64) __builtin_prefetch(key + line);
   }
 

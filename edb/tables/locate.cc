@@ -124,10 +124,10 @@ bool Satisfies(int32_t op, int c) {
 // `from` (the lower one) first: an equality's run is short.
 template <typename Compare>
 int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array, Compare compare,
-              bool upper, int32_t from) {
+              bool upper, int32_t from, const TDataManagerLock& held) {
   const int32_t n = static_cast<int32_t>(array.size());
   auto below = [&](int32_t at) {
-    const int c = compare(list.SearchKey(index, array[static_cast<size_t>(at)]));
+    const int c = compare(list.KeyAt(index, at, held));
     return upper ? c <= 0 : c < 0;
   };
   int32_t lo = from, hi = n;
@@ -143,11 +143,18 @@ int32_t Bound(TIndexList& list, int32_t index, const std::vector<int32_t>& array
       lo = static_cast<int32_t>(probe) + 1;
     }
   }
+  // The probes two steps ahead lie in the middle of the four quarters: fetching them while
+  // this step compares hides most of a key's trip from memory.
+  auto prefetch_middles = [&](int32_t from, int32_t to) {
+    if (from >= to) return;
+    const int32_t middle = from + (to - from) / 2;
+    if (from < middle) list.PrefetchAt(index, from + (middle - from) / 2);
+    if (middle + 1 < to) list.PrefetchAt(index, middle + 1 + (to - middle - 1) / 2);
+  };
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    // The next probe lies in the middle of either half.
-    list.PrefetchKey(index, array[static_cast<size_t>(lo + (mid - lo) / 2)]);
-    if (mid + 1 < hi) list.PrefetchKey(index, array[static_cast<size_t>(mid + 1 + (hi - mid - 1) / 2)]);
+    prefetch_middles(lo, mid);
+    prefetch_middles(mid + 1, hi);
     if (below(mid)) {
       lo = mid + 1;
     } else {
@@ -288,16 +295,16 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   auto compare = [&](const uint8_t* record) { return key.Compare(record, search.data(), 1, operation.Partial); };
   if (lie == TMatchesLie::WithinStretch) {  // an equality: the matches among the stretch
     auto stretch = [&](const uint8_t* record) { return key.CompareToPrefixStretch(record, search.data()); };
-    const int32_t lo = Bound(list, index, array, stretch, false, 0);
-    const int32_t hi = Bound(list, index, array, stretch, true, lo);
+    const int32_t lo = Bound(list, index, array, stretch, false, 0, lock);
+    const int32_t hi = Bound(list, index, array, stretch, true, lo, lock);
     for (int32_t i = lo; i < hi; ++i) {
       const int32_t record = array[static_cast<size_t>(i)];
-      if (compare(list.SearchKey(index, record)) == 0) matched.push_back(record);
+      if (compare(list.KeyAt(index, i, lock)) == 0) matched.push_back(record);
     }
     return matched;
   }
-  int32_t lo = Bound(list, index, array, compare, false, 0);
-  int32_t hi = Bound(list, index, array, compare, true, lo);
+  int32_t lo = Bound(list, index, array, compare, false, 0, lock);
+  int32_t hi = Bound(list, index, array, compare, true, lo, lock);
   // Records equal to the bound an out-of-range value was held to lie on the bound's side.
   if (operation.OutOfRange > 0) lo = hi;
   if (operation.OutOfRange < 0) hi = lo;
@@ -343,9 +350,9 @@ int32_t FindIndexForFields(TEasyDataManager& table, const std::vector<int32_t>& 
 
 // ---- TEasyDataset: Locate and Lookup over the conditions above ---------------------------
 
-std::vector<int32_t> TEasyDataset::KeyFieldNumbers(const std::string& key_fields) const {
+std::vector<int32_t> TEasyDataset::KeyFieldNumbers(const std::vector<std::string>& names) const {
   std::vector<int32_t> numbers;
-  for (const std::string& name : SplitFieldNames(key_fields)) {
+  for (const std::string& name : names) {
     numbers.push_back(manager_->InternalGetFieldNo(name, true));
   }
   return numbers;
@@ -355,7 +362,7 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
                                    bool case_insensitive, bool partial, int32_t& position) {
   position = -1;
   const std::vector<std::string> names = SplitFieldNames(key_fields);
-  std::vector<int32_t> numbers = KeyFieldNumbers(key_fields);
+  std::vector<int32_t> numbers = KeyFieldNumbers(names);
   std::vector<std::string> texts(names.size());
   bool has_null = false;
   for (size_t i = 0; i < names.size(); ++i) {
