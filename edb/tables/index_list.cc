@@ -458,8 +458,9 @@ int32_t TIndexList::RecordAppended(int32_t record, int32_t current_index) {
       index.built = false;
       continue;
     }
-    const std::vector<uint8_t> key = RecordKey(i, record);
-    const int32_t at = LowerBound(index, key.data());
+    const uint8_t* probed = ProbeKey(index, record);
+    search_key_.assign(probed, probed + index.key->PackedSize());
+    const int32_t at = LowerBound(index, search_key_.data());
     index.array.insert(index.array.begin() + at, record);
     if (current) position = at;
   }

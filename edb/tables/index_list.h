@@ -137,6 +137,8 @@ class TIndexList : public TTableIndexes {
   bool has_last_call_ = false;
   uint32_t last_call_ = 0;
   int32_t burst_calls_ = 0;
+  // The key searched for while the probe cache is searched (a cached key may be replaced).
+  std::vector<uint8_t> search_key_;
 };
 
 }  // namespace hintarium::edb
