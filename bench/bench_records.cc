@@ -1,12 +1,19 @@
 #include "bench/bench_records.h"
 
 #include <malloc.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <random>
 #include <string>
 
 namespace hintarium::bench {
+
+int ScaledRecordCount(int usual) {
+  const char* set = getenv("HINTARIUM_BENCH_RECORDS");
+  int n = set ? atoi(set) : 0;
+  return n > 0 ? n : usual;
+}
 
 std::vector<BenchRecord> MakeRecords(int count) {
   static const char* kWords[] = {"Shadow", "Rally", "Dragon", "Quest", "Legends", "Night", "Storm", "Pirate",

@@ -18,6 +18,10 @@ struct BenchRecord {
 // The same records every run (a fixed seed).
 std::vector<BenchRecord> MakeRecords(int count);
 
+// The table size of the benchmarks the long run scales (insert, exact Locate, the transfer):
+// HINTARIUM_BENCH_RECORDS when it is set, else `usual`.
+int ScaledRecordCount(int usual);
+
 // The growth of this process's peak resident memory from the moment the object was made
 // (freed heap is handed back first), so that a figure holds what the measured work takes
 // and not the input made before it.

@@ -65,6 +65,20 @@ void Require(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(what);
 }
 
+// Drops a file that was just written from the page cache and reads it once, so that a read
+// benchmark finds it as the system's read-ahead leaves it after a first read, whatever the
+// steps it was written in (small writes leave small cache pages behind, which copy out
+// slower and would measure how the file was made rather than how it is read).
+void Settle(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Require(fd >= 0, "settle: open");
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<char> chunk(size_t{1} << 20);
+  while (::read(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(fd);
+}
+
 // Makes the payload before the first timed iteration.
 void Prepare() { benchmark::DoNotOptimize(Payload().data()); }
 
@@ -100,6 +114,7 @@ std::string ContainerFor(bool encrypted) {
   if (path.empty()) {
     path = Dir() / (encrypted ? "read-encrypted.edb" : "read-plain.edb");
     WriteContainer(path, encrypted, 1 << 20, nullptr, true);
+    Settle(path);
   }
   return path;
 }
@@ -163,6 +178,7 @@ void BM_PlainRead(benchmark::State& state) {
   static const std::string path = [] {
     std::string p = (Dir() / "read.bin");
     WritePlain(p, 1 << 20, nullptr, true);
+    Settle(p);
     return p;
   }();
   std::vector<char> buffer(static_cast<size_t>(step));
@@ -186,6 +202,7 @@ void BM_PlainReadDecrypt(benchmark::State& state) {
   int32_t step = int32_t(state.range(0));
   const std::string path = (Dir() / "read-decrypt.bin");
   WritePlain(path, 1 << 20, nullptr, true);
+  Settle(path);
   TCipher_Rijndael cipher;
   cipher.InitKey(kPassword);
   const size_t payload = size_t(kNormalPageSize - kPageHeaderSize);

@@ -20,7 +20,7 @@ using edb::TTableAccess;
 
 namespace {
 
-constexpr int kRecordCount = 100000;
+const int kRecordCount = ScaledRecordCount(100000);
 
 const std::vector<BenchRecord>& Records() {
   static const std::vector<BenchRecord> records = MakeRecords(kRecordCount);

@@ -25,7 +25,7 @@ using edb::TEasyTable;
 
 namespace {
 
-constexpr int kRecordCount = 100000;
+const int kRecordCount = ScaledRecordCount(100000);
 constexpr int kAppendCount = 10000;
 constexpr int kLocateCount = 10000;
 
@@ -68,10 +68,12 @@ void Configure(TEasyTable& table) {
   table.SetPassword(kEdbTablePassword);
 }
 
-// Every tenth record, 10,000 in all.
+// 10,000 records spread over the table whatever its size: every tenth of the usual 100,000.
 std::vector<const BenchRecord*> Targets() {
   std::vector<const BenchRecord*> targets;
-  for (int i = 0; i < kLocateCount; ++i) targets.push_back(&Records()[static_cast<size_t>(i) * 10 + 3]);
+  for (int i = 0; i < kLocateCount; ++i) {
+    targets.push_back(&Records()[(static_cast<size_t>(i) * std::max(1, kRecordCount / kLocateCount) + 3) % kRecordCount]);
+  }
   return targets;
 }
 

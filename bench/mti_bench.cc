@@ -36,7 +36,7 @@ using mti::kIndexPrimary;
 
 namespace {
 
-constexpr int kRecordCount = 100000;
+const int kRecordCount = ScaledRecordCount(100000);
 
 const std::vector<BenchRecord>& Records() {
   static const std::vector<BenchRecord> records = MakeRecords(kRecordCount);

@@ -4,6 +4,11 @@ reference (SQLite or the limit), ratio, target, met or not. Prints it and writes
 description of the machine, to a Markdown file.
 
 usage: report.py --targets bench/targets.tsv --output bench/RESULTS.md [--build-dir DIR] RUN.json...
+       report.py --scaling --output bench/RESULTS.md SIZE=RUN.json...
+
+The second form (tools/bench --long) writes only the scaling section: the same operations at
+several table sizes, each run's JSON named with the table size it ran at. The first form keeps
+that section when it rewrites the file.
 """
 
 import argparse
@@ -165,6 +170,81 @@ def table(targets, runs, order):
     return lines
 
 
+# The scaling section: operation, benchmark of this project, SQLite's, and the number of items
+# the time is divided by for the cost per item ("n" = the table size).
+SCALING_HEADING = "## Scaling"
+SCALING_ROWS = [
+    ("Insert n records into a .mti table", "mti/Insert/Mti", "mti/Insert/Sqlite", "n", "record"),
+    ("Locate every title of a .mti table, exact", "mti/LocateExact/Mti", "mti/LocateExact/Sqlite", "n", "Locate"),
+    ("Append n records to an encrypted .edb table", "edb/Append/Edb", "edb/Append/Sqlite", "n", "record"),
+    ("Locate 10,000 .edb titles through the dataset, exact", "edbds/LocateExact/Edb",
+     "edbds/LocateExact/Sqlite", 10000, "Locate"),
+    ("Transfer 2,000 cheats into a 2002 v2 .mti base of n records", "transfer/Mti2002v2/Mti",
+     "transfer/Mti2002v2/Sqlite", 2000, "cheat"),
+    ("Transfer 2,000 cheats into a 2004 .edb base of n records", "transfer/Edb2004/Edb",
+     "transfer/Edb2004/Sqlite", 2000, "cheat"),
+]
+
+
+def per_item(ms, items):
+    us = ms * 1000 / items
+    return f"{us:.3g} µs" if us < 1000 else f"{us / 1000:.3g} ms"
+
+
+def scaling_section(sized_runs):
+    """sized_runs: {table size: runs}. One row per operation and engine, one column per size:
+    the time, the cost per item and, for this project, the ratio to SQLite."""
+    sizes = sorted(sized_runs)
+    lines = [
+        SCALING_HEADING,
+        "",
+        "Written by `tools/bench --long` (kept by the normal run): the same operations at several",
+        "table sizes n, this project beside SQLite. Each cell: real time (median of the",
+        "repetitions), the cost per item in brackets and, for this project, the ratio to SQLite.",
+        "",
+        "| Operation | Engine | " + " | ".join(f"n = {n:,}" for n in sizes) + " |",
+        "| --- | --- | " + " | ".join("---:" for _ in sizes) + " |",
+    ]
+    for operation, this_name, ref_name, items, item in SCALING_ROWS:
+        for engine, name in (("this project", this_name), ("SQLite", ref_name)):
+            cells = []
+            for n in sizes:
+                runs = sized_runs[n]
+                t = value(runs.get(name), "time")
+                if t is None:
+                    cells.append("not run")
+                    continue
+                count = n if items == "n" else items
+                cell = f"{show(t, 'time')} ({per_item(t, count)}/{item})"
+                ref = value(runs.get(ref_name), "time")
+                if name == this_name and ref:
+                    cell += f", {t / ref:.2f}×"
+                cells.append(cell)
+            lines.append(f"| {operation} | {engine} | " + " | ".join(cells) + " |")
+    return lines
+
+
+def split_scaling(text):
+    """(text before the scaling section, the section, text after it); the section is empty
+    when there is none."""
+    start = text.find("\n" + SCALING_HEADING + "\n")
+    if start < 0:
+        return text, "", ""
+    end = text.find("\n## ", start + 1 + len(SCALING_HEADING))
+    end = len(text) if end < 0 else end + 1
+    return text[:start + 1], text[start + 1:end], text[end:]
+
+
+def kept_scaling(path):
+    """The scaling section of an existing report, to be written again unchanged."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            section = split_scaling(f.read())[1]
+    except OSError:
+        return []
+    return section.rstrip("\n").split("\n") + [""] if section else []
+
+
 def command_line(args):
     try:
         return subprocess.run(args, capture_output=True, text=True, check=False).stdout.strip()
@@ -206,13 +286,36 @@ def machine(context, build_dir):
     ]
 
 
+def write_scaling(output, sized_paths):
+    sized = {}
+    for arg in sized_paths:
+        size, _, path = arg.partition("=")
+        sized.setdefault(int(size), []).append(path)
+    section = scaling_section({n: load_runs(paths)[0] for n, paths in sized.items()})
+    print("\n".join(section))
+    try:
+        with open(output, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        text = "# Benchmark results\n"
+    before, _, after = split_scaling(text)
+    with open(output, "w", encoding="utf-8") as f:
+        f.write(before.rstrip("\n") + "\n\n" + "\n".join(section) + "\n" + ("\n" + after if after else ""))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--targets", required=True)
+    parser.add_argument("--targets")
     parser.add_argument("--output", required=True)
     parser.add_argument("--build-dir")
+    parser.add_argument("--scaling", action="store_true")
     parser.add_argument("runs", nargs="+")
     args = parser.parse_args()
+    if args.scaling:
+        write_scaling(args.output, args.runs)
+        return
+    if not args.targets:
+        parser.error("--targets is required")
 
     runs, order, context = load_runs(args.runs)
     lines = table(read_targets(args.targets), runs, order)
@@ -233,6 +336,7 @@ def main():
         "",
         *lines,
         "",
+        *kept_scaling(args.output),
     ]
     with open(args.output, "w", encoding="utf-8") as f:
         f.write("\n".join(text))

@@ -39,7 +39,7 @@ using mti::kIndexPrimary;
 
 namespace {
 
-constexpr int kBaseCount = 100000;
+const int kBaseCount = ScaledRecordCount(100000);
 constexpr int kIssueNew = 1000;
 constexpr int kIssueKnown = 1000;
 constexpr double kIssueDate = 39330.5;  // later than every base date

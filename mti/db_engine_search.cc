@@ -312,10 +312,12 @@ bool TmtbDBEng::Accepted(int32_t r, const uint8_t* image) {
 }
 
 int32_t TmtbDBEng::EvaluateDataFile() {
-  constexpr int32_t kRun = 256;
   size_t size = size_t(RecordSize());
+  // Runs of about 256 KB: few reads of the file, a buffer that stays in the cache.
+  const int32_t kRun = int32_t(std::max<size_t>(1, (size_t(256) << 10) / size));
   std::vector<uint8_t> run;
   int32_t judged = 0;
+  ReserveCache();
   for (int32_t first = 0; first < RecordCount(); first += kRun) {
     int32_t n = std::min(kRun, RecordCount() - first);
     int32_t known = 0;
@@ -331,7 +333,9 @@ int32_t TmtbDBEng::EvaluateDataFile() {
       if (image[0] == kFreeMark) continue;
       ++judged;
       if (filter_list_.Get(first + i) != TFilterList::kUnknown) continue;
-      filter_list_.Set(first + i, expression_(image) ? TFilterList::kAccepted : TFilterList::kRejected);
+      bool accepted = expression_(image);
+      filter_list_.Set(first + i, accepted ? TFilterList::kAccepted : TFilterList::kRejected);
+      if (accepted) KeepImage(first + i, image);  // the walk that follows reads it
     }
   }
   return judged;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "data/text_codec.h"
 #include "mti/database_error.h"
@@ -119,12 +120,14 @@ void TExprFilter::Activate(const std::string& text, unsigned filter_options) {
   tree_ = std::move(tree);
   order_ = std::move(order);
   flags_ = flags;
+  PlanShortCuts();
   active_ = true;
 }
 
 void TExprFilter::Deactivate() {
   tree_ = TExprTree();
   order_.clear();
+  short_cuts_.clear();
   active_ = false;
 }
 
@@ -181,6 +184,33 @@ void TExprFilter::PrepareComparison(TExprNode& node, unsigned flags) {
   if (node.compare_width != kCompareNone || IsText(constant)) node.right->text = constant.AsText();
 }
 
+// Only an ordering comparison (with a null field) and a blob field's value raise while a record
+// is evaluated; a side without them can be skipped once the other side decides, and no error
+// goes unreported.
+void TExprFilter::PlanShortCuts() {
+  std::unordered_map<const TExprNode*, size_t> position;
+  std::vector<bool> may_raise(order_.size());
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const TExprNode& node = *order_[i];
+    position[&node] = i;
+    if (node.kind != kExprOperator) continue;
+    if (IsComparison(node.op)) {
+      FieldKind kind = node.left->field->Kind();
+      bool blob = kind == FieldKind::Memo || kind == FieldKind::Blob || kind == FieldKind::Bytes;
+      may_raise[i] = IsOrdering(node.op) || blob;
+    } else {
+      may_raise[i] = (node.left && may_raise[position.at(node.left)]) || may_raise[position.at(node.right)];
+    }
+  }
+  short_cuts_.assign(order_.size(), ShortCut());
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const TExprNode& node = *order_[i];
+    if (node.kind != kExprOperator || (node.op != kOpAnd && node.op != kOpOr)) continue;
+    if (may_raise[position.at(node.right)]) continue;
+    short_cuts_[position.at(node.left)] = {int32_t(i), node.op == kOpOr};
+  }
+}
+
 bool TExprFilter::Compare(const TExprNode& node) const {
   const Value& constant = node.right->value;
   bool text_compare = node.compare_width != kCompareNone || IsText(constant);
@@ -215,7 +245,8 @@ bool TExprFilter::Evaluate() {
     results_.pop_back();
     return top;
   };
-  for (const TExprNode* node : order_) {
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const TExprNode* node = order_[i];
     if (node->kind != kExprOperator) continue;
     bool result;
     if (IsComparison(node->op)) {
@@ -228,6 +259,7 @@ bool TExprFilter::Evaluate() {
       result = node->op == kOpAnd ? (left && right) : (left || right);
     }
     results_.push_back(result);
+    while (short_cuts_[i].parent >= 0 && result == short_cuts_[i].decides) i = size_t(short_cuts_[i].parent);
   }
   if (results_.size() != 1) throw EDatabaseError(kMsgEvaluation);
   return results_.back();

@@ -33,11 +33,21 @@ class TExprFilter {
   void Prepare(TExprTree& tree, const std::vector<TExprNode*>& order, unsigned flags);
   void PrepareComparison(TExprNode& node, unsigned flags);
   bool Compare(const TExprNode& node) const;
+  // Where the evaluation may skip the right side of an AND or OR (below).
+  void PlanShortCuts();
 
   Dataset& dataset_;
   TExprTree tree_;
   std::vector<TExprNode*> order_;  // the nodes children first, as evaluation visits them
   std::vector<char> results_;  // the evaluation stack, results only
+  // For the node at each position of order_: when it is the left side of an AND (OR) whose
+  // right side can raise no error, a false (true) result decides the parent, and evaluation
+  // goes on after the parent's position. The result is the same; only the work differs.
+  struct ShortCut {
+    int32_t parent = -1;
+    bool decides = false;
+  };
+  std::vector<ShortCut> short_cuts_;
   unsigned flags_ = 0;
   bool active_ = false;
 };

@@ -106,6 +106,10 @@ TEST_F(ExprFilterTest, TextsAcceptTheirRecords) {
       {"Titel = NULL", 0, "-"},
       {"Titel <> null", 0, "DOOM|Doom|Doom 3|Doom II|Halo|O'Brien"},
       {"System = NULL OR Nr = 1", 0, "Doom|O'Brien"},
+      {"System = 'Xbox' OR (Nr = 1 AND Flag = True)", 0, "DOOM|Doom|Halo"},
+      // A side that can raise is evaluated even when the other side decides.
+      {"System = 'PC' AND Titel > 'A'", 0, "Doom|Doom 3|Doom II", 1},
+      {"System = 'N64' OR Titel > 'A'", 0, "DOOM|Doom|Doom 3|Doom II|Halo|O'Brien", 1},
       {"Titel = 'O''Brien'", 0, "O'Brien"},
       {"NOT Flag = True AND Titel <> ''", 0, "DOOM|Doom II|O'Brien"},
       {"NOT (Flag = True AND Nr > 3)", 0, "DOOM|Doom|Doom 3|Doom II|O'Brien"},

@@ -96,9 +96,13 @@ void TMiniTable::Open() {
     buffer_.assign(size_t(iface_->RecordSize()), 0);
     iface_->SetFilterCallbacks(
         [this](const uint8_t* image) {
-          return RunFilter(parsed_filter_ ? parsed_filter_ : expression_filter_, image, true);
+          // A parsed filter text is evaluated directly: this runs once per record of a pass.
+          if (expr_.Active()) return RunFilter([this] { return expr_.Evaluate(); }, image, true);
+          return RunFilter([this] { return !expression_filter_ || expression_filter_(*this); }, image, true);
         },
-        [this](const uint8_t* image) { return RunFilter(on_filter_record_, image, false); });
+        [this](const uint8_t* image) {
+          return RunFilter([this] { return !on_filter_record_ || on_filter_record_(*this); }, image, false);
+        });
     int index = index_name_.empty() ? 0 : iface_->FindIndex(index_name_);
     if (index < 0) throw EDatabaseError(index_name_ + " is not a valid index name");
     iface_->SetCurrentIndex(index);
@@ -111,7 +115,6 @@ void TMiniTable::Open() {
     }
     fields_.clear();
     expr_.Deactivate();
-    parsed_filter_ = nullptr;
     throw;
   }
   cancel_record_ = -1;
@@ -134,7 +137,6 @@ void TMiniTable::Close() {
     failure = std::current_exception();  // raised once the dataset is closed
   }
   expr_.Deactivate();  // its fields go with the table
-  parsed_filter_ = nullptr;
   fields_.clear();
   buffer_.clear();
   record_number_ = cancel_record_ = -1;
@@ -479,14 +481,13 @@ std::vector<Value> TMiniTable::Lookup(const std::string& key_fields,
 
 // ---- filters ---------------------------------------------------------------------------
 
-bool TMiniTable::RunFilter(const RecordFilterHandler& handler, const uint8_t* image,
-                           bool rejected_on_error) {
-  if (!handler) return true;
+template <typename Evaluate>
+bool TMiniTable::RunFilter(Evaluate evaluate, const uint8_t* image, bool rejected_on_error) {
   const uint8_t* saved = filter_image_;
   filter_image_ = image;
   bool accepted = !rejected_on_error;
   try {
-    accepted = handler(*this);
+    accepted = evaluate();
   } catch (const std::exception& e) {
     if (filter_error_) filter_error_(e.what());
   }
@@ -534,13 +535,7 @@ void TMiniTable::SetFiltered(bool filtered) {
   First();
 }
 
-void TMiniTable::PrepareFilter() {
-  expr_.Activate(filter_text_, filter_options_);
-  if (expr_.Active())
-    parsed_filter_ = [this](TMiniTable&) { return expr_.Evaluate(); };
-  else
-    parsed_filter_ = nullptr;
-}
+void TMiniTable::PrepareFilter() { expr_.Activate(filter_text_, filter_options_); }
 
 void TMiniTable::SetFilter(const std::string& text) {
   std::string previous = filter_text_;

@@ -146,9 +146,12 @@ class TMiniTable : public Dataset {
   void ApplyFilter();
   // Parses the Filter text against the fields; raises its error.
   void PrepareFilter();
-  bool HasExpression() const { return bool(parsed_filter_) || bool(expression_filter_); }
+  bool HasExpression() const { return expr_.Active() || bool(expression_filter_); }
   bool FindRecord(bool restart, bool forward);
-  bool RunFilter(const RecordFilterHandler& handler, const uint8_t* image, bool rejected_on_error);
+  // Runs a filter callback on a record image; an error it raises is reported and the record
+  // taken as `rejected_on_error` says.
+  template <typename Evaluate>
+  bool RunFilter(Evaluate evaluate, const uint8_t* image, bool rejected_on_error);
   std::vector<TMiniField*> KeyFields(const std::string& key_fields);
   bool Search(const std::string& key_fields, const std::vector<Value>& values, unsigned options,
               bool move, std::vector<uint8_t>* found);
@@ -194,7 +197,6 @@ class TMiniTable : public Dataset {
   std::string filter_text_;
   unsigned filter_options_ = 0;
   TExprFilter expr_{*this};
-  RecordFilterHandler parsed_filter_;  // evaluates expr_ while it is active
   std::function<void(const std::string&)> filter_error_;
 
   Dataset* master_ = nullptr;

@@ -6,6 +6,11 @@
 namespace hintarium::mti {
 
 void RecordCache::Reset(int record_size) {
+  enabled_ = record_size > 0;
+  if (record_size <= 0 || record_size == record_size_) {
+    Clear();
+    if (!tags_.empty()) return;  // same shape as before: the slots stay
+  }
   record_size_ = record_size;
   tags_.clear();
   images_.clear();
@@ -35,14 +40,19 @@ void RecordCache::GrowFor(int32_t r) {
   images_ = std::move(images);
 }
 
+void RecordCache::Reserve(int32_t records) {
+  if (enabled_ && records > 0) GrowFor(records - 1);
+  if (enabled_ && images_.empty()) images_.resize(tags_.size() * size_t(record_size_));
+}
+
 bool RecordCache::Get(int32_t r, uint8_t* out) const {
-  if (r < 0 || tags_.empty() || tags_[SlotOf(r)] != r) return false;
+  if (r < 0 || !enabled_ || tags_[SlotOf(r)] != r) return false;
   std::memcpy(out, images_.data() + SlotOf(r) * size_t(record_size_), size_t(record_size_));
   return true;
 }
 
 void RecordCache::Put(int32_t r, const uint8_t* image) {
-  if (r < 0 || tags_.empty()) return;
+  if (r < 0 || !enabled_) return;
   if (size_t(r) >= tags_.size()) GrowFor(r);
   if (images_.empty()) images_.resize(tags_.size() * size_t(record_size_));
   size_t slot = SlotOf(r);

@@ -17,8 +17,13 @@ class RecordCache {
 
   RecordCache() = default;
   // Forgets every image and sizes the slots for records of `record_size` bytes; 0 disables.
+  // Switching off and on again with the same record size keeps the slots' memory, so that a
+  // reader that switches its filter often does not allocate and clear it each time.
   void Reset(int record_size);
-  bool Enabled() const { return !tags_.empty(); }
+  bool Enabled() const { return enabled_; }
+  // Makes room for records 0 .. records - 1 at once (within the budget), so that filling the
+  // cache in record order does not grow it step by step.
+  void Reserve(int32_t records);
   // Copies the image of record r to `out`; false when it is not held.
   bool Get(int32_t r, uint8_t* out) const;
   void Put(int32_t r, const uint8_t* image);
@@ -32,6 +37,7 @@ class RecordCache {
   void GrowFor(int32_t r);
 
   int record_size_ = 0;
+  bool enabled_ = false;
   size_t max_slots_ = 0;
   std::vector<int32_t> tags_;  // record held by each slot, -1 for none
   std::vector<uint8_t> images_;

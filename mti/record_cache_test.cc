@@ -46,6 +46,17 @@ TEST(RecordCacheTest, HoldsOneImagePerSlotAndForgetsOnDropAndClear) {
   ASSERT_TRUE(cache.Get(100000, out));
   EXPECT_EQ(out[0], 9);
 
+  // Switched off and on again, it holds nothing from before.
+  cache.Reset(0);
+  EXPECT_FALSE(cache.Get(5, out));
+  cache.Put(6, a);
+  cache.Reset(4);
+  EXPECT_FALSE(cache.Get(100000, out));
+  EXPECT_FALSE(cache.Get(6, out));
+  cache.Reserve(1000);
+  cache.Put(999, a);
+  EXPECT_TRUE(cache.Get(999, out));
+
   RecordCache disabled;
   disabled.Reset(0);
   disabled.Put(1, a);

@@ -78,6 +78,10 @@ class TmtbRecMgr {
   // its next read; for a stretch of reads (a filter's walks) it may keep images, starting
   // empty. A writer always keeps them.
   void SetReaderCache(bool on);
+  // A pass over the whole file (a filter's first count) keeps the live images it read and the
+  // walks that follow want, sized for the file once.
+  void ReserveCache() { cache_.Reserve(record_count_); }
+  void KeepImage(int32_t r, const uint8_t* image) { cache_.Put(r, image); }
 
   // Free list, in chain order.
   const std::vector<int32_t>& FreeList() const { return free_; }
@@ -126,8 +130,9 @@ class TmtbRecMgr {
   std::unique_ptr<RecordPinTable> pins_;
   std::vector<int32_t> free_;
   std::vector<uint8_t> io_;  // one record
-  // Live record images; used by a writer only (a reader may share the file with a design-time
-  // opener that writes, so it reads every record from the file).
+  // Live record images; a writer's always, a reader's only while its filter is on (a reader
+  // may share the file with a design-time opener that writes, so otherwise it reads every
+  // record from the file).
   RecordCache cache_;
   std::vector<uint8_t> around_;  // kReadAroundRecords records
 };

@@ -19,8 +19,11 @@ constexpr int32_t kMinPageSize = 2048;
 // Larger pages are taken as damage: no file mode makes them.
 constexpr int32_t kMaxPageSize = 65536;
 constexpr uint16_t kCreateMode = 0xFFFF;
-// Pages moved by one read or write of the file at most.
+// Pages moved by one write of the file at most.
 constexpr int32_t kPagesPerRun = 256;
+// Pages moved by one read of the file at most: two buffers each, within the system's limit
+// of 1024 buffers per call.
+constexpr int32_t kPagesPerRead = 512;
 // Pages a write batch keeps waiting at most.
 constexpr size_t kMaxWaitingPages = 128;
 
@@ -218,9 +221,13 @@ bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
   return first_page > 0 && count > 0 && end <= PageCount() && end * PageSize() <= file_->GetSize();
 }
 
+// A payload wanted whole is read straight into `out`; the pages' headers and the payloads of
+// pages wanted in part go to a scratch area that is never cleared (every byte of it that is
+// looked at was just read). Each page is checked and decoded where it landed.
 int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size,
                                     uint8_t* out, const std::string* key, TPageHeader* headers) {
   const int32_t page_size = PageSize(), data_size = DataSize();
+  const std::string& cipher_key = key ? *key : key_;
   // With a page of the range waiting, the pages go one by one (ReadPage knows the waiting).
   bool any_waiting = false;
   for (int32_t i = 0; i < count && !waiting_.empty() && !any_waiting; ++i) {
@@ -228,23 +235,25 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
   }
   int32_t good = 0;
   while (good < count && size > 0) {
-    int32_t run = std::min(count - good, kPagesPerRun);
+    int32_t run = std::min(count - good, kPagesPerRead);
     int32_t first = first_page + good;
     // Pages the run can't cover whole (past the container or the file) go one by one, with
     // the errors of ReadPage.
     if (any_waiting || !RunInFile(first, run)) run = 1;
     bool batched = run > 1;
     if (batched) {
-      // Headers into a scratch area; a payload wanted whole goes straight to `out`, one
-      // wanted in part into a scratch page.
-      GrowRunBuffer(static_cast<size_t>(run) * (kPageHeaderSize + data_size));
-      uint8_t* scratch = run_buffer_.data() + size_t(run) * kPageHeaderSize;
+      const size_t slots = size_t(run) * (kPageHeaderSize + data_size);
+      if (read_scratch_size_ < slots) {
+        read_scratch_.reset(new uint8_t[slots]);
+        read_scratch_size_ = slots;
+      }
+      uint8_t* scratch = read_scratch_.get() + size_t(run) * kPageHeaderSize;
       if (read_vectors_.size() < size_t(run) * 2) read_vectors_.resize(size_t(run) * 2);
       int64_t at = skip, left = size;
       uint8_t* target = out;
       for (int32_t i = 0; i < run; ++i) {
         const bool whole = at == 0 && left >= data_size;
-        read_vectors_[size_t(i) * 2] = {run_buffer_.data() + size_t(i) * kPageHeaderSize, size_t(kPageHeaderSize)};
+        read_vectors_[size_t(i) * 2] = {read_scratch_.get() + size_t(i) * kPageHeaderSize, size_t(kPageHeaderSize)};
         read_vectors_[size_t(i) * 2 + 1] = {whole ? target : scratch + size_t(i) * data_size, size_t(data_size)};
         const int64_t take = at < data_size ? std::min<int64_t>(data_size - at, left) : 0;
         target += take;
@@ -259,13 +268,13 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
       uint8_t* data;
       TPageHeader header;
       if (batched) {
-        header = TPageHeader::Decode(run_buffer_.data() + size_t(i) * kPageHeaderSize);
+        header = TPageHeader::Decode(read_scratch_.get() + size_t(i) * kPageHeaderSize);
         data = static_cast<uint8_t*>(read_vectors_[size_t(i) * 2 + 1].iov_base);
         if (!CheckChecksum(data, size_t(data_size), header.ChecksumType, header.Checksum)) {
           last_error_ = kEsfsChecksum;
           return good;
         }
-        if (!ciphers_.Decode(header.Encryption, key ? *key : key_, data, size_t(data_size))) {
+        if (!ciphers_.Decode(header.Encryption, cipher_key, data, size_t(data_size))) {
           last_error_ = kEsfsDecrypt;
           return good;
         }

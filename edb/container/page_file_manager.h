@@ -142,6 +142,9 @@ class TPageFileManager {
   void GrowRunBuffer(size_t size);
   std::vector<uint8_t> run_buffer_;   // the pages of one batched read or write
   std::vector<uint8_t> page_buffer_;  // one page's data for ReadPages
+  // Headers and partly wanted payloads of a batched read; grown without clearing.
+  std::unique_ptr<uint8_t[]> read_scratch_;
+  size_t read_scratch_size_ = 0;
   std::vector<iovec> read_vectors_;   // header and payload places of a batched read
   int deferred_depth_ = 0;
   bool deferred_failed_ = false;

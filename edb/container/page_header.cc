@@ -14,14 +14,4 @@ std::array<uint8_t, kPageHeaderSize> TPageHeader::Encode() const {
   return b;
 }
 
-TPageHeader TPageHeader::Decode(const uint8_t* b) {
-  TPageHeader h;
-  h.NextPageNo = LoadI32(b);
-  h.Checksum = LoadI32(b + 4);
-  h.PageType = b[8];
-  h.Encryption = b[9];
-  h.ChecksumType = b[10];
-  return h;
-}
-
 }  // namespace hintarium::edb

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "data/little_endian.h"
+
 namespace hintarium::edb {
 
 constexpr int32_t kPageHeaderSize = 32;
@@ -25,7 +27,16 @@ struct TPageHeader {
   uint8_t ChecksumType = 0;  // 0 XOR of 32-bit words, 1 CRC-16/ARC
 
   std::array<uint8_t, kPageHeaderSize> Encode() const;
-  static TPageHeader Decode(const uint8_t* bytes);
+  // Inline: a read of many pages decodes one header per page.
+  static TPageHeader Decode(const uint8_t* bytes) {
+    TPageHeader h;
+    h.NextPageNo = LoadI32(bytes);
+    h.Checksum = LoadI32(bytes + 4);
+    h.PageType = bytes[8];
+    h.Encryption = bytes[9];
+    h.ChecksumType = bytes[10];
+    return h;
+  }
 };
 
 }  // namespace hintarium::edb

@@ -32,6 +32,9 @@ class TUserFilePageMapManager {
   // file first (new pages zeroed).
   bool GetFilePages(TDIREntry& entry, bool for_writing, std::vector<int32_t>& pages,
                     int32_t count, int64_t position);
+  // The data pages of a file with a map, in file order, from the cache (loaded on first use);
+  // valid until the file's pages change.
+  const std::vector<int32_t>& DataPages(const TDIREntry& entry) { return Load(entry).data; }
   // Forgets the cached lists of a file (its pages were released).
   void Forget(int32_t first_map_page);
 

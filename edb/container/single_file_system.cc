@@ -40,9 +40,9 @@ Probe ProbeContainer(const std::string& file_name, const std::string& password, 
 constexpr int64_t kMaxPosition = int64_t{1} << 52;
 
 // How many pages from `at` on follow each other in the container (page n, n + 1, ...).
-size_t RunLength(const std::vector<int32_t>& pages, size_t at, size_t limit) {
+size_t RunLength(const int32_t* pages, size_t count, size_t at, size_t limit) {
   size_t run = 1;
-  while (run < limit && at + run < pages.size() &&
+  while (run < limit && at + run < count &&
          int64_t{pages[at + run]} == int64_t{pages[at]} + int64_t(run)) {
     ++run;
   }
@@ -190,21 +190,27 @@ int32_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int32_t count
   last_error_ = 0;
   TUserFileHandle* h = FindHandle(handle);
   if (h == nullptr || h->Position < 0 || h->Position > kMaxPosition) return 0;
-  TDIREntry entry = dir_->ReadItem(h->Slot);
+  const TDIREntry& entry = dir_->ReadItem(h->Slot);
   int64_t n = std::min<int64_t>(count, entry.Size - h->Position);
   if (n <= 0) return 0;
-  std::vector<int32_t> pages;
-  page_maps_->GetFilePages(entry, false, pages, static_cast<int32_t>(n), h->Position);
-  if (pages.empty()) throw EContainerError("TESingleFileSystem.FileRead - no pages were found by UFM.");
+  // The cached page list is read in place: a read changes no page of the file.
   const int32_t data_size = page_manager_->DataSize();
+  const std::vector<int32_t>* all = entry.FirstMapPageNo == -1 ? nullptr : &page_maps_->DataPages(entry);
+  const size_t first = size_t(h->Position / data_size);
+  if (all == nullptr || first >= all->size()) {
+    throw EContainerError("TESingleFileSystem.FileRead - no pages were found by UFM.");
+  }
+  const size_t end = std::min(all->size(), size_t((h->Position + n - 1) / data_size) + 1);
+  const int32_t* pages = all->data() + first;
+  const size_t page_count = end - first;
   const std::string* key = entry.HasPassword ? &h->FileKey : nullptr;
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t offset = h->Position % data_size;
   int64_t done = 0;
   // Each run of consecutive pages is one read of the container.
-  for (size_t i = 0; i < pages.size() && done < n;) {
+  for (size_t i = 0; i < page_count && done < n;) {
     size_t needed = size_t(PagesFor(offset + n - done, data_size));
-    size_t run = RunLength(pages, i, needed);
+    size_t run = RunLength(pages, page_count, i, needed);
     int64_t want = std::min<int64_t>(int64_t(run) * data_size - offset, n - done);
     int32_t good = page_manager_->ReadPages(pages[i], int32_t(run), offset, want, out + done, key);
     if (size_t(good) < run) {
@@ -308,7 +314,7 @@ int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const u
   std::vector<const uint8_t*> data;
   int64_t done = 0;
   for (size_t i = 0; i < pages.size() && done < count;) {
-    size_t run = RunLength(pages, i, size_t(PagesFor(offset + count - done, data_size)));
+    size_t run = RunLength(pages.data(), pages.size(), i, size_t(PagesFor(offset + count - done, data_size)));
     int64_t bytes = std::min<int64_t>(int64_t(run) * data_size - offset, count - done);
     size_t last = run - 1;
     int64_t last_take = offset + bytes - int64_t(last) * data_size;
