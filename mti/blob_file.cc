@@ -21,6 +21,10 @@ void EncodeHeader(const TBlobFile::BlockHeader& h, uint8_t* p) {
   StoreI32(p + 20, h.field);
 }
 
+TBlobFile::BlockHeader DecodeHeader(const uint8_t* p) {
+  return TBlobFile::BlockHeader{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
+}
+
 TBlobFile::BlockHeader FreeHeader(int32_t next_free) {
   TBlobFile::BlockHeader h;
   h.total = next_free;
@@ -94,8 +98,27 @@ TBlobFile::BlockHeader TBlobFile::ReadHeader(int32_t offset) {
   CheckOffset(offset);
   uint8_t p[kBlockHeader];
   if (file_.ReadAt(offset, p, kBlockHeader) != kBlockHeader) Fail();
-  return BlockHeader{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8),
-                     LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
+  return DecodeHeader(p);
+}
+
+std::vector<TBlobFile::BlockHeader> TBlobFile::ReadAllHeaders() {
+  constexpr int64_t kRunBytes = 1 << 20;
+  const int64_t per_run = std::max<int64_t>(1, kRunBytes / block_size_);
+  std::vector<BlockHeader> headers(static_cast<size_t>(block_count_));
+  for (int32_t b = 0; b < block_count_;) {
+    const int64_t got = ReadRun(b * block_size_, per_run) / block_size_;
+    if (got < 1) Fail();
+    for (int64_t i = 0; i < got && b < block_count_; ++i, ++b) {
+      headers[size_t(b)] = DecodeHeader(run_.data() + size_t(i) * size_t(block_size_));
+    }
+  }
+  return headers;
+}
+
+TBlobFile::BlockHeader TBlobFile::HeaderIn(const std::vector<BlockHeader>& headers, int32_t offset) const {
+  CheckOffset(offset);
+  if (size_t(offset / block_size_) >= headers.size()) Fail();
+  return headers[size_t(offset / block_size_)];
 }
 
 void TBlobFile::WriteHeader(int32_t offset, const BlockHeader& h) {
@@ -177,7 +200,16 @@ int32_t TBlobFile::WriteNew(const std::string& value, int32_t owner, int32_t fie
 }
 
 std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first) {
-  const BlockHeader head = ReadHeader(first);
+  return ChainOf(first, [this](int32_t offset) { return ReadHeader(offset); });
+}
+
+std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first, const std::vector<BlockHeader>& headers) const {
+  return ChainOf(first, [&](int32_t offset) { return HeaderIn(headers, offset); });
+}
+
+std::vector<int32_t> TBlobFile::ChainOf(int32_t first,
+                                        const std::function<BlockHeader(int32_t)>& header_at) const {
+  const BlockHeader head = header_at(first);
   BlockHeader h = head;
   if (h.used < 0 || h.total < 0) Fail();
   const int64_t area = block_size_ - kBlockHeader;
@@ -192,7 +224,7 @@ std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first) {
     if (h.next == -1) break;
     prev = offset;
     offset = h.next;
-    h = ReadHeader(offset);
+    h = header_at(offset);
   }
   if (length != head.total) Fail();
   return blocks;
@@ -227,7 +259,7 @@ std::string TBlobFile::ReadValue(int32_t first, BlockHeader* head) {
       if (run_bytes < block_size_) Fail();
     }
     const uint8_t* p = run_.data() + (offset - run_start);
-    BlockHeader h{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
+    BlockHeader h = DecodeHeader(p);
     if (blocks == 0) {
       if (h.total < 0 || int64_t(h.total) > int64_t(block_count_) * area) Fail();
       *head = h;
@@ -318,9 +350,7 @@ void TBlobFile::Compact(const OwnerUpdate& update) {
     if (file_.ReadAt(offset, block_.data(), block_size_) != block_size_) Fail();
     if (file_.WriteAt(target, block_.data(), block_size_) != block_size_) Fail();
     free_.erase(free_.begin());
-    BlockHeader h{LoadI32(block_.data()),      LoadI32(block_.data() + 4),
-                  LoadI32(block_.data() + 8),  LoadI32(block_.data() + 12),
-                  LoadI32(block_.data() + 16), LoadI32(block_.data() + 20)};
+    BlockHeader h = DecodeHeader(block_.data());
     if (h.next != -1) {
       BlockHeader n = ReadHeader(h.next);
       n.prev = target;

@@ -64,6 +64,13 @@ class TBlobFile {
 
   // Offsets of the blocks of a chain, checked as ReadValue does.
   std::vector<int32_t> ChainBlocks(int32_t first);
+  // The headers of every block (index = block number; block 0's is the file header's bytes),
+  // read in long runs, for a pass over every chain of the file.
+  std::vector<BlockHeader> ReadAllHeaders();
+  // The header of the block at `offset` out of ReadAllHeaders, checked as ReadHeader does.
+  BlockHeader HeaderIn(const std::vector<BlockHeader>& headers, int32_t offset) const;
+  // ChainBlocks over the headers of ReadAllHeaders.
+  std::vector<int32_t> ChainBlocks(int32_t first, const std::vector<BlockHeader>& headers) const;
 
  private:
   [[noreturn]] static void Fail();
@@ -79,6 +86,7 @@ class TBlobFile {
   // Reads up to `blocks` blocks from `offset` (stopping at the file's last block) into run_;
   // returns the bytes read.
   int64_t ReadRun(int32_t offset, int64_t blocks);
+  std::vector<int32_t> ChainOf(int32_t first, const std::function<BlockHeader(int32_t)>& header_at) const;
 
   RandomFile file_;
   int32_t block_size_ = 0;

@@ -124,6 +124,17 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
     return "record " + std::to_string(o.record) + " field " + FieldName(def, o.field);
   };
   for (int32_t offset : blob.FreeList()) owner_of(offset).record = -1;
+  // Every chain is followed over the block headers read in long runs (up to 32 MB of them); a
+  // larger file, or one that can't be read so, is followed header by header, each fault met
+  // where it lies.
+  constexpr int64_t kHeaderBytesInMemory = int64_t{32} << 20;
+  std::vector<TBlobFile::BlockHeader> headers;
+  bool all_read = int64_t{blob.BlockCount()} * int64_t(sizeof(TBlobFile::BlockHeader)) <= kHeaderBytesInMemory;
+  try {
+    if (all_read) headers = blob.ReadAllHeaders();
+  } catch (const std::exception&) {
+    all_read = false;
+  }
   for (int32_t r : live) {
     const uint8_t* image = data.At(r);
     for (int f = 0; f < int(def.fields.size()); ++f) {
@@ -135,11 +146,11 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
         continue;
       }
       try {
-        TBlobFile::BlockHeader h = blob.ReadHeader(first);
+        TBlobFile::BlockHeader h = all_read ? blob.HeaderIn(headers, first) : blob.ReadHeader(first);
         if (h.owner != r || h.field != f)
           faults->push_back("Blob file: chain of " + describe(self) + " belongs to record " +
                             std::to_string(h.owner) + " field " + std::to_string(h.field));
-        for (int32_t offset : blob.ChainBlocks(first)) {
+        for (int32_t offset : all_read ? blob.ChainBlocks(first, headers) : blob.ChainBlocks(first)) {
           Owner& owner = owner_of(offset);
           if (owner.record == -2)
             owner = self;

@@ -71,6 +71,9 @@ TEST_F(TableCheckTest, FindsEachKindOfDamage) {
       {"status byte", [&] { table_test::PatchByte(files.Data(), 6 * record_size + 3, 7); }, "status byte"},
       {"truncated", [&] { table_test::WriteBytes(files.Data(), data.substr(0, data.size() - 3)); }, "not a multiple"},
       {"foreign chain", [&] { table_test::PatchI32(files.Blob(), memo_ref + 12, 3); }, "belongs to record 3"},
+      {"chain loop", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, memo_ref); }, "field 'Text' is damaged"},
+      {"chain outside", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, 1 << 20); }, "field 'Text' is damaged"},
+      {"chain length", [&] { table_test::PatchI32(files.Blob(), memo_ref + 16, 1); }, "field 'Text' is damaged"},
       {"index order", [&] { table_test::PatchI32(files.IndexPages(0), 2 * 4096 + 4, 8); }, "Index Primary"},
       {"memo key", [&] { table_test::PatchI32(name_, 7 * 520 + 324, 1); }, "cannot be compared"},
   };

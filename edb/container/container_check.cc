@@ -93,7 +93,9 @@ class Checker {
   void CheckParents();
   void CheckNames();
   void CheckFile(int32_t slot);
-  void CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry);
+  void CheckDataPages(const std::vector<int32_t>& pages, const std::string& owner, const TDIREntry& entry);
+  // `read` is the page's header when a run read has already found the page readable.
+  void CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry, const TPageHeader* read);
   void CheckPagesAgainstMaps();
   void CheckExtents();
   void CheckBeyondLastExtent();
@@ -102,6 +104,8 @@ class Checker {
   void Outside(const std::string& owner, int64_t page);
   bool Read(int32_t page, const std::string& owner, uint8_t type, int32_t size, bool decrypt,
             std::vector<uint8_t>& data, TPageHeader& header);
+  // The checks of the header of a page read good.
+  void Inspect(int32_t page, const std::string& owner, uint8_t type, const TPageHeader& header);
   void Fault(const std::string& text) { faults_.push_back(text); }
   std::string PathOf(int32_t slot) const;
   bool PfsFree(int64_t relative) const;
@@ -120,6 +124,8 @@ class Checker {
   std::vector<TDIREntry> entries_;
   std::vector<std::vector<uint8_t>> raw_entries_;
   std::vector<std::string> faults_;
+  std::vector<uint8_t> run_data_;  // the payloads of a run of data pages, read to be checked
+  std::vector<TPageHeader> run_headers_;
 };
 
 Checker::Checker(TPageFileManager& pages) : pages_(pages), h_(pages.Header()) {
@@ -198,13 +204,19 @@ bool Checker::Read(int32_t page, const std::string& owner, uint8_t type, int32_t
     Fault(where + ReadFault(pages_.LastError()));
     return false;
   }
+  Inspect(page, owner, type, header);
+  return true;
+}
+
+void Checker::Inspect(int32_t page, const std::string& owner, uint8_t type, const TPageHeader& header) {
+  if (header.PageType == type && header.ChecksumType <= 1) return;
+  std::string where = "page " + std::to_string(page) + " (" + owner + "): ";
   if (header.PageType != type) {
     Fault(where + "page type " + std::to_string(header.PageType) + ", not " + std::to_string(type));
   }
   if (header.ChecksumType > 1) {
     Fault(where + "unknown checksum type " + std::to_string(header.ChecksumType));
   }
-  return true;
 }
 
 bool Checker::LoadMapPage(int32_t page, const std::string& owner, uint8_t type, int32_t bytes,
@@ -431,14 +443,39 @@ void Checker::CheckFile(int32_t slot) {
       Fault("file " + name + ": its page map goes on past its last page, to page " + std::to_string(page));
     }
   }
-  std::string data_owner = "the data of " + name;
-  for (int32_t data_page : data_pages) CheckDataPage(data_page, data_owner, e);
+  CheckDataPages(data_pages, "the data of " + name, e);
 }
 
-void Checker::CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry) {
+// Pages that follow each other in the container are read together (as they are checked: the
+// checksum, no decryption); a page the run can't read good is read again alone, to be reported
+// as a page read alone reports it.
+void Checker::CheckDataPages(const std::vector<int32_t>& pages, const std::string& owner, const TDIREntry& entry) {
+  constexpr size_t kRunPages = 64;
+  for (size_t i = 0; i < pages.size();) {
+    size_t run = 1;
+    while (i + run < pages.size() && run < kRunPages && pages[i + run] == pages[i] + int32_t(run)) ++run;
+    size_t good = 0;
+    if (run > 1) {
+      run_data_.resize(run * size_t(data_size_));
+      run_headers_.resize(run);
+      good = size_t(std::max(0, pages_.ReadPages(pages[i], int32_t(run), 0, int64_t(run) * data_size_,
+                                                 run_data_.data(), nullptr, run_headers_.data(), true)));
+    }
+    for (size_t j = 0; j < run; ++j) CheckDataPage(pages[i + j], owner, entry, j < good ? &run_headers_[j] : nullptr);
+    i += run;
+  }
+}
+
+void Checker::CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry, const TPageHeader* read) {
   std::vector<uint8_t> data;
   TPageHeader header;
-  if (!Claim(page, owner) || !Read(page, owner, kPageData, data_size_, false, data, header)) return;
+  if (!Claim(page, owner)) return;
+  if (read != nullptr) {
+    header = *read;
+    Inspect(page, owner, kPageData, header);
+  } else if (!Read(page, owner, kPageData, data_size_, false, data, header)) {
+    return;
+  }
   bool keyed = h_.Encryption != 0 || entry.HasPassword;
   if (header.Encryption > 1 || (header.Encryption == 1 && !keyed)) {
     Fault("page " + std::to_string(page) + " (" + owner + "): encryption " +

@@ -268,6 +268,9 @@ TEST(CheckContainer, EachForgedDamageIsNamed) {
        "entry 0 \"a\": its chain of directories loops"},
       {"map page of the wrong type", [&](Forge& f) { f.bytes[f.At(a.maps[0], 8)] = 6; },
        "(the page map of \"a\"): page type 6, not 5"},
+      {"data page of the wrong type amid its file's run of pages",
+       [&](Forge& f) { f.bytes[f.At(a.data[1], 8)] = 5; },
+       "page " + std::to_string(a.data[1]) + " (the data of \"a\"): page type 5, not 6"},
   };
   for (const Case& c : cases) {
     Forge forge{good};

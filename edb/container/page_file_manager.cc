@@ -225,7 +225,7 @@ bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
 // pages wanted in part go to a scratch area that is never cleared (every byte of it that is
 // looked at was just read). Each page is checked and decoded where it landed.
 int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size,
-                                    uint8_t* out, const std::string* key, TPageHeader* headers) {
+                                    uint8_t* out, const std::string* key, TPageHeader* headers, bool raw) {
   const int32_t page_size = PageSize(), data_size = DataSize();
   const std::string& cipher_key = key ? *key : key_;
   // With a page of the range waiting, the pages go one by one (ReadPage knows the waiting).
@@ -274,14 +274,14 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
           last_error_ = kEsfsChecksum;
           return good;
         }
-        if (!ciphers_.Decode(header.Encryption, cipher_key, data, size_t(data_size))) {
+        if (!raw && !ciphers_.Decode(header.Encryption, cipher_key, data, size_t(data_size))) {
           last_error_ = kEsfsDecrypt;
           return good;
         }
       } else {
         page_buffer_.resize(static_cast<size_t>(data_size));
         data = page_buffer_.data();
-        if (!ReadPage(header, first + i, data, data_size, false, key)) return good;
+        if (!ReadPage(header, first + i, data, data_size, raw, key)) return good;
       }
       if (skip < data_size) {
         int64_t take = std::min<int64_t>(data_size - skip, size);

@@ -50,10 +50,10 @@ class TPageFileManager {
                  int32_t data_size = -1, const std::string* key = nullptr);
   // Reads `count` consecutive pages with the checks of ReadPage and copies bytes
   // [skip, skip + size) of their data, taken as one stream, to out; one read of the file for
-  // the run; headers (when given) get the page headers. The number of pages read good;
-  // LastError tells why the next one failed.
+  // the run; headers (when given) get the page headers; raw skips the decryption. The number
+  // of pages read good; LastError tells why the next one failed.
   int32_t ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size, uint8_t* out,
-                    const std::string* key = nullptr, TPageHeader* headers = nullptr);
+                    const std::string* key = nullptr, TPageHeader* headers = nullptr, bool raw = false);
   // Writes `count` consecutive pages, page i from data[i] (DataSize bytes) with headers[i]
   // (its checksum set here), in one write of the file; OnPageWritten hears of each page in
   // order. When every page can be stored, `trailing` (under the container key) is written

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "edb/container/abstract_file.h"
 #include "edb/container/cipher.h"
@@ -424,15 +425,14 @@ std::vector<std::string> TBlobStorage::Check() {
   };
   // Every value is read back in the order of its first block, so that the read-ahead window
   // serves values written side by side, however the records that own them are ordered.
-  std::vector<size_t> stored;
+  // Each value beside its first block, sorted by (block, value): values of one block keep
+  // their record order.
+  std::vector<std::pair<int64_t, size_t>> stored;
   for (size_t v = 0; v < size_t(std::max(file_header_.RecordCount, 0)) * fields; ++v) {
-    if (!slot_of(v).Empty()) stored.push_back(v);
+    const TBlobHeader& header = slot_of(v);
+    if (!header.Empty()) stored.emplace_back(header.Parts.empty() ? -1 : int64_t{header.Parts[0].FirstBlock}, v);
   }
-  std::stable_sort(stored.begin(), stored.end(), [&](size_t a, size_t b) {
-    const TBlobHeader& x = slot_of(a);
-    const TBlobHeader& y = slot_of(b);
-    return (x.Parts.empty() ? -1 : x.Parts[0].FirstBlock) < (y.Parts.empty() ? -1 : y.Parts[0].FirstBlock);
-  });
+  std::sort(stored.begin(), stored.end());
   std::map<size_t, std::string> unreadable;
   {
     struct WindowOn {
@@ -441,7 +441,7 @@ std::vector<std::string> TBlobStorage::Check() {
       ~WindowOn() { window = ReadAhead(); }
     } window_on(read_ahead_);
     std::string value;
-    for (size_t v : stored) {
+    for (const auto& [first_block, v] : stored) {
       try {
         ReadValue(value, slot_of(v), true);
       } catch (const std::exception& e) {

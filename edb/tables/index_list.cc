@@ -274,17 +274,19 @@ void TIndexList::Report(int percent, bool start, bool finish) {
   }
 }
 
-void TIndexList::BuildIndex(int32_t number) {
+bool TIndexList::Build(int32_t number) {
   Index& index = At(number);
   if (index.built && !index.order_checked) {
     index.order_checked = true;
     try {
+      const bool fresh = FillProbes(index);
       index.built = FirstOutOfOrder(index, true) < 0;
+      if (index.built) return fresh;
     } catch (const std::exception&) {
       // a record that can't be read leaves the stored order standing: reading it fails on its own
     }
   }
-  if (index.built) return;
+  if (index.built) return false;
   const bool report = progress_on_ && !rebuilding_all_;
   index.built = true;
   try {
@@ -293,6 +295,7 @@ void TIndexList::BuildIndex(int32_t number) {
     index.built = false;
     throw;
   }
+  return false;
 }
 
 void TIndexList::SortIndex(Index& index, bool report) {
@@ -389,21 +392,22 @@ const uint8_t* TIndexList::ProbeKey(Index& index, int32_t record) {
   return key;
 }
 
-void TIndexList::FillProbes(Index& index) {
+bool TIndexList::FillProbes(Index& index) {
   TDataManagerLock guard(manager_);
   const int32_t n = manager_.RecordCount();
   if (!index.probes) index.probes = std::make_unique<TIndexProbeCache>(index.key->PackedSize());
   index.probes->Reserve(n);
-  if (!index.probes->HoldsAll(n)) return;
+  if (!index.probes->HoldsAll(n)) return false;
   index.probes->Arrange(index.array);
   try {
     manager_.VisitRecords(0, n, [&](int32_t record, const uint8_t* image) {
       if (uint8_t* key = index.probes->ArrangedKey(record)) index.key->Extract(image, key);
     });
   } catch (const std::exception&) {
-    return;  // the keys are then read one by one, the fault met where the order check meets it
+    return false;  // the keys are then read one by one, the fault met where the order check meets it
   }
   index.probes->Settle(index.array, n);
+  return true;
 }
 
 void TIndexList::ForgetKeys(int32_t record) {
@@ -627,7 +631,9 @@ std::vector<std::string> TIndexList::Check() {
   for (int32_t i = 0; i < IndexCount(); ++i) {
     Index& index = indexes_[static_cast<size_t>(i)];
     if (!index.built) continue;
-    if (!index.order_checked) BuildIndex(i);  // as before any use: another order is sorted again
+    // As before any use: another order is sorted again. An order found right there on keys
+    // just read from every record needs no second reading.
+    const bool verified = !index.order_checked && Build(i);
     const std::string what = table + ": index \"" + index.header.Name + "\"";
     if (static_cast<int32_t>(index.array.size()) != n) {
       faults.push_back(what + " lists " + std::to_string(index.array.size()) + " records, not " +
@@ -646,7 +652,9 @@ std::vector<std::string> TIndexList::Check() {
       seen[static_cast<size_t>(record)] = 1;
     }
     if (!permutation) continue;
-    const int32_t k = FirstOutOfOrder(index, false);
+    // Keys read afresh either way: all at once in physical order into the cache when it holds
+    // them, else one by one from the records.
+    const int32_t k = verified ? -1 : FirstOutOfOrder(index, FillProbes(index));
     if (k >= 0) faults.push_back(what + " is out of key order at position " + std::to_string(k));
   }
   return faults;
@@ -656,7 +664,6 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
   const size_t width = index.key->PackedSize();
   std::vector<uint8_t> previous(width);
   std::vector<uint8_t> read;
-  if (through_cache) FillProbes(index);
   constexpr size_t kAhead = 8;
   for (size_t k = 0; k < index.array.size(); ++k) {
     const int32_t record = index.array[k];

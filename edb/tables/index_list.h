@@ -64,7 +64,7 @@ class TIndexList : public TTableIndexes {
   // Fills and sorts one index (nothing when built); reports progress when switched on. An array
   // read from .idx is checked in one pass on its first use and sorted again when another
   // program's collation ordered it otherwise (searches in it would miss records).
-  void BuildIndex(int32_t index);
+  void BuildIndex(int32_t index) { Build(index); }
   void EnsureBuilt(int32_t index) { BuildIndex(index); }
   // Turns every flag off and builds the indexes one by one without progress reports.
   void RebuildAll();
@@ -113,6 +113,9 @@ class TIndexList : public TTableIndexes {
   // moving the array's tail for every record. An index that is not built drops them.
   void SettleAppends(Index& index);
   void SettleAllAppends();
+  // BuildIndex; true when it has just found the stored order right on keys read afresh from
+  // every record (the check need not read them all again).
+  bool Build(int32_t index);
   int32_t AddIndexSilently(const std::string& name, const std::string& fields, uint8_t options);
   void CreateAutomaticIndexes(bool per_field);
   void SortIndex(Index& index, bool report);
@@ -125,12 +128,14 @@ class TIndexList : public TTableIndexes {
   // The packed key read from the record itself (for checks that must not trust the cache).
   std::vector<uint8_t> ReadKey(const Index& index, int32_t record);
   // The first position of the array whose key sorts before the one above it; -1 when in order.
-  // Through the probe cache, the keys read stay there for the searches that follow the check.
+  // Through the probe cache, the keys read stay there for the searches that follow the check;
+  // otherwise each key is read from its record.
   int32_t FirstOutOfOrder(Index& index, bool through_cache);
   // Reads the keys of every record into the index's probe cache in physical order when it holds
-  // them all, each in the slot of its place in the index; a record that can't be read ends the
-  // filling (the keys are then read one by one).
-  void FillProbes(Index& index);
+  // them all, each in the slot of its place in the index. True when every key now cached was so
+  // read afresh; false when the cache can't hold them all or a record can't be read (the keys
+  // are then read one by one).
+  bool FillProbes(Index& index);
   // Drops cached keys of records whose image changes.
   void ForgetKeys(int32_t record);
   // Drops every cached key (the records may have changed in ways not told one by one).

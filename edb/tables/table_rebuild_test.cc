@@ -414,6 +414,34 @@ TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks)
   }
 }
 
+// The index check reads the keys of a table in physical order all at once; a record that
+// can't be read still ends it with the fault that reading that record raises.
+TEST_F(RebuildTest, TheIndexCheckMeetsAnUnreadableRecordAsReadingItDoes) {
+  XorAt(base, "cheat.dat", header_size + 77LL * record_size + 3);
+  ContainerDatabase db(base);
+  TTableClientSettings settings = Client(kTablePassword, true);
+  settings.ReadOnly = true;
+  std::string reading;
+  {
+    TTableAccess access(db.Manager(), "cheat", settings);
+    try {
+      access.ReadValues(77);
+    } catch (const std::exception& e) {
+      reading = e.what();
+    }
+  }
+  ASSERT_FALSE(reading.empty());
+  TTableAccess access(db.Manager(), "cheat", settings);
+  ASSERT_GE(IndexListOf(access.Manager()).FindIndex("ByTitle"), 0);
+  std::string checking;
+  try {
+    IndexListOf(access.Manager()).Check();
+  } catch (const std::exception& e) {
+    checking = e.what();
+  }
+  EXPECT_EQ(checking, reading);
+}
+
 // The files of a table as they are stored, read through the container.
 std::map<std::string, std::string> TableFiles(const std::string& container) {
   TContainerSalvage source(container, kDbPassword);
