@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "edb/container/cipher_aesni.h"
 #include "edb/container/cipher_wipe.h"
@@ -275,23 +276,32 @@ void TCipher_Rijndael::EncodeBuffers(uint8_t* const* buffers, const size_t* size
     for (size_t i = 0; i < count; ++i) EncodeBuffer(buffers[i], buffers[i], sizes[i]);
     return;
   }
+  // Each buffer is coded on its own, so the order they are taken in is free: buffers of one
+  // length go together, and a short one does not leave the others of its group to go on one
+  // block after the other.
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   uint8_t feedbacks[aesni::kMaxLanes * kBlockSize];
+  uint8_t* group[aesni::kMaxLanes];
   for (size_t at = 0; at < count; at += aesni::kMaxLanes) {
     size_t lanes = std::min(aesni::kMaxLanes, count - at);
     // The blocks every buffer of the group has go side by side; each longer one goes on from
     // its own F.
     size_t common = SIZE_MAX;
-    for (size_t j = 0; j < lanes; ++j) common = std::min(common, sizes[at + j] / kBlockSize);
-    aesni::EncodeLanes(enc_key_.data(), rounds_, vector_.data(), buffers + at, lanes, common,
-                       feedbacks);
     for (size_t j = 0; j < lanes; ++j) {
-      uint8_t* buffer = buffers[at + j];
-      size_t whole = sizes[at + j] / kBlockSize * kBlockSize;
+      group[j] = buffers[order[at + j]];
+      common = std::min(common, sizes[order[at + j]] / kBlockSize);
+    }
+    aesni::EncodeLanes(enc_key_.data(), rounds_, vector_.data(), group, lanes, common, feedbacks);
+    for (size_t j = 0; j < lanes; ++j) {
+      uint8_t* buffer = group[j];
+      size_t whole = sizes[order[at + j]] / kBlockSize * kBlockSize;
       uint8_t* rest = buffer + common * kBlockSize;
       aesni::EncodeBlocks(enc_key_.data(), rounds_, feedbacks + j * kBlockSize, rest, rest,
                           whole / kBlockSize - common);
       std::memcpy(feedback_.data(), feedbacks + j * kBlockSize, kBlockSize);
-      CodeTail(buffer + whole, buffer + whole, sizes[at + j] - whole);
+      CodeTail(buffer + whole, buffer + whole, sizes[order[at + j]] - whole);
     }
   }
   WipeBytes(feedbacks, sizeof(feedbacks), 0);

@@ -21,15 +21,40 @@ struct StreamGuard {
   ~StreamGuard() { End(stream); }
 };
 
+// One deflate state per thread, reset for each buffer: a fresh state costs its window and hash
+// tables (about 270 KB) in allocations for every value stored, and a reset state codes the
+// same bytes as a fresh one.
+class DeflateStream {
+ public:
+  ~DeflateStream() {
+    if (ready_) deflateEnd(&zs_);
+  }
+  z_stream& Fresh() {
+    if (ready_ && deflateReset(&zs_) != Z_OK) {
+      deflateEnd(&zs_);
+      ready_ = false;
+    }
+    if (!ready_) {
+      zs_ = z_stream{};
+      if (deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw ECompressionError();
+      }
+      ready_ = true;
+    }
+    return zs_;
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
+};
+
 }  // namespace
 
 std::vector<uint8_t> ZlibCompress(const uint8_t* in, size_t size) {
   if (size > UINT_MAX) throw ECompressionError();
-  z_stream zs{};
-  if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw ECompressionError();
-  }
-  StreamGuard<deflateEnd> guard{&zs};
+  thread_local DeflateStream stream;
+  z_stream& zs = stream.Fresh();
   std::vector<uint8_t> out((size + size / 10 + 267) & ~size_t{255});
   zs.next_in = const_cast<Bytef*>(in);
   zs.avail_in = static_cast<uInt>(size);

@@ -362,8 +362,18 @@ bool TPageFileManager::EndDeferredWrites() {
 
 TPageFileManager::TWaitingPage TPageFileManager::Waiting(const TPageHeader& header, int32_t page_no,
                                                          const uint8_t* data, int32_t data_size,
-                                                         const std::string* key) const {
-  TWaitingPage page{header, page_no, data_size, key ? *key : key_, {}};
+                                                         const std::string* key) {
+  TWaitingPage page;
+  if (!spare_pages_.empty()) {
+    page = std::move(spare_pages_.back());
+    spare_pages_.pop_back();
+  }
+  page.header = header;
+  page.page_no = page_no;
+  page.size = data_size;
+  page.key.assign(key ? *key : key_);
+  // A page taken back has its size already: the header bytes are filled in when it is stored,
+  // the data here.
   page.page.resize(size_t(kPageHeaderSize + data_size));
   if (data_size > 0) std::memcpy(page.page.data() + kPageHeaderSize, data, size_t(data_size));
   return page;
@@ -395,6 +405,11 @@ bool TPageFileManager::SendWaiting() {
   waiting_.clear();
   newest_waiting_.clear();
   if (!deferred_failed_ && StorePages(pages) < pages.size()) deferred_failed_ = true;
+  // The buffers serve the next batch.
+  for (TWaitingPage& page : pages) {
+    if (spare_pages_.size() >= kMaxWaitingPages) break;
+    spare_pages_.push_back(std::move(page));
+  }
   return !deferred_failed_;
 }
 

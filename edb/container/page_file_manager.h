@@ -116,7 +116,7 @@ class TPageFileManager {
     std::vector<uint8_t> page;
   };
   TWaitingPage Waiting(const TPageHeader& header, int32_t page_no, const uint8_t* data,
-                       int32_t data_size, const std::string* key) const;
+                       int32_t data_size, const std::string* key);
   // Puts the pages behind the waiting ones; how many (0 once a deferred page failed).
   size_t Defer(std::vector<TWaitingPage>& pages);
   // Codes the pages (side by side) and stores them in order, neighbouring whole pages in one
@@ -150,6 +150,7 @@ class TPageFileManager {
   bool deferred_failed_ = false;
   std::vector<TWaitingPage> waiting_;
   std::unordered_map<int32_t, size_t> newest_waiting_;  // page number -> its last waiting write
+  std::vector<TWaitingPage> spare_pages_;  // buffers of stored pages, for the next ones
   int32_t last_error_ = 0;
 };
 

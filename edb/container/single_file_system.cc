@@ -307,7 +307,9 @@ int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const u
                                       const std::string* key, TTrailingPage* trailing) {
   TPageFileManager& pm = *page_manager_;
   const int32_t data_size = pm.DataSize();
-  std::vector<uint8_t> edges(size_t(data_size) * 2);
+  // Read whole before they are used, so kept between writes rather than cleared for each.
+  if (edge_pages_.size() < size_t(data_size) * 2) edge_pages_.resize(size_t(data_size) * 2);
+  uint8_t* edges = edge_pages_.data();
   std::vector<TPageHeader> headers;
   std::vector<const uint8_t*> data;
   int64_t done = 0;
@@ -324,16 +326,16 @@ int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const u
     int32_t read_error = 0;
     if (first_partial && last_partial && run == 2) {
       TPageHeader both[2];
-      int32_t good = pm.ReadPages(pages[i], 2, 0, 2 * int64_t{data_size}, edges.data(), key, both);
+      int32_t good = pm.ReadPages(pages[i], 2, 0, 2 * int64_t{data_size}, edges, key, both);
       if (good < 2) usable = size_t(good), read_error = pm.LastError();
       headers[0] = both[0];
       headers[1] = both[1];
     } else {
-      if (first_partial && !pm.ReadPage(headers[0], pages[i], edges.data(), data_size, false, key)) {
+      if (first_partial && !pm.ReadPage(headers[0], pages[i], edges, data_size, false, key)) {
         usable = 0, read_error = pm.LastError();
       }
       if (usable == run && last_partial &&
-          !pm.ReadPage(headers[last], pages[i + last], edges.data() + data_size, data_size, false, key)) {
+          !pm.ReadPage(headers[last], pages[i + last], edges + data_size, data_size, false, key)) {
         usable = last, read_error = pm.LastError();
       }
     }
@@ -343,11 +345,11 @@ int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const u
       int64_t start = k == 0 ? offset : 0;
       int64_t take = std::min<int64_t>(data_size - start, bytes - at);
       if (k == 0 && first_partial) {
-        std::memcpy(edges.data() + start, in + done, size_t(take));
-        data[k] = edges.data();
+        std::memcpy(edges + start, in + done, size_t(take));
+        data[k] = edges;
       } else if (k == last && last_partial) {
-        std::memcpy(edges.data() + data_size, in + done + at, size_t(take));
-        data[k] = edges.data() + data_size;
+        std::memcpy(edges + data_size, in + done + at, size_t(take));
+        data[k] = edges + data_size;
       } else {
         data[k] = in + done + at;
       }

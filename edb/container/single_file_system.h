@@ -144,6 +144,7 @@ class TESingleFileSystem {
   int32_t next_handle_ = 0;
   int32_t last_error_ = 0;
   std::vector<uint8_t> dir_page_bytes_;
+  std::vector<uint8_t> edge_pages_;  // WriteRuns: the partial pages at the ends of a run
   int write_batch_depth_ = 0;  // the directory page a write stores after its data
 };
 

@@ -1,7 +1,9 @@
 #include "edb/tables/index_list.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "data/field_names.h"
 #include "edb/container/abstract_file.h"
@@ -22,6 +24,8 @@ constexpr uint32_t kBurstPause = 1000;
 constexpr int32_t kBurstLimit = 100;
 // Above this many bytes of keys a build compares through the record cache instead.
 constexpr size_t kMaxKeyBytes = size_t{64} << 20;
+// Bound of the keys of appended records waiting to be placed in one index.
+constexpr size_t kMaxAppendedKeyBytes = size_t{16} << 20;
 
 bool Contains(const std::vector<std::string>& lower_names, const std::string& name) {
   return std::find(lower_names.begin(), lower_names.end(), AnsiLowerCase(name)) !=
@@ -46,15 +50,60 @@ void TIndexList::Clear() {
   burst_calls_ = 0;
 }
 
-TIndexList::Index& TIndexList::At(int32_t index) {
+const TIndexList::Index& TIndexList::At(int32_t index) const {
   if (index < 0 || index >= IndexCount()) {
     throw Exception("TEasyDataManager - invalid index number " + std::to_string(index) + ".");
   }
   return indexes_[static_cast<size_t>(index)];
 }
 
-const TIndexList::Index& TIndexList::At(int32_t index) const {
-  return const_cast<TIndexList*>(this)->At(index);
+TIndexList::Index& TIndexList::At(int32_t index) {
+  Index& found = const_cast<Index&>(std::as_const(*this).At(index));
+  SettleAppends(found);
+  return found;
+}
+
+void TIndexList::SettleAppends(Index& index) {
+  if (index.appended.empty()) return;
+  std::vector<int32_t> added = std::move(index.appended);
+  std::vector<uint8_t> keys = std::move(index.appended_keys);
+  index.appended.clear();
+  index.appended_keys.clear();
+  if (!index.built) return;
+  try {
+    const size_t width = index.key->PackedSize();
+    // Latest first, so that a stable sort keeps the later of equal keys in front.
+    std::vector<size_t> order(added.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = order.size() - 1 - k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return index.key->Compare(keys.data() + width * a, keys.data() + width * b) < 0;
+    });
+    // Where each goes in the array as it stands (the places only grow with the keys).
+    std::vector<int32_t> places(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+      places[k] = LowerBound(index, keys.data() + width * order[k]);
+    }
+    std::vector<int32_t> merged;
+    merged.reserve(index.array.size() + added.size());
+    size_t from = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const size_t at = static_cast<size_t>(places[k]);
+      merged.insert(merged.end(), index.array.begin() + static_cast<std::ptrdiff_t>(from),
+                    index.array.begin() + static_cast<std::ptrdiff_t>(at));
+      merged.push_back(added[order[k]]);
+      from = at;
+    }
+    merged.insert(merged.end(), index.array.begin() + static_cast<std::ptrdiff_t>(from),
+                  index.array.end());
+    index.array.swap(merged);
+  } catch (...) {
+    index.built = false;  // built again from the records on its next use
+    throw;
+  }
+}
+
+void TIndexList::SettleAllAppends() {
+  for (Index& index : indexes_) SettleAppends(index);
 }
 
 const TIndexHeader& TIndexList::Header(int32_t index) const { return At(index).header; }
@@ -251,6 +300,8 @@ bool TIndexList::Build(int32_t number) {
 
 void TIndexList::SortIndex(Index& index, bool report) {
   if (index.probes) index.probes->ForgetAll();
+  index.appended.clear();  // the sort takes every record
+  index.appended_keys.clear();
   const int32_t n = manager_.RecordCount();
   if (report) Report(0, true, false);
   index.array.resize(static_cast<size_t>(n));
@@ -468,16 +519,34 @@ int32_t TIndexList::RecordAppended(int32_t record, int32_t current_index) {
       index.built = false;
       continue;
     }
-    const std::vector<uint8_t> key = RecordKey(i, record);
-    const int32_t at = LowerBound(index, key.data());
-    index.array.insert(index.array.begin() + at, record);
-    if (current) position = at;
+    if (!current) {
+      // Placed on the index's next use; its key is read now, while its record is at hand.
+      const size_t width = index.key->PackedSize();
+      const size_t at = index.appended_keys.size();
+      index.appended_keys.resize(at + width);
+      try {
+        LockedRecord locked(manager_, record);
+        index.key->Extract(locked.image(), index.appended_keys.data() + at);
+        index.appended.push_back(record);
+      } catch (...) {
+        index.appended_keys.resize(at);
+        throw;
+      }
+      if (index.appended_keys.size() >= kMaxAppendedKeyBytes) SettleAppends(index);
+      continue;
+    }
+    SettleAppends(index);
+    const uint8_t* probed = ProbeKey(index, record);
+    search_key_.assign(probed, probed + index.key->PackedSize());
+    position = LowerBound(index, search_key_.data());
+    index.array.insert(index.array.begin() + position, record);
   }
   return position;
 }
 
 int32_t TIndexList::RecordUpdating(const uint8_t* new_image, int32_t record,
                                    int32_t current_index) {
+  SettleAllAppends();
   MarkIndexFileStale();
   const bool all = MaintainAll();
   std::vector<bool> fresh;
@@ -513,6 +582,7 @@ int32_t TIndexList::RecordUpdating(const uint8_t* new_image, int32_t record,
 }
 
 int32_t TIndexList::RecordDeleting(int32_t record, int32_t current_index) {
+  SettleAllAppends();
   MarkIndexFileStale();
   const bool all = MaintainAll();
   std::vector<bool> fresh;
@@ -560,6 +630,7 @@ int32_t TIndexList::RecordDeleting(int32_t record, int32_t current_index) {
 // ---- checks ----
 
 std::vector<std::string> TIndexList::Check() {
+  SettleAllAppends();
   std::vector<std::string> faults;
   const std::string& table = manager_.TableName();
   const int32_t n = manager_.RecordCount();

@@ -19,7 +19,8 @@ class TEasyDataManager;
 // The indexes of one open table: per index its header, its array of physical record numbers
 // in key order and a built flag (an array whose flag is off may be stale and is rebuilt
 // before use). Index 0 is "@" + AutoIncFieldName. The arrays are kept in order on every
-// append, update and delete; tables of up to 10 records under a burst of changes keep only
+// append, update and delete (an append to an index other than the current one is placed on
+// that index's next use); tables of up to 10 records under a burst of changes keep only
 // the current index and rebuild the others later. .idx is trusted only when its change
 // counter equals the table's; the first change after .idx was written spoils that stamp on
 // file, since records may reach .dat before the table header that counts the change.
@@ -103,10 +104,22 @@ class TIndexList : public TTableIndexes {
     // False for an array read from .idx until BuildIndex has checked that it is in our order.
     bool order_checked = true;
     std::unique_ptr<TIndexProbeCache> probes;
+    // Records appended while another index was current, not yet placed in `array`, with
+    // their packed keys side by side (see SettleAppends).
+    std::vector<int32_t> appended;
+    std::vector<uint8_t> appended_keys;
   };
 
+  // The index of that number with its appends placed (see SettleAppends).
   Index& At(int32_t index);
+  // The same for its header and key only: the appends may still wait.
   const Index& At(int32_t index) const;
+  // Places the records appended since the index was last used where one insertion after the
+  // other would have put them: each before the keys equal to its own, so the later of two
+  // equal appends first. One search per record and one pass over the array, instead of
+  // moving the array's tail for every record. An index that is not built drops them.
+  void SettleAppends(Index& index);
+  void SettleAllAppends();
   // BuildIndex; true when it has just found the stored order right on keys read afresh from
   // every record (the check need not read them all again).
   bool Build(int32_t index);
@@ -158,6 +171,8 @@ class TIndexList : public TTableIndexes {
   bool has_last_call_ = false;
   uint32_t last_call_ = 0;
   int32_t burst_calls_ = 0;
+  // The key searched for while the probe cache is searched (a cached key may be replaced).
+  std::vector<uint8_t> search_key_;
 };
 
 }  // namespace hintarium::edb

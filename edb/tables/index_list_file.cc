@@ -93,6 +93,8 @@ bool TIndexList::ReadArrays(const uint8_t* data, size_t size, size_t offset) {
   std::vector<uint8_t> seen(static_cast<size_t>(n));
   for (Index& index : indexes_) {
     if (size - offset < bytes) return false;
+    index.appended.clear();
+    index.appended_keys.clear();
     index.array.resize(static_cast<size_t>(n));
     std::fill(seen.begin(), seen.end(), 0);
     for (int32_t k = 0; k < n; ++k) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "edb/tables/system_info.h"
@@ -120,6 +121,57 @@ TEST(IndexList, RandomChangesKeepEveryArrayEqualToAFreshBuild) {
   std::vector<Strings> after;
   for (const char* name : {"ByTitle", "@@Titel", "NoCase"}) after.push_back(TitlesInOrder(table, name));
   EXPECT_EQ(before, after);
+}
+
+// Appends while another index is current are placed on the index's next use; the array must
+// be the one that placing them one by one gives: each before the keys equal to its own.
+TEST(IndexList, AppendsPlacedLaterKeepTheOrderOfOneByOneInsertion) {
+  ScratchDatabase db;
+  CreateTables(db.Manager(), {IndexedSchema()});
+  TTableAccess table(db.Manager(), "t", Client());
+  TIndexList& list = IndexListOf(table.Manager());
+  const int32_t by_title = list.FindIndex("ByTitle");
+  std::vector<std::pair<std::string, int32_t>> model;  // (title, record) in index order
+  auto place = [&](const std::string& title, int32_t record) {
+    auto at = std::lower_bound(model.begin(), model.end(), title,
+                               [](const auto& entry, const std::string& t) { return entry.first < t; });
+    model.insert(at, {title, record});
+  };
+  auto expected = [&] {
+    std::vector<int32_t> records;
+    for (const auto& entry : model) records.push_back(entry.second);
+    return records;
+  };
+  std::mt19937 random(5);
+  auto title = [&] { return std::string(1 + random() % 2, static_cast<char>('a' + random() % 4)); };
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string t = title();
+      table.Append({{"Titel", Value::Text(t)}, {"Zahl", Value::Integer(i)}});
+      place(t, table.RecordCount() - 1);
+    }
+    const int32_t count = table.RecordCount();
+    if (round % 2 == 1) {  // an update of a record among the waiting appends
+      const int32_t record = count - 1 - static_cast<int32_t>(random() % 10);
+      const std::string t = title();
+      table.Update(record, {{"Titel", Value::Text(t)}});
+      auto old = std::find_if(model.begin(), model.end(), [&](const auto& entry) { return entry.second == record; });
+      if (old->first != t) {  // an unchanged key keeps its place
+        model.erase(old);
+        place(t, record);
+      }
+    } else if (round % 3 == 2) {  // a delete: the last record takes the deleted one's number
+      const int32_t record = static_cast<int32_t>(random() % count);
+      table.Delete(record);
+      std::erase_if(model, [&](const auto& entry) { return entry.second == record; });
+      for (auto& entry : model) {
+        if (entry.second == count - 1) entry.second = record;
+      }
+    }
+    ASSERT_EQ(list.Array(by_title), expected()) << "round " << round;
+  }
+  EXPECT_EQ(list.Array(by_title), expected());
+  EXPECT_TRUE(list.Check().empty());
 }
 
 TEST(IndexList, CaseAndNullOrder) {
