@@ -20,12 +20,14 @@ int main(int argc, char** argv) {
   // --help and --version need no screen: no window system is asked for.
   if (line.help || line.version) {
     QCoreApplication core(argc, argv);
-    std::cout << (line.help ? hintarium::HelpText() : QStringLiteral("hintarium " HINTARIUM_VERSION "\n"))
+    std::cout << (line.help ? hintarium::HelpText()
+                            : QStringLiteral("hintarium " HINTARIUM_VERSION "\n"))
                      .toStdString();
     return 0;
   }
   // Printing the counts needs no screen either: without a platform named, it runs offscreen.
-  if (line.mode == hintarium::StartMode::kPrintCounts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+  if (line.mode == hintarium::StartMode::kPrintCounts &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);

@@ -30,11 +30,14 @@ class PrintCountsTest : public ::testing::Test {
 
   // `platform` names Qt's window system; empty: a machine without any (X11 asked for, no
   // display), where starting the windows would fail.
-  ProgramRun Start(const QStringList& arguments, const std::string& issue_folder, const QString& platform) {
-    std::string config = home_.Write("hintarium.ini", "[General]\nIssueFolder=" + issue_folder +
-                                                          "\nRegistryFile=" + (home_ / "none.reg") + "\n");
+  ProgramRun Start(const QStringList& arguments, const std::string& issue_folder,
+                   const QString& platform) {
+    std::string config =
+        home_.Write("hintarium.ini", "[General]\nIssueFolder=" + issue_folder +
+                                         "\nRegistryFile=" + (home_ / "none.reg") + "\n");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform.isEmpty() ? QStringLiteral("xcb") : platform);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               platform.isEmpty() ? QStringLiteral("xcb") : platform);
     if (platform.isEmpty()) {
       env.remove(QStringLiteral("DISPLAY"));
       env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -62,7 +65,9 @@ class PrintCountsTest : public ::testing::Test {
         if (entry.path().stem() != stem || entry.path().extension().empty()) continue;
         fs::path copy = fs::path(issue_.path()) / entry.path().filename();
         fs::copy_file(entry.path(), copy);
-        if (read_only) fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        if (read_only)
+          fs::permissions(copy,
+                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
       }
     }
     return issue_.path() + "/";

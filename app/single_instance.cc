@@ -23,7 +23,8 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::ServerName(const QString& title) {
   QString name;
-  for (QChar c : title) name += c.isLetterOrNumber() || c == QLatin1Char('.') ? c : QLatin1Char('_');
+  for (QChar c : title)
+    name += c.isLetterOrNumber() || c == QLatin1Char('.') ? c : QLatin1Char('_');
   name += QStringLiteral("-uid%1").arg(static_cast<qulonglong>(getuid()));
   // The user's own runtime folder keeps other users from taking the name; the shared
   // temporary folder serves where there is none.

@@ -16,7 +16,9 @@ namespace hintarium {
 namespace {
 
 // A title of its own, so that a copy of the program running on this desktop is not disturbed.
-QString TestTitle(const char* name) { return QStringLiteral("Hintarium test %1 %2").arg(name).arg(getpid()); }
+QString TestTitle(const char* name) {
+  return QStringLiteral("Hintarium test %1 %2").arg(name).arg(getpid());
+}
 
 TEST(SingleInstanceTest, SecondCopyWakesTheFirst) {
   SingleInstance first(TestTitle("wake"));
@@ -49,7 +51,8 @@ TEST(SingleInstanceTest, SecondStartRaisesTheFirstCopyAndExitsWithoutAWindow) {
   ASSERT_TRUE(first.Listen());
   QWidget window;
   window.showMinimized();
-  QObject::connect(&first, &SingleInstance::activationRequested, &window, [&] { RestoreOrRaise(window); });
+  QObject::connect(&first, &SingleInstance::activationRequested, &window,
+                   [&] { RestoreOrRaise(window); });
   int windows_before = static_cast<int>(QApplication::topLevelWidgets().size());
 
   EXPECT_EQ(RunHintarium(StartMode::kWindows, title), 0);
@@ -59,7 +62,8 @@ TEST(SingleInstanceTest, SecondStartRaisesTheFirstCopyAndExitsWithoutAWindow) {
 }
 
 TEST(SingleInstanceTest, ServerNameHoldsTitleAndUser) {
-  QString name = QFileInfo(SingleInstance::ServerName(QStringLiteral("Hintarium 09.2006"))).fileName();
+  QString name =
+      QFileInfo(SingleInstance::ServerName(QStringLiteral("Hintarium 09.2006"))).fileName();
   EXPECT_EQ(name, QStringLiteral("Hintarium_09.2006-uid%1").arg(getuid()));
   EXPECT_NE(name, SingleInstance::ServerName(QStringLiteral("Hintarium 10.2006")));
 }

@@ -55,9 +55,12 @@ TForm4::TForm4(const WindowServices& services, TForm1& viewer, QWidget* parent)
   logo->setObjectName(QStringLiteral("Image1"));
   logo->setGeometry(12, 18, 361, 112);
 
-  CaptionLabel(QStringLiteral("Label4"), QStringLiteral("PC-Cheats"), frame_, QRect(20, 140, 100, 18));
-  CaptionLabel(QStringLiteral("Label8"), QStringLiteral("Walkthroughs"), frame_, QRect(20, 160, 100, 18));
-  CaptionLabel(QStringLiteral("Label9"), QStringLiteral("Console Cheats"), frame_, QRect(20, 180, 100, 18));
+  CaptionLabel(QStringLiteral("Label4"), QStringLiteral("PC-Cheats"), frame_,
+               QRect(20, 140, 100, 18));
+  CaptionLabel(QStringLiteral("Label8"), QStringLiteral("Walkthroughs"), frame_,
+               QRect(20, 160, 100, 18));
+  CaptionLabel(QStringLiteral("Label9"), QStringLiteral("Console Cheats"), frame_,
+               QRect(20, 180, 100, 18));
   label5_ = CountLabel(QStringLiteral("Label5"), frame_, QRect(120, 140, 60, 18));
   label6_ = CountLabel(QStringLiteral("Label6"), frame_, QRect(120, 160, 60, 18));
   label7_ = CountLabel(QStringLiteral("Label7"), frame_, QRect(120, 180, 60, 18));
@@ -78,8 +81,10 @@ TForm4::TForm4(const WindowServices& services, TForm1& viewer, QWidget* parent)
   memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo1_->viewport()->setAutoFillBackground(false);
-  memo1_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #800000; }"));
-  memo1_->setPlainText(QStringLiteral("\n           Hintarium-DataBase  \n  was not installed on your System."));
+  memo1_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: transparent; color: #800000; }"));
+  memo1_->setPlainText(
+      QStringLiteral("\n           Hintarium-DataBase  \n  was not installed on your System."));
   memo1_->setGeometry(192, 180, 190, 48);
   memo1_->setFocusPolicy(Qt::NoFocus);
 
@@ -91,8 +96,9 @@ TForm4::TForm4(const WindowServices& services, TForm1& viewer, QWidget* parent)
   progress_->setGeometry(20, 216, 346, 12);
   progress_->hide();
 
-  new_version_ = new FlatButton(QStringLiteral("       -[ New version of Hintarium-DataBase 2006 ]-             "),
-                                QString(), frame_);
+  new_version_ = new FlatButton(
+      QStringLiteral("       -[ New version of Hintarium-DataBase 2006 ]-             "), QString(),
+      frame_);
   new_version_->setObjectName(QStringLiteral("NewVersionButton"));
   new_version_->setGeometry(8, 238, 370, 24);
 
@@ -137,7 +143,8 @@ void TForm4::keyPressEvent(QKeyEvent* event) {
 std::array<int, 3> TForm4::IssueCounts() {
   OpenIssueList(viewer_.tabelle4());
   OpenIssueList(viewer_.tabelle5());
-  return {viewer_.Table1().RecordCount(), viewer_.tabelle4().RecordCount(), viewer_.tabelle5().RecordCount()};
+  return {viewer_.Table1().RecordCount(), viewer_.tabelle4().RecordCount(),
+          viewer_.tabelle5().RecordCount()};
 }
 
 void TForm4::FormShow() {

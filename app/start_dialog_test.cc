@@ -29,7 +29,9 @@ class StartDialogTest : public ::testing::Test {
     viewer_ = std::make_unique<TForm1>(fake_.services, shelf_.Opener());
     return std::make_unique<TForm4>(fake_.services, *viewer_);
   }
-  void Install(BaseVersion version) { fake_.registry.SetInteger(RegistryKeyOf(version), "Zahl", 1); }
+  void Install(BaseVersion version) {
+    fake_.registry.SetInteger(RegistryKeyOf(version), "Zahl", 1);
+  }
 
   FakeServices fake_;
   TableShelf shelf_;
@@ -62,8 +64,9 @@ TEST_F(StartDialogTest, NoBaseInstalledHidesDirectUpdateAndShowsTheNote) {
   start->show();
   EXPECT_FALSE(start->SpeedButton2()->isVisible());
   EXPECT_TRUE(start->Memo1()->isVisible());
-  EXPECT_EQ(start->Memo1()->toPlainText(),
-            QStringLiteral("\n           Hintarium-DataBase  \n  was not installed on your System."));
+  EXPECT_EQ(
+      start->Memo1()->toPlainText(),
+      QStringLiteral("\n           Hintarium-DataBase  \n  was not installed on your System."));
   EXPECT_TRUE(start->Memo1()->isReadOnly());
 }
 
@@ -107,8 +110,8 @@ TEST_F(StartDialogTest, TabAndEnterWorkTheButtons) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited.push_back(QApplication::focusWidget());
   }
-  EXPECT_EQ(visited, (std::vector<QWidget*>{start->AboutButton(), start->SpeedButton2(), start->NewVersionButton(),
-                                            start->SpeedButton1()}));
+  EXPECT_EQ(visited, (std::vector<QWidget*>{start->AboutButton(), start->SpeedButton2(),
+                                            start->NewVersionButton(), start->SpeedButton1()}));
   QTest::keyClick(start->AboutButton(), Qt::Key_Return);
   EXPECT_EQ(fake_.dialogs.modal_titles, std::vector<QString>{QStringLiteral("Hintarium")});
   // Escape does not end the program.
@@ -125,13 +128,15 @@ TEST_F(StartDialogTest, AboutAndNewVersionDoTheirJobs) {
   };
   start->AboutButton()->click();
   EXPECT_EQ(fake_.dialogs.modal_titles, std::vector<QString>{QStringLiteral("Hintarium")});
-  EXPECT_EQ(about_text, (QStringList{"Hintarium online: www.hintarium.example", "", "PC-Games Hintarium",
-                                     "CheatCodes and Hints", "", "", "", "",
-                                     "-[ https://www.hintarium.example/ ]-", "-[ https://games.hintarium.example/ ]-",
+  EXPECT_EQ(about_text, (QStringList{"Hintarium online: www.hintarium.example", "",
+                                     "PC-Games Hintarium", "CheatCodes and Hints", "", "", "", "",
+                                     "-[ https://www.hintarium.example/ ]-",
+                                     "-[ https://games.hintarium.example/ ]-",
                                      "-[ https://consoles.hintarium.example/ ]-", "", "   "}));
 
   start->NewVersionButton()->click();
-  EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{"https://mirror.hintarium.example/download/database-2006/"});
+  EXPECT_EQ(fake_.shell.opened,
+            std::vector<std::string>{"https://mirror.hintarium.example/download/database-2006/"});
 }
 
 // Direct Update on an issue and a 2002 v2 base in .mti files, in folders whose names hold
@@ -145,8 +150,9 @@ TEST_F(StartDialogTest, DirectUpdateCarriesTheIssueThenEndsTheProgram) {
   files.Create(files.IssueFolder() + "walks.mti", IssueCheatColumns(), {});
   files.Create(files.IssueFolder() + "kons.mti", IssueConsoleColumns(), {});
   std::string base = files.BaseFolder();
-  files.Create(base + "cheat.mti", Cheat2002v2Columns(),
-               {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}, {"Date", D(kOlder)}, {"Flag", T("1")}}});
+  files.Create(
+      base + "cheat.mti", Cheat2002v2Columns(),
+      {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}, {"Date", D(kOlder)}, {"Flag", T("1")}}});
   files.Create(base + "walk.mti", Walk2002v2Columns(), {});
   files.Create(base + "konsole.mti", Konsole2002v2Columns(), {});
   fake_.registry.SetString(RegistryKeyOf(BaseVersion::k2002v2), "Cheat", base);
@@ -166,12 +172,15 @@ TEST_F(StartDialogTest, DirectUpdateCarriesTheIssueThenEndsTheProgram) {
   EXPECT_EQ(start.ProgressBar1()->value(), start.ProgressBar1()->maximum());
   ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
   EXPECT_EQ(fake_.dialogs.messages[0].caption, QStringLiteral("Hintarium 09.2006"));
-  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Hintarium-DataBase successfully updated"));
+  EXPECT_EQ(fake_.dialogs.messages[0].text,
+            QStringLiteral("Hintarium-DataBase successfully updated"));
   EXPECT_TRUE(finished);
   EXPECT_FALSE(start.isVisible());
-  EXPECT_EQ(fake_.shell.opened, std::vector<std::string>{Utf8ToCp1252(files.IssueFolder()) + "uninstal.exe"});
+  EXPECT_EQ(fake_.shell.opened,
+            std::vector<std::string>{Utf8ToCp1252(files.IssueFolder()) + "uninstal.exe"});
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_FALSE(viewer_->UpdatesPage().CheckMark(2)->isVisibleTo(viewer_.get())) << "check marks are the viewer's";
+  EXPECT_FALSE(viewer_->UpdatesPage().CheckMark(2)->isVisibleTo(viewer_.get()))
+      << "check marks are the viewer's";
   EXPECT_EQ(Text(RowWith(files.Read(base + "cheat.mti"), "Alpha"), "Text"), "Alpha issue");
   EXPECT_EQ(files.Read(base + "cheat.mti").size(), 2u);
   viewer_.reset();  // its tables close before the folder goes
@@ -184,8 +193,8 @@ TEST_F(StartDialogTest, DirectUpdateWithNoUsableBaseStillEnds) {
   start->SpeedButton2()->click();
   // No success is claimed: the base is named as not found.
   ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
-  EXPECT_TRUE(fake_.dialogs.messages[0].text.startsWith(
-      QStringLiteral("No Hintarium-DataBase was updated:\n\nHintarium-Database 2003 in : not found - ")))
+  EXPECT_TRUE(fake_.dialogs.messages[0].text.startsWith(QStringLiteral(
+      "No Hintarium-DataBase was updated:\n\nHintarium-Database 2003 in : not found - ")))
       << fake_.dialogs.messages[0].text.toStdString();
   EXPECT_FALSE(start->isVisible());
   ASSERT_EQ(fake_.shell.opened.size(), 1u);

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QFile>
+#include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
 #include <array>
@@ -14,12 +14,12 @@
 #include "app/single_instance.h"
 #include "app/start_dialog.h"
 #include "platform/file_registry.h"
-#include "update/update_recovery.h"
 #include "platform/proc_process_control.h"
 #include "platform/settings.h"
 #include "platform/x11_window_finder.h"
 #include "platform/xdg_shell.h"
 #include "update/edb_initial_block.h"
+#include "update/update_recovery.h"
 #include "viewer/attachment.h"
 #include "viewer/bases_window.h"
 #include "viewer/guarded.h"
@@ -35,7 +35,8 @@ namespace {
 // The mail attachments' folder in the user's own cache ("~/.cache/hintarium/attachments"),
 // made when missing and readable by this user only; attachments older than a day are removed.
 QString AttachmentFolder() {
-  QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/hintarium";
+  QString cache =
+      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/hintarium";
   QString folder = cache + "/attachments";
   QDir().mkpath(folder);
   for (const QString& made : {cache, folder}) {
@@ -66,8 +67,9 @@ int RunBasesWindow() {
   ApplyWindowLook();
   Settings settings = Settings::Load();
   UserDialogs dialogs;
-  BasesWindowSetup setup{search::BasesToIndex(FileRegistry::Load(settings.RegistryFile()), settings.IssueFolder()),
-                         settings.InstalledBasePassword(), search::DefaultIndexPath(), settings.HomePageUrl()};
+  BasesWindowSetup setup{
+      search::BasesToIndex(FileRegistry::Load(settings.RegistryFile()), settings.IssueFolder()),
+      settings.InstalledBasePassword(), search::DefaultIndexPath(), settings.HomePageUrl()};
   BasesWindow window(std::move(setup), dialogs);
   window.show();
   window.StartIndexing();
@@ -100,16 +102,18 @@ int RunHintarium(StartMode mode, const QString& title) {
   XdgShell shell;
   XdgMail mail;
   UserDialogs dialogs;
-  WindowServices services{settings, registry, processes, windows, shell, mail, dialogs,
-                          AttachmentFolder()};
+  WindowServices services{settings, registry, processes, windows,
+                          shell,    mail,     dialogs,   AttachmentFolder()};
 
   // An update that was interrupted (killed, power lost) is completed or rolled back before any
   // base is shown or opened, and the user is told.
   if (!print_counts) {
     std::string recovered = RecoveryMessage(RecoverInterruptedUpdates(registry));
     if (!recovered.empty()) {
-      dialogs.ShowMessage(nullptr, title, QString::fromStdString(recovered).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                          QMessageBox::Information);
+      dialogs.ShowMessage(
+          nullptr, title,
+          QString::fromStdString(recovered).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+          QMessageBox::Information);
     }
   }
 
@@ -131,7 +135,8 @@ int RunHintarium(StartMode mode, const QString& title) {
   if (print_counts) return PrintIssueCounts(start);
   QObject::connect(&start, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   QObject::connect(&*instance, &SingleInstance::activationRequested, &start, [&] {
-    RestoreOrRaise(viewer->isVisible() ? static_cast<QWidget&>(*viewer) : static_cast<QWidget&>(start));
+    RestoreOrRaise(viewer->isVisible() ? static_cast<QWidget&>(*viewer)
+                                       : static_cast<QWidget&>(start));
   });
   start.show();
   return QApplication::exec();

@@ -16,8 +16,9 @@ int ScaledRecordCount(int usual) {
 }
 
 std::vector<BenchRecord> MakeRecords(int count) {
-  static const char* kWords[] = {"Shadow", "Rally", "Dragon", "Quest", "Legends", "Night", "Storm", "Pirate",
-                                 "Galaxy", "Racer", "Tactics", "Empire", "Kingdom", "Ninja", "Rider", "Arena"};
+  static const char* kWords[] = {"Shadow",  "Rally",  "Dragon", "Quest", "Legends", "Night",
+                                 "Storm",   "Pirate", "Galaxy", "Racer", "Tactics", "Empire",
+                                 "Kingdom", "Ninja",  "Rider",  "Arena"};
   std::mt19937 rng(20060901);
   std::vector<BenchRecord> records;
   records.reserve(static_cast<size_t>(count));

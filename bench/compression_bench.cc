@@ -22,12 +22,12 @@
 
 namespace hintarium::bench {
 
-using edb::TCompressionLevel;
 using edb::aaCompressBuffer;
 using edb::aaDecompressBuffer;
 using edb::clDefault;
 using edb::clFastest;
 using edb::clMax;
+using edb::TCompressionLevel;
 
 namespace {
 
@@ -39,33 +39,53 @@ constexpr size_t kDataSize = size_t{10} << 20;
 // words followed by made-up longer ones, in paragraphs.
 Bytes EnglishText() {
   static const char* kCommon[] = {
-      "the", "of", "and", "to", "a", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are", "as",
-      "with", "his", "they", "I", "at", "be", "this", "have", "from", "or", "one", "had", "by", "word", "but",
-      "not", "what", "all", "were", "we", "when", "your", "can", "said", "there", "use", "an", "each", "which",
-      "she", "do", "how", "their", "if", "will", "up", "other", "about", "out", "many", "then", "them", "these",
-      "so", "some", "her", "would", "make", "like", "him", "into", "time", "has", "look", "two", "more", "write",
-      "go", "see", "number", "no", "way", "could", "people", "my", "than", "first", "water", "been", "call",
-      "who", "oil", "its", "now", "find", "long", "down", "day", "did", "get", "come", "made", "may", "part",
-      "over", "new", "sound", "take", "only", "little", "work", "know", "place", "year", "live", "me", "back",
-      "give", "most", "very", "after", "thing", "our", "just", "name", "good", "sentence", "man", "think",
-      "say", "great", "where", "help", "through", "much", "before", "line", "right", "too", "mean", "old",
-      "any", "same", "tell", "boy", "follow", "came", "want", "show", "also", "around", "form", "three",
-      "small", "set", "put", "end", "does", "another", "well", "large", "must", "big", "even", "such",
-      "because", "turn", "here", "why", "ask", "went", "men", "read", "need", "land", "different", "home",
-      "us", "move", "try", "kind", "hand", "picture", "again", "change", "off", "play", "spell", "air",
-      "away", "animal", "house", "point", "page", "letter", "mother", "answer", "found", "study", "still",
-      "learn", "should", "world", "high", "every", "near", "add", "food", "between", "own", "below",
-      "country", "plant", "last", "school", "father", "keep", "tree", "never", "start", "city", "earth",
-      "eye", "light", "thought", "head", "under", "story", "saw", "left", "few", "while", "along", "might",
-      "close", "something", "seem", "next", "hard", "open", "example", "begin", "life", "always", "those",
-      "both", "paper", "together", "got", "group", "often", "run", "important", "until", "children", "side",
-      "feet", "car", "mile", "night", "walk", "white", "sea", "began", "grow", "took", "river", "four",
-      "carry", "state", "once", "book", "hear", "stop", "without", "second", "later", "miss", "idea",
-      "enough", "eat", "face", "watch", "far", "really", "almost", "let", "above", "girl", "sometimes",
-      "mountain", "cut", "young", "talk", "soon", "list", "song", "being", "leave", "family"};
-  static const char* kSyllables[] = {"ar", "ben", "cor", "dis", "el", "fen", "gra", "hol", "in", "jus", "ket",
-                                     "lo", "man", "nor", "ous", "per", "qui", "ran", "sto", "tion", "ver",
-                                     "wel", "ex", "ly", "ment", "ing", "al", "er", "ate", "ive"};
+      "the",       "of",      "and",    "to",        "a",       "in",        "is",
+      "you",       "that",    "it",     "he",        "was",     "for",       "on",
+      "are",       "as",      "with",   "his",       "they",    "I",         "at",
+      "be",        "this",    "have",   "from",      "or",      "one",       "had",
+      "by",        "word",    "but",    "not",       "what",    "all",       "were",
+      "we",        "when",    "your",   "can",       "said",    "there",     "use",
+      "an",        "each",    "which",  "she",       "do",      "how",       "their",
+      "if",        "will",    "up",     "other",     "about",   "out",       "many",
+      "then",      "them",    "these",  "so",        "some",    "her",       "would",
+      "make",      "like",    "him",    "into",      "time",    "has",       "look",
+      "two",       "more",    "write",  "go",        "see",     "number",    "no",
+      "way",       "could",   "people", "my",        "than",    "first",     "water",
+      "been",      "call",    "who",    "oil",       "its",     "now",       "find",
+      "long",      "down",    "day",    "did",       "get",     "come",      "made",
+      "may",       "part",    "over",   "new",       "sound",   "take",      "only",
+      "little",    "work",    "know",   "place",     "year",    "live",      "me",
+      "back",      "give",    "most",   "very",      "after",   "thing",     "our",
+      "just",      "name",    "good",   "sentence",  "man",     "think",     "say",
+      "great",     "where",   "help",   "through",   "much",    "before",    "line",
+      "right",     "too",     "mean",   "old",       "any",     "same",      "tell",
+      "boy",       "follow",  "came",   "want",      "show",    "also",      "around",
+      "form",      "three",   "small",  "set",       "put",     "end",       "does",
+      "another",   "well",    "large",  "must",      "big",     "even",      "such",
+      "because",   "turn",    "here",   "why",       "ask",     "went",      "men",
+      "read",      "need",    "land",   "different", "home",    "us",        "move",
+      "try",       "kind",    "hand",   "picture",   "again",   "change",    "off",
+      "play",      "spell",   "air",    "away",      "animal",  "house",     "point",
+      "page",      "letter",  "mother", "answer",    "found",   "study",     "still",
+      "learn",     "should",  "world",  "high",      "every",   "near",      "add",
+      "food",      "between", "own",    "below",     "country", "plant",     "last",
+      "school",    "father",  "keep",   "tree",      "never",   "start",     "city",
+      "earth",     "eye",     "light",  "thought",   "head",    "under",     "story",
+      "saw",       "left",    "few",    "while",     "along",   "might",     "close",
+      "something", "seem",    "next",   "hard",      "open",    "example",   "begin",
+      "life",      "always",  "those",  "both",      "paper",   "together",  "got",
+      "group",     "often",   "run",    "important", "until",   "children",  "side",
+      "feet",      "car",     "mile",   "night",     "walk",    "white",     "sea",
+      "began",     "grow",    "took",   "river",     "four",    "carry",     "state",
+      "once",      "book",    "hear",   "stop",      "without", "second",    "later",
+      "miss",      "idea",    "enough", "eat",       "face",    "watch",     "far",
+      "really",    "almost",  "let",    "above",     "girl",    "sometimes", "mountain",
+      "cut",       "young",   "talk",   "soon",      "list",    "song",      "being",
+      "leave",     "family"};
+  static const char* kSyllables[] = {"ar",   "ben", "cor", "dis",  "el",  "fen", "gra", "hol",
+                                     "in",   "jus", "ket", "lo",   "man", "nor", "ous", "per",
+                                     "qui",  "ran", "sto", "tion", "ver", "wel", "ex",  "ly",
+                                     "ment", "ing", "al",  "er",   "ate", "ive"};
   constexpr int kCommonCount = sizeof(kCommon) / sizeof(kCommon[0]);
   constexpr int kVocabulary = 8000;
   std::mt19937 rng(1906);
@@ -139,7 +159,8 @@ template <TCompressionLevel level>
 Bytes LayerCompress(const Bytes& in) {
   Bytes out;
   size_t out_size = 0;
-  if (!aaCompressBuffer(in.data(), in.size(), out, level, out_size)) throw std::runtime_error("aaCompressBuffer failed");
+  if (!aaCompressBuffer(in.data(), in.size(), out, level, out_size))
+    throw std::runtime_error("aaCompressBuffer failed");
   out.resize(out_size);
   return out;
 }
@@ -148,7 +169,8 @@ template <TCompressionLevel level>
 Bytes LayerDecompress(const Bytes& in, size_t size) {
   Bytes out;
   size_t out_size = size;
-  if (!aaDecompressBuffer(in.data(), in.size(), out, level, out_size)) throw std::runtime_error("aaDecompressBuffer failed");
+  if (!aaDecompressBuffer(in.data(), in.size(), out, level, out_size))
+    throw std::runtime_error("aaDecompressBuffer failed");
   out.resize(out_size);
   return out;
 }
@@ -156,7 +178,8 @@ Bytes LayerDecompress(const Bytes& in, size_t size) {
 Bytes Zlib9Compress(const Bytes& in) {
   uLongf size = compressBound(in.size());
   Bytes out(size);
-  if (compress2(out.data(), &size, in.data(), in.size(), 9) != Z_OK) throw std::runtime_error("compress2 failed");
+  if (compress2(out.data(), &size, in.data(), in.size(), 9) != Z_OK)
+    throw std::runtime_error("compress2 failed");
   out.resize(size);
   return out;
 }
@@ -164,7 +187,8 @@ Bytes Zlib9Compress(const Bytes& in) {
 Bytes ZlibDecompress(const Bytes& in, size_t expected) {
   Bytes out(expected);
   uLongf size = expected;
-  if (uncompress(out.data(), &size, in.data(), in.size()) != Z_OK) throw std::runtime_error("uncompress failed");
+  if (uncompress(out.data(), &size, in.data(), in.size()) != Z_OK)
+    throw std::runtime_error("uncompress failed");
   out.resize(size);
   return out;
 }
@@ -172,8 +196,8 @@ Bytes ZlibDecompress(const Bytes& in, size_t expected) {
 Bytes XzCompress(const Bytes& in) {
   Bytes out(lzma_stream_buffer_bound(in.size()));
   size_t size = 0;
-  if (lzma_easy_buffer_encode(LZMA_PRESET_DEFAULT, LZMA_CHECK_CRC64, nullptr, in.data(), in.size(), out.data(), &size,
-                              out.size()) != LZMA_OK)
+  if (lzma_easy_buffer_encode(LZMA_PRESET_DEFAULT, LZMA_CHECK_CRC64, nullptr, in.data(), in.size(),
+                              out.data(), &size, out.size()) != LZMA_OK)
     throw std::runtime_error("lzma_easy_buffer_encode failed");
   out.resize(size);
   return out;
@@ -183,8 +207,8 @@ Bytes XzDecompress(const Bytes& in, size_t expected) {
   Bytes out(expected);
   uint64_t memlimit = UINT64_MAX;
   size_t in_pos = 0, out_pos = 0;
-  if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, in.data(), &in_pos, in.size(), out.data(), &out_pos,
-                                out.size()) != LZMA_OK)
+  if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, in.data(), &in_pos, in.size(), out.data(),
+                                &out_pos, out.size()) != LZMA_OK)
     throw std::runtime_error("lzma_stream_buffer_decode failed");
   out.resize(out_pos);
   return out;
@@ -246,10 +270,12 @@ void Register() {
   for (const char* data : {"Text", "Memos", "Random"})
     for (const char* codec : {"Level1", "Level2", "Level3", "Zlib9", "Xz"}) {
       std::string suffix = std::string(data) + "/" + codec;
-      benchmark::RegisterBenchmark(("compression/Compress/" + suffix).c_str(), BM_Compress, data, codec)
+      benchmark::RegisterBenchmark(("compression/Compress/" + suffix).c_str(), BM_Compress, data,
+                                   codec)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
-      benchmark::RegisterBenchmark(("compression/Decompress/" + suffix).c_str(), BM_Decompress, data, codec)
+      benchmark::RegisterBenchmark(("compression/Decompress/" + suffix).c_str(), BM_Decompress,
+                                   data, codec)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

@@ -25,14 +25,14 @@
 
 namespace hintarium::bench {
 
-using edb::TCipher_Rijndael;
-using edb::TESingleFileSystem;
 using edb::fmCreate;
 using edb::fmOpenRead;
 using edb::fmShareDenyNone;
 using edb::kNormalPageSize;
 using edb::kNormalPagesPerExtent;
 using edb::kPageHeaderSize;
+using edb::TCipher_Rijndael;
+using edb::TESingleFileSystem;
 
 namespace {
 
@@ -82,15 +82,13 @@ void Settle(const std::string& path) {
 // Makes the payload before the first timed iteration.
 void Prepare() { benchmark::DoNotOptimize(Payload().data()); }
 
-void Finish(benchmark::State& state) {
-  state.SetBytesProcessed(state.iterations() * kFileSize);
-}
+void Finish(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * kFileSize); }
 
 // --- container ---
 
 std::unique_ptr<TESingleFileSystem> NewContainer(const std::string& path, bool encrypted) {
-  return std::make_unique<TESingleFileSystem>(path, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
-                                              encrypted ? kPassword : "", false, fmCreate);
+  return std::make_unique<TESingleFileSystem>(path, -1, kNormalPagesPerExtent, kNormalPageSize, "",
+                                              "", encrypted ? kPassword : "", false, fmCreate);
 }
 
 void WriteContainer(const std::string& path, bool encrypted, int32_t step, benchmark::State* state,
@@ -213,7 +211,8 @@ void BM_PlainReadDecrypt(benchmark::State& state) {
     for (int64_t at = 0; at < kFileSize; at += step) {
       Require(::read(fd, buffer.data(), size_t(step)) == step, "plain: read");
       for (size_t p = 0; p < buffer.size(); p += payload) {
-        cipher.DecodeBuffer(buffer.data() + p, buffer.data() + p, std::min(payload, buffer.size() - p));
+        cipher.DecodeBuffer(buffer.data() + p, buffer.data() + p,
+                            std::min(payload, buffer.size() - p));
       }
     }
     ::close(fd);
@@ -224,10 +223,13 @@ void BM_PlainReadDecrypt(benchmark::State& state) {
 // --- SQLite blob ---
 
 struct Sqlite {
-  explicit Sqlite(const std::string& path) { Require(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite: open"); }
+  explicit Sqlite(const std::string& path) {
+    Require(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite: open");
+  }
   ~Sqlite() { sqlite3_close(db); }
   void Exec(const std::string& sql) {
-    Require(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    Require(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK,
+            sqlite3_errmsg(db));
   }
   sqlite3* db = nullptr;
 };
@@ -241,7 +243,8 @@ void WriteSqlite(const std::string& path, int32_t step, bool durable) {
   s.Exec("BEGIN");
   s.Exec("INSERT INTO blobs(id, data) VALUES(1, zeroblob(" + std::to_string(kFileSize) + "))");
   sqlite3_blob* blob = nullptr;
-  Require(sqlite3_blob_open(s.db, "main", "blobs", "data", 1, 1, &blob) == SQLITE_OK, "sqlite: blob open");
+  Require(sqlite3_blob_open(s.db, "main", "blobs", "data", 1, 1, &blob) == SQLITE_OK,
+          "sqlite: blob open");
   const char* data = Payload().data();
   for (int64_t at = 0; at < kFileSize; at += step) {
     Require(sqlite3_blob_write(blob, data + at, step, int(at)) == SQLITE_OK, "sqlite: blob write");
@@ -271,9 +274,11 @@ void BM_SqliteRead(benchmark::State& state) {
   for (auto _ : state) {
     Sqlite s(path);
     sqlite3_blob* blob = nullptr;
-    Require(sqlite3_blob_open(s.db, "main", "blobs", "data", 1, 0, &blob) == SQLITE_OK, "sqlite: blob open");
+    Require(sqlite3_blob_open(s.db, "main", "blobs", "data", 1, 0, &blob) == SQLITE_OK,
+            "sqlite: blob open");
     for (int64_t at = 0; at < kFileSize; at += step) {
-      Require(sqlite3_blob_read(blob, buffer.data(), step, int(at)) == SQLITE_OK, "sqlite: blob read");
+      Require(sqlite3_blob_read(blob, buffer.data(), step, int(at)) == SQLITE_OK,
+              "sqlite: blob read");
     }
     sqlite3_blob_close(blob);
   }
@@ -284,21 +289,41 @@ void BM_SqliteRead(benchmark::State& state) {
 
 const std::vector<int64_t> kSteps = {4 << 10, 1 << 20};
 
-BENCHMARK(BM_PlainWrite)->ArgNames({"step", "durable"})->ArgsProduct({kSteps, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWrite)
+    ->ArgNames({"step", "durable"})
+    ->ArgsProduct({kSteps, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ContainerWrite)
     ->ArgNames({"step", "encrypted", "durable"})
     ->ArgsProduct({kSteps, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_SqliteWrite)->ArgNames({"step", "durable"})->ArgsProduct({kSteps, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainRead)->ArgNames({"step"})->ArgsProduct({kSteps})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainReadDecrypt)->ArgNames({"step"})->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteWrite)
+    ->ArgNames({"step", "durable"})
+    ->ArgsProduct({kSteps, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainRead)
+    ->ArgNames({"step"})
+    ->ArgsProduct({kSteps})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainReadDecrypt)
+    ->ArgNames({"step"})
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ContainerRead)
     ->ArgNames({"step", "encrypted"})
     ->ArgsProduct({kSteps, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_SqliteRead)->ArgNames({"step"})->ArgsProduct({kSteps})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteRead)
+    ->ArgNames({"step"})
+    ->ArgsProduct({kSteps})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

@@ -123,14 +123,40 @@ void BM_RebuildIndexSqlite(benchmark::State& state) {
   for (auto _ : state) table.Reindex();
 }
 
-BENCHMARK(BM_AppendEdb)->Name("edb/Append/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendSqlite)->Name("edb/Append/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadRandomEdb)->Name("edb/ReadRandom/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadRandomSqlite)->Name("edb/ReadRandom/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendEdb)
+    ->Name("edb/Append/Edb")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AppendSqlite)
+    ->Name("edb/Append/Sqlite")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadRandomEdb)
+    ->Name("edb/ReadRandom/Edb")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadRandomSqlite)
+    ->Name("edb/ReadRandom/Sqlite")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ReopenEdb)->Name("edb/Reopen/Edb")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReopenSqlite)->Name("edb/Reopen/Sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RebuildIndexEdb)->Name("edb/RebuildIndex/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RebuildIndexSqlite)->Name("edb/RebuildIndex/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildIndexEdb)
+    ->Name("edb/RebuildIndex/Edb")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RebuildIndexSqlite)
+    ->Name("edb/RebuildIndex/Sqlite")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

@@ -35,7 +35,9 @@ const std::vector<BenchRecord>& Records() {
   return records;
 }
 
-std::vector<BenchRecord> TableRecords() { return {Records().begin(), Records().begin() + kRecordCount}; }
+std::vector<BenchRecord> TableRecords() {
+  return {Records().begin(), Records().begin() + kRecordCount};
+}
 
 ScratchFolder& Dir() {
   static ScratchFolder dir;
@@ -72,7 +74,9 @@ void Configure(TEasyTable& table) {
 std::vector<const BenchRecord*> Targets() {
   std::vector<const BenchRecord*> targets;
   for (int i = 0; i < kLocateCount; ++i) {
-    targets.push_back(&Records()[(static_cast<size_t>(i) * std::max(1, kRecordCount / kLocateCount) + 3) % kRecordCount]);
+    targets.push_back(
+        &Records()[(static_cast<size_t>(i) * std::max(1, kRecordCount / kLocateCount) + 3) %
+                   kRecordCount]);
   }
   return targets;
 }
@@ -80,7 +84,8 @@ std::vector<const BenchRecord*> Targets() {
 // The title in lower case without its last two characters.
 std::string PrefixOf(const std::string& title) {
   std::string prefix = title.substr(0, title.size() - 2);
-  std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return prefix;
 }
 
@@ -107,7 +112,8 @@ void BM_LocateEdb(benchmark::State& state, Search search) {
           found += table.Locate("Titel;Nr", {Value::Text(r.title), Value::Integer(r.id)}, 0);
           break;
         case Search::kPrefix:
-          found += table.Locate("Titel", {Value::Text(prefixes[i])}, kLocateCaseInsensitive | kLocatePartialKey);
+          found += table.Locate("Titel", {Value::Text(prefixes[i])},
+                                kLocateCaseInsensitive | kLocatePartialKey);
           break;
       }
     }
@@ -193,16 +199,56 @@ void BM_AppendSqlite(benchmark::State& state) {
   for (auto _ : state) table.InsertAll(added);
 }
 
-BENCHMARK_CAPTURE(BM_LocateEdb, exact, Search::kExact)->Name("edbds/LocateExact/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateSqlite, exact, Search::kExact)->Name("edbds/LocateExact/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateEdb, two, Search::kTwoFields)->Name("edbds/LocateTwoFields/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateSqlite, two, Search::kTwoFields)->Name("edbds/LocateTwoFields/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateEdb, prefix, Search::kPrefix)->Name("edbds/LocatePartialNoCase/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LocateSqlite, prefix, Search::kPrefix)->Name("edbds/LocatePartialNoCase/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateEdb, exact, Search::kExact)
+    ->Name("edbds/LocateExact/Edb")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateSqlite, exact, Search::kExact)
+    ->Name("edbds/LocateExact/Sqlite")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateEdb, two, Search::kTwoFields)
+    ->Name("edbds/LocateTwoFields/Edb")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateSqlite, two, Search::kTwoFields)
+    ->Name("edbds/LocateTwoFields/Sqlite")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateEdb, prefix, Search::kPrefix)
+    ->Name("edbds/LocatePartialNoCase/Edb")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LocateSqlite, prefix, Search::kPrefix)
+    ->Name("edbds/LocatePartialNoCase/Sqlite")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_OpenEdb)->Name("edbds/Open/Edb")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSqlite)->Name("edbds/Open/Sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendEdb)->Name("edbds/Append/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppendSqlite)->Name("edbds/Append/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendEdb)
+    ->Name("edbds/Append/Edb")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_AppendSqlite)
+    ->Name("edbds/Append/Sqlite")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

@@ -1,8 +1,8 @@
 #include "bench/edb_title_index.h"
 
 #include "edb/tables/easy_table.h"
-#include "update/edb_transfer.h"
 #include "update/edb_base_database.h"
+#include "update/edb_transfer.h"
 
 namespace hintarium::bench {
 

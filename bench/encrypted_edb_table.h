@@ -48,14 +48,18 @@ inline void WriteEdbBenchTable(const std::string& file, const std::vector<BenchR
   schema.Encrypted = true;
   schema.Password = kEdbTablePassword;
   schema.BLOBCompression = 1;
-  schema.Fields = {{"Titel", edb::eftString, 80, false}, {"Text", edb::eftMemo, 0, false}, {"Datum", edb::eftDateTime, 0, false},
+  schema.Fields = {{"Titel", edb::eftString, 80, false},
+                   {"Text", edb::eftMemo, 0, false},
+                   {"Datum", edb::eftDateTime, 0, false},
                    {"Nr", edb::eftInteger, 0, false}};
   schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
   if (case_insensitive_index) schema.Indexes.push_back({"ByTitleNoCase", "Titel", "", "Titel", 0});
   edb::CreateTables(db.Manager(), {schema});
   edb::TTableAccess table(db.Manager(), kEdbTable, EdbBenchClient());
   for (const BenchRecord& r : records) {
-    table.Append({{"Titel", Value::Text(r.title)}, {"Text", Value::Text(r.memo)}, {"Datum", Value::DateTime(r.date)},
+    table.Append({{"Titel", Value::Text(r.title)},
+                  {"Text", Value::Text(r.memo)},
+                  {"Datum", Value::DateTime(r.date)},
                   {"Nr", Value::Integer(r.id)}});
   }
 }

@@ -43,7 +43,8 @@ const std::string& SqliteFile() {
 }
 
 void Exec(sqlite3* db, const std::string& sql) {
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 void BM_ExportEdb(benchmark::State& state) {
@@ -66,16 +67,25 @@ void BM_CopySqlite(benchmark::State& state) {
     std::filesystem::remove(target);
     sqlite3* db = nullptr;
     sqlite3_open(target.c_str(), &db);
-    Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; ATTACH '" + SqliteFile() + "' AS source; BEGIN;"
-             "CREATE TABLE cheat (Titel TEXT, Text TEXT, Datum TEXT, Nr INTEGER);"
-             "INSERT INTO main.cheat SELECT title, memo, date, id FROM source.cheat;"
-             "CREATE INDEX cheat_ByTitle ON cheat (Titel); COMMIT");
+    Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; ATTACH '" + SqliteFile() +
+                 "' AS source; BEGIN;"
+                 "CREATE TABLE cheat (Titel TEXT, Text TEXT, Datum TEXT, Nr INTEGER);"
+                 "INSERT INTO main.cheat SELECT title, memo, date, id FROM source.cheat;"
+                 "CREATE INDEX cheat_ByTitle ON cheat (Titel); COMMIT");
     sqlite3_close(db);
   }
 }
 
-BENCHMARK(BM_ExportEdb)->Name("export/EdbToSqlite/Edb")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopySqlite)->Name("export/EdbToSqlite/Sqlite")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportEdb)
+    ->Name("export/EdbToSqlite/Edb")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CopySqlite)
+    ->Name("export/EdbToSqlite/Sqlite")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

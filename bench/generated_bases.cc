@@ -1,7 +1,7 @@
+#include "bench/generated_bases.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "bench/generated_bases.h"
 
 namespace hintarium::bench {
 namespace {
@@ -10,8 +10,9 @@ namespace {
 class Vocabulary {
  public:
   Vocabulary(int size, uint32_t seed) {
-    static const char* kSyllables[] = {"ka", "ro", "mi", "dar", "vel", "tor", "shi", "zan", "lu", "gor", "nex",
-                                       "pra", "sul", "the", "qui", "bal", "or", "tri", "fen", "ux", "ar", "mo"};
+    static const char* kSyllables[] = {"ka", "ro",  "mi",  "dar", "vel", "tor", "shi", "zan",
+                                       "lu", "gor", "nex", "pra", "sul", "the", "qui", "bal",
+                                       "or", "tri", "fen", "ux",  "ar",  "mo"};
     std::mt19937 rng(seed);
     while (static_cast<int>(words_.size()) < size) {
       std::string word;
@@ -26,7 +27,8 @@ class Vocabulary {
   }
   const std::string& Draw(std::mt19937& rng) const {
     double u = std::uniform_real_distribution<double>(0, 1)(rng);
-    size_t i = static_cast<size_t>(std::lower_bound(cumulative_.begin(), cumulative_.end(), u) - cumulative_.begin());
+    size_t i = static_cast<size_t>(std::lower_bound(cumulative_.begin(), cumulative_.end(), u) -
+                                   cumulative_.begin());
     return words_[std::min(i, words_.size() - 1)];
   }
 
@@ -65,7 +67,9 @@ GeneratedRecord MakeGeneratedRecord(std::mt19937& rng, bool console) {
 
 int RecordsOf(const search::IndexedBase& base, search::RecordKind kind, int per_base) {
   if (base.tables.size() == 1) return per_base;
-  return kind == search::RecordKind::kCheat ? per_base * 7 / 10 : kind == search::RecordKind::kWalk ? per_base / 10 : per_base / 5;
+  return kind == search::RecordKind::kCheat  ? per_base * 7 / 10
+         : kind == search::RecordKind::kWalk ? per_base / 10
+                                             : per_base / 5;
 }
 
 }  // namespace hintarium::bench

@@ -24,8 +24,10 @@ int RecordsOf(const search::IndexedBase& base, search::RecordKind kind, int per_
 // Writes the base's .mti tables into its folder.
 void WriteMtiBase(const search::IndexedBase& base, int per_base, std::mt19937& rng);
 // Writes its "hintarium.edb", encrypted with `password`, memos compressed.
-void WriteEdbBase(const search::IndexedBase& base, const std::string& password, int per_base, std::mt19937& rng);
+void WriteEdbBase(const search::IndexedBase& base, const std::string& password, int per_base,
+                  std::mt19937& rng);
 // Appends one record to the cheat table of an .edb base.
-void AppendEdbCheat(const search::IndexedBase& base, const std::string& password, const GeneratedRecord& record);
+void AppendEdbCheat(const search::IndexedBase& base, const std::string& password,
+                    const GeneratedRecord& record);
 
 }  // namespace hintarium::bench

@@ -8,13 +8,13 @@
 namespace hintarium::bench {
 
 using edb::CreateTables;
+using edb::eftFloat;
+using edb::eftMemo;
+using edb::eftString;
 using edb::OpenDatabase;
 using edb::TTableAccess;
 using edb::TTableClientSettings;
 using edb::TTableSchema;
-using edb::eftFloat;
-using edb::eftMemo;
-using edb::eftString;
 
 namespace {
 
@@ -32,15 +32,17 @@ TTableClientSettings EdbClient() {
 }
 
 void AppendEdbRecord(TTableAccess& table, const GeneratedRecord& r, bool console) {
-  std::vector<std::pair<std::string, Value>> values = {
-      {"Titel", Value::Text(r.title)}, {"Text", Value::Text(r.text)}, {"ADate", Value::Float(r.date)}};
+  std::vector<std::pair<std::string, Value>> values = {{"Titel", Value::Text(r.title)},
+                                                       {"Text", Value::Text(r.text)},
+                                                       {"ADate", Value::Float(r.date)}};
   if (console) values.push_back({"System", Value::Text(r.system)});
   table.Append(values);
 }
 
 }  // namespace
 
-void WriteEdbBase(const search::IndexedBase& base, const std::string& password, int per_base, std::mt19937& rng) {
+void WriteEdbBase(const search::IndexedBase& base, const std::string& password, int per_base,
+                  std::mt19937& rng) {
   std::filesystem::create_directories(base.folder);
   EdbBase db(base, password);
   std::vector<TTableSchema> schemas;
@@ -48,9 +50,12 @@ void WriteEdbBase(const search::IndexedBase& base, const std::string& password, 
     TTableSchema schema;
     schema.Name = spec.name;
     schema.BLOBCompression = 1;
-    schema.Fields = {{"Titel", eftString, 80, false}, {"Text", eftMemo, 0, false}, {"ADate", eftFloat, 0, false},
+    schema.Fields = {{"Titel", eftString, 80, false},
+                     {"Text", eftMemo, 0, false},
+                     {"ADate", eftFloat, 0, false},
                      {"UDate", eftFloat, 0, false}};
-    if (spec.kind == search::RecordKind::kConsole) schema.Fields.push_back({"System", eftString, 30, false});
+    if (spec.kind == search::RecordKind::kConsole)
+      schema.Fields.push_back({"System", eftString, 30, false});
     schemas.push_back(schema);
   }
   CreateTables(db.database.Manager(), schemas);
@@ -63,7 +68,8 @@ void WriteEdbBase(const search::IndexedBase& base, const std::string& password, 
   }
 }
 
-void AppendEdbCheat(const search::IndexedBase& base, const std::string& password, const GeneratedRecord& record) {
+void AppendEdbCheat(const search::IndexedBase& base, const std::string& password,
+                    const GeneratedRecord& record) {
   EdbBase db(base, password);
   TTableAccess table(db.database.Manager(), "cheat", EdbClient());
   AppendEdbRecord(table, record, false);

@@ -1,8 +1,8 @@
 #include <filesystem>
 
 #include "bench/generated_bases.h"
-#include "mti/mti_errors.h"
 #include "mti/mini_table.h"
+#include "mti/mti_errors.h"
 #include "mti/table_definition.h"
 #include "mti/table_writer.h"
 
@@ -10,16 +10,18 @@ namespace hintarium::bench {
 
 using mti::CreateTable;
 using mti::EDuplicateKeyError;
-using mti::TMiniTable;
-using mti::TableSchema;
 using mti::kIndexPrimary;
+using mti::TableSchema;
+using mti::TMiniTable;
 
 void WriteMtiBase(const search::IndexedBase& base, int per_base, std::mt19937& rng) {
   for (const search::IndexedTable& spec : base.tables) {
     const bool console = spec.kind == search::RecordKind::kConsole;
     TableSchema schema;
-    schema.fields = {{"Titel", 'S', 81, false, {}, {}, {}}, {"Text", 'M', 0, false, {}, {}, {}},
-                     {"Date", 'D', 0, false, {}, {}, {}}, {"UDate", 'D', 0, false, {}, {}, {}}};
+    schema.fields = {{"Titel", 'S', 81, false, {}, {}, {}},
+                     {"Text", 'M', 0, false, {}, {}, {}},
+                     {"Date", 'D', 0, false, {}, {}, {}},
+                     {"UDate", 'D', 0, false, {}, {}, {}}};
     if (console) schema.fields.push_back({"System", 'S', 31, false, {}, {}, {}});
     schema.indexes = {{"Primary", {"Titel"}, kIndexPrimary}};
     std::filesystem::create_directories(base.folder);

@@ -28,11 +28,11 @@
 namespace hintarium::bench {
 
 using mti::CreateTable;
-using mti::TMiniTable;
-using mti::TableSchema;
-using mti::TableSchemaField;
 using mti::kIndexCaseInsensitive;
 using mti::kIndexPrimary;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::TMiniTable;
 
 namespace {
 
@@ -62,8 +62,10 @@ TableSchema BenchSchema() {
     f.size = size;
     return f;
   };
-  s.fields = {field("Titel", 'S', 81), field("Text", 'M', 0), field("Date", 'D', 0), field("Nr", 'I', 0)};
-  s.indexes = {{"Primary", {"Titel"}, kIndexPrimary}, {"ByTitle", {"Titel"}, kIndexCaseInsensitive}};
+  s.fields = {field("Titel", 'S', 81), field("Text", 'M', 0), field("Date", 'D', 0),
+              field("Nr", 'I', 0)};
+  s.indexes = {{"Primary", {"Titel"}, kIndexPrimary},
+               {"ByTitle", {"Titel"}, kIndexCaseInsensitive}};
   return s;
 }
 
@@ -73,7 +75,8 @@ void RemoveTableFiles(const std::string& dir, const std::string& stem) {
 }
 
 void RemoveSqliteFiles(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    std::filesystem::remove(path + suffix);
 }
 
 void InsertMti(const std::string& table_name, const std::vector<BenchRecord>& records) {
@@ -137,7 +140,9 @@ const std::vector<std::string>& PrefixKeys() {
     std::vector<std::string> k;
     for (const std::string& title : ExactKeys()) {
       std::string p = title.substr(0, title.size() / 2);
-      for (char& c : p) c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+      for (char& c : p)
+        c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c))
+                                                        : char(std::toupper(c));
       k.push_back(p);
     }
     return k;
@@ -169,7 +174,8 @@ void BM_PeakMti(benchmark::State& state) {
     for (const std::string& key : ExactKeys()) table.Locate("Titel", {Value::Text(key)}, 0);
     table.SetIndexName("ByTitle");
     for (table.First(); !table.Eof(); table.Next())
-      for (int i = 0; i < table.FieldCount(); ++i) benchmark::DoNotOptimize(table.FieldAt(i).GetValue());
+      for (int i = 0; i < table.FieldCount(); ++i)
+        benchmark::DoNotOptimize(table.FieldAt(i).GetValue());
     table.Close();
     RemoveTableFiles(Dir().path(), "peak");
   });
@@ -221,7 +227,8 @@ void LocateMti(benchmark::State& state, const std::vector<std::string>& keys, un
   for (auto _ : state)
     for (const std::string& key : keys) found += table.Locate("Titel", {Value::Text(key)}, options);
   table.Close();
-  if (found != state.iterations() * int64_t(keys.size())) state.SkipWithError("a title was not found");
+  if (found != state.iterations() * int64_t(keys.size()))
+    state.SkipWithError("a title was not found");
   state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 
@@ -302,14 +309,26 @@ void BM_OpenSqlite(benchmark::State& state) {
 
 void Register() {
   auto single = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(name, fn)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   };
   single("mti/PeakMemory/Mti", BM_PeakMti);
   single("mti/PeakMemory/Sqlite", BM_PeakSqlite);
-  benchmark::RegisterBenchmark("mti/Insert/Mti", BM_InsertMti)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("mti/Insert/Sqlite", BM_InsertSqlite)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("mti/Insert/Mti", BM_InsertMti)
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("mti/Insert/Sqlite", BM_InsertSqlite)
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   auto timed = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+    benchmark::RegisterBenchmark(name, fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
   };
   timed("mti/LocateExact/Mti", BM_LocateExactMti);
   timed("mti/LocateExact/Sqlite", BM_LocateExactSqlite);
@@ -317,8 +336,12 @@ void Register() {
   timed("mti/LocatePartialNoCase/Sqlite", BM_LocatePartialSqlite);
   timed("mti/WalkByTitle/Mti", BM_WalkMti);
   timed("mti/WalkByTitle/Sqlite", BM_WalkSqlite);
-  benchmark::RegisterBenchmark("mti/Open/Mti", BM_OpenMti)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("mti/Open/Sqlite", BM_OpenSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("mti/Open/Mti", BM_OpenMti)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("mti/Open/Sqlite", BM_OpenSqlite)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 const bool registered = (Register(), true);

@@ -20,9 +20,9 @@
 namespace hintarium::bench {
 
 using mti::CreateTable;
-using mti::TMiniTable;
 using mti::TableSchema;
 using mti::TableSchemaField;
+using mti::TMiniTable;
 
 namespace {
 
@@ -33,7 +33,8 @@ const char* const kSystems[] = {"PC", "Xbox", "PS2", "GBA"};
 
 struct BenchDir {
   BenchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mti-filter-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mti-filter-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     path = pattern;
   }
@@ -59,7 +60,8 @@ struct Tables {
     std::vector<BenchRecord> records = MakeRecords(kRecords);
     std::string mti = dir.path + "/cheat.mti";
     TableSchema s;
-    s.fields = {SchemaField("Titel", 'S', 86), SchemaField("System", 'S', 11), SchemaField("Date", 'D')};
+    s.fields = {SchemaField("Titel", 'S', 86), SchemaField("System", 'S', 11),
+                SchemaField("Date", 'D')};
     s.indexes = {{"Primary", {"Titel"}, 1}};
     CreateTable(mti, s);
     table.SetTableName(mti);
@@ -76,7 +78,8 @@ struct Tables {
     table.SetFilter(kFilter);
     table.Open();
 
-    if (sqlite3_open((dir.path + "/cheat.db").c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite");
+    if (sqlite3_open((dir.path + "/cheat.db").c_str(), &db) != SQLITE_OK)
+      throw std::runtime_error("sqlite");
     Exec(("PRAGMA cache_size=-" + std::to_string(kMtiCacheBytes / 1024)).c_str());
     Exec("CREATE TABLE cheat(id INTEGER PRIMARY KEY, title TEXT, system TEXT, date REAL); BEGIN");
     sqlite3_stmt* insert = Prepare("INSERT INTO cheat VALUES(?1, ?2, ?3, ?4)");
@@ -95,7 +98,8 @@ struct Tables {
   ~Tables() { sqlite3_close(db); }
 
   void Exec(const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
   }
   sqlite3_stmt* Prepare(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -161,7 +165,8 @@ void BM_SqliteFilterWalk(benchmark::State& state) {
   Tables& tables = Shared();
   int64_t seen = 0;
   for (auto _ : state) {
-    sqlite3_stmt* stmt = tables.Prepare(std::string("SELECT title, date FROM cheat") + kWhere + " ORDER BY title");
+    sqlite3_stmt* stmt =
+        tables.Prepare(std::string("SELECT title, date FROM cheat") + kWhere + " ORDER BY title");
     seen = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       seen += sqlite3_column_bytes(stmt, 0);
@@ -176,7 +181,10 @@ void BM_SqliteFilterWalk(benchmark::State& state) {
 
 void Register() {
   auto timed = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+    benchmark::RegisterBenchmark(name, fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
   };
   timed("mti/FilterCount/Mti", BM_MtiFilterCount);
   timed("mti/FilterCount/Sqlite", BM_SqliteFilterCount);

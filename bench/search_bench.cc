@@ -35,23 +35,27 @@ ScratchFolder& Dir() {
 const std::vector<IndexedBase>& Bases() {
   static const std::vector<IndexedBase> bases = [] {
     std::vector<IndexedBase> list;
-    for (BaseVersion version : {BaseVersion::k2001, BaseVersion::k2002v2, BaseVersion::k2003, BaseVersion::k2004,
-                                BaseVersion::k2005, BaseVersion::k2006}) {
-      list.push_back(search::InstalledBaseAt(version, Dir() / (std::string(ToolNameOf(version)) + "/")));
+    for (BaseVersion version : {BaseVersion::k2001, BaseVersion::k2002v2, BaseVersion::k2003,
+                                BaseVersion::k2004, BaseVersion::k2005, BaseVersion::k2006}) {
+      list.push_back(
+          search::InstalledBaseAt(version, Dir() / (std::string(ToolNameOf(version)) + "/")));
     }
     pid_t child = fork();
     if (child == 0) {
       uint32_t seed = 2006;
       for (const IndexedBase& base : list) {
         std::mt19937 rng(seed++);
-        if (base.storage == BaseStorage::kMti) WriteMtiBase(base, kRecordsPerBase, rng);
-        else WriteEdbBase(base, kPassword, kRecordsPerBase, rng);
+        if (base.storage == BaseStorage::kMti)
+          WriteMtiBase(base, kRecordsPerBase, rng);
+        else
+          WriteEdbBase(base, kPassword, kRecordsPerBase, rng);
       }
       _exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("writing the bases failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      throw std::runtime_error("writing the bases failed");
     return list;
   }();
   return bases;
@@ -59,14 +63,16 @@ const std::vector<IndexedBase>& Bases() {
 
 // Every record's title and text, read through the engines.
 int64_t ReadBase(const IndexedBase& base) {
-  std::unique_ptr<search::OpenTables> tables =
-      base.storage == BaseStorage::kMti ? search::OpenMtiTables(base) : search::OpenEdbTables(base, kPassword);
+  std::unique_ptr<search::OpenTables> tables = base.storage == BaseStorage::kMti
+                                                   ? search::OpenMtiTables(base)
+                                                   : search::OpenEdbTables(base, kPassword);
   int64_t bytes = 0;
   for (size_t i = 0; i < base.tables.size(); ++i) {
     Dataset& table = tables->Table(i);
     Field& title = table.FieldByName("Titel");
     Field& text = table.FieldByName("Text");
-    for (table.First(); !table.Eof(); table.Next()) bytes += title.AsString().size() + text.AsString().size();
+    for (table.First(); !table.Eof(); table.Next())
+      bytes += title.AsString().size() + text.AsString().size();
   }
   return bytes;
 }
@@ -106,7 +112,8 @@ void BM_RefreshOneBase(benchmark::State& state) {
   for (auto _ : state) {
     search::BaseIndex index(IndexFile());
     search::RefreshReport report = index.Refresh(Bases(), kPassword, nullptr);
-    if (report.read != std::vector<std::string>{"2004"}) state.SkipWithError("not only the changed base was read");
+    if (report.read != std::vector<std::string>{"2004"})
+      state.SkipWithError("not only the changed base was read");
   }
 }
 
@@ -138,7 +145,9 @@ void BM_Search(benchmark::State& state) {
     for (const std::string& query : queries) {
       auto start = std::chrono::steady_clock::now();
       hits += static_cast<int64_t>(index.Search(query, {}, 100).size());
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
     }
   }
   std::sort(ms.begin(), ms.end());
@@ -147,11 +156,31 @@ void BM_Search(benchmark::State& state) {
   state.counters["hits_per_search"] = double(hits) / double(ms.size());
 }
 
-BENCHMARK(BM_ReadAllBases)->Name("search/Build/Read")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BuildIndex)->Name("search/Build/Index")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadChangedBase)->Name("search/Refresh/Read")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RefreshOneBase)->Name("search/Refresh/Index")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Search)->Name("search/Query/Index")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAllBases)
+    ->Name("search/Build/Read")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BuildIndex)
+    ->Name("search/Build/Index")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadChangedBase)
+    ->Name("search/Refresh/Read")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RefreshOneBase)
+    ->Name("search/Refresh/Index")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Search)
+    ->Name("search/Query/Index")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "bench/bench_records.h"
-#include "bench/sqlite_table.h"
 #include "bench/edb_title_index.h"
+#include "bench/sqlite_table.h"
 #include "mti/mini_table.h"
 #include "mti/table_definition.h"
 #include "mti/table_writer.h"
 #include "platform/scratch_folder.h"
-#include "update/edb_demo_base.h"
 #include "update/base_update.h"
+#include "update/edb_demo_base.h"
 #include "update/edb_transfer.h"
 #include "update/file_base_tables.h"
 #include "update/mti_transfer.h"
@@ -32,10 +32,10 @@
 namespace hintarium::bench {
 
 using mti::CreateTable;
-using mti::TMiniTable;
+using mti::kIndexPrimary;
 using mti::TableSchema;
 using mti::TableSchemaField;
-using mti::kIndexPrimary;
+using mti::TMiniTable;
 
 namespace {
 
@@ -92,7 +92,9 @@ std::vector<Column> IssueColumns(bool console) {
   return c;
 }
 
-std::vector<Column> Flags() { return {{"NoteFlag", 'S', 4}, {"FileFlag", 'S', 4}, {"Graphicflag", 'S', 4}}; }
+std::vector<Column> Flags() {
+  return {{"NoteFlag", 'S', 4}, {"FileFlag", 'S', 4}, {"Graphicflag", 'S', 4}};
+}
 
 std::vector<Column> With(std::vector<Column> a, const std::vector<Column>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -123,16 +125,28 @@ void WriteIssue(const std::string& folder, const std::vector<BenchRecord>& issue
 void WriteMtiBase(const std::string& folder, const std::vector<BenchRecord>& all) {
   fs::create_directories(folder);
   CreateMti(folder + "cheat.mti",
-            With({{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}, {"FDate", 'F'}, {"UDate", 'D'}, {"FUDate", 'F'},
+            With({{"Titel", 'S', 81},
+                  {"Text", 'M'},
+                  {"Date", 'D'},
+                  {"FDate", 'F'},
+                  {"UDate", 'D'},
+                  {"FUDate", 'F'},
                   {"Flag", 'S', 3}},
                  With(Flags(), {{"wieoft", 'I'}, {"favorit", 'I'}, {"rate", 'I'}})),
             false);
   CreateMti(folder + "walk.mti",
-            With({{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}}, With(Flags(), {{"wieoft", 'I'}, {"favorit", 'I'}})),
+            With({{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}},
+                 With(Flags(), {{"wieoft", 'I'}, {"favorit", 'I'}})),
             false);
   CreateMti(folder + "konsole.mti",
-            With({{"Titel", 'S', 81}, {"Text", 'M'}, {"System", 'S', 31}, {"art", 'S', 21}, {"Date", 'D'},
-                  {"FDate", 'F'}, {"UDate", 'D'}, {"FUDate", 'F'}},
+            With({{"Titel", 'S', 81},
+                  {"Text", 'M'},
+                  {"System", 'S', 31},
+                  {"art", 'S', 21},
+                  {"Date", 'D'},
+                  {"FDate", 'F'},
+                  {"UDate", 'D'},
+                  {"FUDate", 'F'}},
                  With(Flags(), {{"rate", 'I'}, {"wieoft", 'I'}, {"favorit", 'I'}})),
             true);
   TMiniTable cheat;
@@ -160,7 +174,6 @@ void WriteEdbBase(const std::string& folder, const std::vector<BenchRecord>& all
   }
   CreateEdbBase(folder, kEdbPassword, 0, records);
 }
-
 
 // Every file of the benchmark, written once; the records are freed afterwards so that they
 // do not count in the merges' peak memory.
@@ -235,7 +248,8 @@ bool TransferOnly() {
   return only != nullptr && std::string(only) == "1";
 }
 
-void UpdateBase(BaseTables& tables, BaseVersion version, const std::string& base, ProgressBar& progress) {
+void UpdateBase(BaseTables& tables, BaseVersion version, const std::string& base,
+                ProgressBar& progress) {
   if (TransferOnly()) {
     if (version == BaseVersion::k2002v2) return TransferInto2002v2Base(tables, base, progress);
     return TransferIntoEdbBase(tables, base, progress);
@@ -285,13 +299,38 @@ void BM_TransferSqlite(benchmark::State& state, int64_t cache_bytes) {
 }
 
 // One merge per repetition, each on a fresh copy of its base; the report takes the median.
-BENCHMARK(BM_TransferMti)->Name("transfer/Mti2002v2/Mti")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_TransferSqlite, mti, kMtiCacheBytes)->Name("transfer/Mti2002v2/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_TransferEdb, indexed, true)->Name("transfer/Edb2004/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_TransferSqlite, edb, kEdbCacheBytes)->Name("transfer/Edb2004/Sqlite")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransferMti)
+    ->Name("transfer/Mti2002v2/Mti")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransferSqlite, mti, kMtiCacheBytes)
+    ->Name("transfer/Mti2002v2/Sqlite")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransferEdb, indexed, true)
+    ->Name("transfer/Edb2004/Edb")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransferSqlite, edb, kEdbCacheBytes)
+    ->Name("transfer/Edb2004/Sqlite")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // The base as CreateEdbBase writes it, without a title index (as the demo base is): Locate
 // searches the title through the in-memory index it builds on the first search.
-BENCHMARK_CAPTURE(BM_TransferEdb, unindexed, false)->Name("transfer/Edb2004NoIndex/Edb")->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TransferEdb, unindexed, false)
+    ->Name("transfer/Edb2004NoIndex/Edb")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace hintarium::bench

@@ -7,8 +7,8 @@ namespace {
 
 TEST(Base64, KnownTextsBothWays) {
   const std::pair<std::string, std::string> pairs[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {std::string("\xFB\xFF\x00", 3), "+/8A"},
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xFB\xFF\x00", 3), "+/8A"},
   };
   for (const auto& [bytes, text] : pairs) {
     SCOPED_TRACE(text);

@@ -36,7 +36,8 @@ void CivilFromDays(int64_t days_since_epoch, CivilDateTime& dt) {
 }  // namespace
 
 std::optional<double> EncodeDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
+    return std::nullopt;
   chr::year_month_day date{chr::year{year}, chr::month{static_cast<unsigned>(month)},
                            chr::day{static_cast<unsigned>(day)}};
   if (!date.ok()) return std::nullopt;  // 31 April, 29 February of a common year
@@ -44,8 +45,8 @@ std::optional<double> EncodeDate(int year, int month, int day) {
 }
 
 std::optional<double> EncodeTime(int hour, int minute, int second, int millisecond) {
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
-      millisecond > 999) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+      millisecond < 0 || millisecond > 999) {
     return std::nullopt;
   }
   int64_t ms = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
@@ -88,11 +89,12 @@ std::string DayNumberToText(double day_number, DayNumberForm form) {
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt.year, dt.month, dt.day);
       break;
     case DayNumberForm::kTime:
-      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", dt.hour, dt.minute, dt.second, dt.millisecond);
+      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", dt.hour, dt.minute, dt.second,
+                    dt.millisecond);
       break;
     case DayNumberForm::kDateTime:
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", dt.year, dt.month, dt.day, dt.hour,
-                    dt.minute, dt.second, dt.millisecond);
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", dt.year, dt.month,
+                    dt.day, dt.hour, dt.minute, dt.second, dt.millisecond);
       break;
   }
   return buf;
@@ -142,8 +144,9 @@ std::optional<double> TextToDayNumber(const std::string& text, DayNumberForm for
       if (read) return EncodeTime(dt.hour, dt.minute, dt.second, dt.millisecond);
       break;
     case DayNumberForm::kDateTime:
-      read = text.size() >= 10 && ReadDate(text, 0, dt) &&
-             (text.size() == 10 || ((text[10] == 'T' || text[10] == ' ') && ReadTime(text, 11, dt)));
+      read =
+          text.size() >= 10 && ReadDate(text, 0, dt) &&
+          (text.size() == 10 || ((text[10] == 'T' || text[10] == ' ') && ReadTime(text, 11, dt)));
       break;
   }
   if (!read) return std::nullopt;
@@ -158,8 +161,13 @@ double NowDayNumber() {
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm local{};
   localtime_r(&ts.tv_sec, &local);
-  CivilDateTime dt{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                   local.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
+  CivilDateTime dt{local.tm_year + 1900,
+                   local.tm_mon + 1,
+                   local.tm_mday,
+                   local.tm_hour,
+                   local.tm_min,
+                   local.tm_sec,
+                   static_cast<int>(ts.tv_nsec / 1000000)};
   return EncodeDayNumber(dt);
 }
 

@@ -31,7 +31,8 @@ enum class DayNumberForm {
 std::string DayNumberToText(double day_number, DayNumberForm form = DayNumberForm::kDateTime);
 // Accepts the fixed form; a time may leave out the milliseconds, a date-time may also be a
 // date alone or have a blank for the "T". std::nullopt otherwise.
-std::optional<double> TextToDayNumber(const std::string& text, DayNumberForm form = DayNumberForm::kDateTime);
+std::optional<double> TextToDayNumber(const std::string& text,
+                                      DayNumberForm form = DayNumberForm::kDateTime);
 
 // Local time now, as a day number.
 double NowDayNumber();

@@ -9,7 +9,20 @@
 namespace hintarium {
 
 // What a field holds, as the layers above the engines see it.
-enum class FieldKind { String, Integer, AutoInc, Float, Currency, Boolean, Date, Time, DateTime, Memo, Blob, Bytes };
+enum class FieldKind {
+  String,
+  Integer,
+  AutoInc,
+  Float,
+  Currency,
+  Boolean,
+  Date,
+  Time,
+  DateTime,
+  Memo,
+  Blob,
+  Bytes
+};
 
 // One field of a dataset, read and written at the dataset's current record.
 class Field {

@@ -15,7 +15,7 @@ TEST(SplitFieldNames, OneRuleForEveryList) {
       {"Titel", {"Titel"}},
       {"titel;system", {"titel", "system"}},
       {"  Titel ; System  ", {"Titel", "System"}},  // blanks at both ends go
-      {"Erste Zeile;Nr", {"Erste Zeile", "Nr"}},     // blanks inside a name stay
+      {"Erste Zeile;Nr", {"Erste Zeile", "Nr"}},    // blanks inside a name stay
       {"", {}},
       {" ", {}},
       {";", {}},

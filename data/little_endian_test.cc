@@ -30,7 +30,8 @@ TEST(LittleEndian, StoresLowByteFirstAndLoadsItBack) {
 TEST(LittleEndian, DoublesTravelAsTheirIeeeBits) {
   uint8_t b[9] = {};
   StoreF64(b + 1, 1.0);  // any alignment
-  EXPECT_EQ(std::vector<uint8_t>(b + 1, b + 9), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+  EXPECT_EQ(std::vector<uint8_t>(b + 1, b + 9),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
   for (double value : {0.0, -0.0, 38961.5, -1e-300, std::numeric_limits<double>::max(),
                        std::numeric_limits<double>::infinity()}) {
     StoreF64(b + 1, value);

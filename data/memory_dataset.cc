@@ -8,7 +8,8 @@ namespace hintarium {
 
 class MemoryDataset::MemoryField : public Field {
  public:
-  MemoryField(MemoryDataset& owner, int index, FieldDef def) : owner_(owner), index_(index), def_(std::move(def)) {}
+  MemoryField(MemoryDataset& owner, int index, FieldDef def)
+      : owner_(owner), index_(index), def_(std::move(def)) {}
 
   const std::string& Name() const override { return def_.name; }
   FieldKind Kind() const override { return def_.kind; }
@@ -16,7 +17,8 @@ class MemoryDataset::MemoryField : public Field {
 
   Value GetValue() const override {
     owner_.RequireActive();
-    if (owner_.state_ == DatasetState::Edit || owner_.state_ == DatasetState::Insert) return owner_.buffer_[index_];
+    if (owner_.state_ == DatasetState::Edit || owner_.state_ == DatasetState::Insert)
+      return owner_.buffer_[index_];
     if (owner_.current_ < 0) return Value();
     return owner_.records_[owner_.current_][index_];
   }
@@ -61,7 +63,8 @@ class MemoryDataset::MemoryField : public Field {
 
 MemoryDataset::MemoryDataset(std::vector<FieldDef> fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
-    fields_.push_back(std::make_unique<MemoryField>(*this, static_cast<int>(i), std::move(fields[i])));
+    fields_.push_back(
+        std::make_unique<MemoryField>(*this, static_cast<int>(i), std::move(fields[i])));
   }
 }
 
@@ -73,7 +76,8 @@ void MemoryDataset::AddRecord(std::vector<Value> values) {
 }
 
 void MemoryDataset::RequireActive() const {
-  if (state_ == DatasetState::Inactive) throw Exception("Cannot perform this operation on a closed dataset");
+  if (state_ == DatasetState::Inactive)
+    throw Exception("Cannot perform this operation on a closed dataset");
 }
 
 void MemoryDataset::Open() {
@@ -158,7 +162,8 @@ void MemoryDataset::SetRecNo(int rec_no) {
 
 Field& MemoryDataset::FieldAt(int index) { return *fields_.at(static_cast<size_t>(index)); }
 
-bool MemoryDataset::Locate(const std::string& key_fields, const std::vector<Value>& values, unsigned options) {
+bool MemoryDataset::Locate(const std::string& key_fields, const std::vector<Value>& values,
+                           unsigned options) {
   RequireActive();
   if (state_ != DatasetState::Browse) Post();
   std::vector<int> keys;
@@ -168,7 +173,8 @@ bool MemoryDataset::Locate(const std::string& key_fields, const std::vector<Valu
       if (&FieldAt(i) == &field) keys.push_back(i);
     }
   }
-  if (keys.size() != values.size()) throw Exception("Locate: number of key fields and values differ");
+  if (keys.size() != values.size())
+    throw Exception("Locate: number of key fields and values differ");
   bool ignore_case = options & kLocateCaseInsensitive;
   bool partial = options & kLocatePartialKey;
   for (size_t r = 0; r < records_.size(); ++r) {
@@ -245,7 +251,8 @@ void MemoryDataset::Delete() {
   if (current_ < 0) throw Exception("Cannot perform this operation on an empty dataset");
   state_ = DatasetState::Browse;
   records_.erase(records_.begin() + current_);
-  if (current_ >= static_cast<int>(records_.size())) current_ = static_cast<int>(records_.size()) - 1;
+  if (current_ >= static_cast<int>(records_.size()))
+    current_ = static_cast<int>(records_.size()) - 1;
   eof_ = records_.empty();
   NotifyChanged();
   NotifyScrolled();

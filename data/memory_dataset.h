@@ -44,7 +44,8 @@ class MemoryDataset : public Dataset {
   int FieldCount() const override { return static_cast<int>(fields_.size()); }
   Field& FieldAt(int index) override;
 
-  bool Locate(const std::string& key_fields, const std::vector<Value>& values, unsigned options) override;
+  bool Locate(const std::string& key_fields, const std::vector<Value>& values,
+              unsigned options) override;
 
   void Edit() override;
   void Append() override;

@@ -8,8 +8,8 @@ namespace hintarium {
 namespace {
 
 std::unique_ptr<MemoryDataset> Titles(std::vector<std::string> titles) {
-  auto ds = std::make_unique<MemoryDataset>(
-      std::vector<MemoryDataset::FieldDef>{{"Titel", FieldKind::String, 80}, {"Date", FieldKind::DateTime}});
+  auto ds = std::make_unique<MemoryDataset>(std::vector<MemoryDataset::FieldDef>{
+      {"Titel", FieldKind::String, 80}, {"Date", FieldKind::DateTime}});
   for (auto& t : titles) ds->AddRecord({Value::Text(t), Value::DateTime(38961)});
   return ds;
 }

@@ -26,7 +26,9 @@ struct CodePage {
       char in = static_cast<char>(b);
       UErrorCode s = U_ZERO_ERROR;
       int32_t n = conv ? ucnv_toUChars(conv, out, 4, &in, 1, &s) : 0;
-      UChar cp = (U_SUCCESS(s) && n == 1 && out[0] != 0xFFFD && out[0] != 0x1A) ? out[0] : static_cast<UChar>(b);
+      UChar cp = (U_SUCCESS(s) && n == 1 && out[0] != 0xFFFD && out[0] != 0x1A)
+                     ? out[0]
+                     : static_cast<UChar>(b);
       if (b == 0x1A) cp = 0x1A;
       to_unicode[b] = cp;
       from_unicode.emplace(cp, static_cast<char>(b));
@@ -34,7 +36,8 @@ struct CodePage {
     if (conv) ucnv_close(conv);
     for (int b = 0; b < 256; ++b) {
       auto it = from_unicode.find(u_toupper(to_unicode[b]));
-      upper[b] = it == from_unicode.end() ? static_cast<unsigned char>(b) : static_cast<unsigned char>(it->second);
+      upper[b] = it == from_unicode.end() ? static_cast<unsigned char>(b)
+                                          : static_cast<unsigned char>(it->second);
     }
   }
 };
@@ -49,7 +52,8 @@ const CodePage& Table() {
 std::string Cp1252ToUtf8(const std::string& bytes) {
   const CodePage& cp = Table();
   std::vector<UChar> wide(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) wide[i] = cp.to_unicode[static_cast<unsigned char>(bytes[i])];
+  for (size_t i = 0; i < bytes.size(); ++i)
+    wide[i] = cp.to_unicode[static_cast<unsigned char>(bytes[i])];
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strToUTF8(nullptr, 0, &length, wide.data(), static_cast<int32_t>(wide.size()), &status);
@@ -63,12 +67,12 @@ std::string Utf8ToCp1252(const std::string& utf8) {
   const CodePage& cp = Table();
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr,
-                       &status);
+  u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD,
+                       nullptr, &status);
   std::vector<UChar> wide(static_cast<size_t>(length) + 1);
   status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(wide.data(), length + 1, &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD,
-                       nullptr, &status);
+  u_strFromUTF8WithSub(wide.data(), length + 1, &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
   std::string out;
   out.reserve(static_cast<size_t>(length));
   for (int32_t i = 0; i < length;) {
@@ -97,7 +101,8 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   const CodePage& cp = Table();
   for (size_t i = 0; i < a.size(); ++i) {
-    if (cp.upper[static_cast<unsigned char>(a[i])] != cp.upper[static_cast<unsigned char>(b[i])]) return false;
+    if (cp.upper[static_cast<unsigned char>(a[i])] != cp.upper[static_cast<unsigned char>(b[i])])
+      return false;
   }
   return true;
 }

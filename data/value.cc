@@ -106,8 +106,12 @@ bool Value::AsBoolean() const {
     case Kind::Bytes: {
       const std::string& text = std::get<std::string>(storage_);
       if (text.empty()) return false;
-      if (text == "1" || text == "T" || text == "t" || text == "True" || text == "TRUE" || text == "true") return true;
-      if (text == "0" || text == "F" || text == "f" || text == "False" || text == "FALSE" || text == "false") return false;
+      if (text == "1" || text == "T" || text == "t" || text == "True" || text == "TRUE" ||
+          text == "true")
+        return true;
+      if (text == "0" || text == "F" || text == "f" || text == "False" || text == "FALSE" ||
+          text == "false")
+        return false;
       throw Exception("'" + text + "' is not a valid boolean value");
     }
   }

@@ -46,7 +46,11 @@ TEST(TextCodec, Windows1252BothWays) {
 TEST(TextCodec, CaseIgnoringComparison) {
   EXPECT_EQ(UpperCase1252("titel \xE9\xFF"), "TITEL \xC9\x9F");
   EXPECT_TRUE(EqualsIgnoreCase("Titel", "TITEL"));
-  EXPECT_TRUE(EqualsIgnoreCase("\xFC" "ber", "\xDC" "BER"));
+  EXPECT_TRUE(
+      EqualsIgnoreCase("\xFC"
+                       "ber",
+                       "\xDC"
+                       "BER"));
   EXPECT_FALSE(EqualsIgnoreCase("Titel", "Titelx"));
 }
 

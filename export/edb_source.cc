@@ -6,25 +6,25 @@
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "edb/container/database_manager.h"
-#include "edb/container/open_database.h"
 #include "edb/container/esfs_plain_file_system.h"
+#include "edb/container/open_database.h"
 #include "edb/tables/easy_field.h"
 #include "edb/tables/easy_table.h"
 #include "edb/tables/field_types.h"
 
 namespace hintarium::exporting {
 
-using edb::FieldTypeName;
-using edb::OpenDatabase;
-using edb::TESFSPlainFileSystem;
-using edb::TEasyField;
-using edb::TEasyTable;
-using edb::TIndexDefinition;
 using edb::eftLargeint;
+using edb::FieldTypeName;
 using edb::kEdbIndexCaseInsensitive;
 using edb::kEdbIndexDescending;
 using edb::kEdbIndexPrimary;
 using edb::kEdbIndexUnique;
+using edb::OpenDatabase;
+using edb::TEasyField;
+using edb::TEasyTable;
+using edb::TESFSPlainFileSystem;
+using edb::TIndexDefinition;
 
 namespace {
 
@@ -36,7 +36,8 @@ std::string NewDatabaseName() {
 
 class EdbTable : public SourceTable {
  public:
-  EdbTable(const std::string& database_name, const std::string& table_name, const EdbOpenOptions& options) {
+  EdbTable(const std::string& database_name, const std::string& table_name,
+           const EdbOpenOptions& options) {
     table_.SetDatabaseName(database_name);
     table_.SetTableName(table_name);
     table_.SetPassword(options.table_password);
@@ -73,8 +74,10 @@ class EdbTable : public SourceTable {
       return false;
     };
     for (IndexKey& key : index.keys) {
-      key.descending = (def.Options & kEdbIndexDescending) != 0 || listed(def.DescFields, key.column);
-      key.case_insensitive = (def.Options & kEdbIndexCaseInsensitive) != 0 || listed(def.CaseInsFields, key.column);
+      key.descending =
+          (def.Options & kEdbIndexDescending) != 0 || listed(def.DescFields, key.column);
+      key.case_insensitive =
+          (def.Options & kEdbIndexCaseInsensitive) != 0 || listed(def.CaseInsFields, key.column);
     }
     shape_.indexes.push_back(std::move(index));
   }

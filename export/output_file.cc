@@ -24,11 +24,13 @@ void RefuseExisting(const std::string& target, bool replace) {
   }
 }
 
-OutputFile::OutputFile(const std::string& target, bool replace) : target_(target), replace_(replace) {
+OutputFile::OutputFile(const std::string& target, bool replace)
+    : target_(target), replace_(replace) {
   RefuseExisting(target, replace);
   FileIo& io = SystemFileIo();
   for (int attempt = 0; temporary_.empty(); ++attempt) {
-    std::string name = target + ".part-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt);
+    std::string name =
+        target + ".part-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt);
     int fd = io.Open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       io.Close(fd);
@@ -52,7 +54,8 @@ void OutputFile::Commit() {
     throw Exception(message);
   }
   io.Close(fd);
-  bool renamed = (replace_ ? io.Rename(temporary_, target_) : io.RenameNoReplace(temporary_, target_)) == 0;
+  bool renamed =
+      (replace_ ? io.Rename(temporary_, target_) : io.RenameNoReplace(temporary_, target_)) == 0;
   if (!renamed) {
     if (errno == EEXIST) throw Exception(target_ + " already exists (--force replaces it)");
     throw Exception(Failure("Cannot write", target_));
@@ -60,7 +63,8 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
-void WriteFileAtomically(const std::string& target, bool replace, const std::function<void(std::ostream&)>& write) {
+void WriteFileAtomically(const std::string& target, bool replace,
+                         const std::function<void(std::ostream&)>& write) {
   OutputFile file(target, replace);
   {
     std::ofstream out(file.TemporaryPath(), std::ios::binary | std::ios::trunc);

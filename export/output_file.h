@@ -35,6 +35,7 @@ class OutputFile {
 void RefuseExisting(const std::string& target, bool replace);
 
 // Writes a file through `write` with an OutputFile: all of it, or (on any error) nothing.
-void WriteFileAtomically(const std::string& target, bool replace, const std::function<void(std::ostream&)>& write);
+void WriteFileAtomically(const std::string& target, bool replace,
+                         const std::function<void(std::ostream&)>& write);
 
 }  // namespace hintarium::exporting

@@ -28,7 +28,8 @@ TEST(OutputFile, TargetAppearsOnlyWhole) {
   WriteFileAtomically(target, false, [](std::ostream& out) { out << "a,b\r\n"; });
   EXPECT_EQ(Read(target), "a,b\r\n");
 
-  EXPECT_THROW(WriteFileAtomically(target, false, [](std::ostream& out) { out << "new"; }), Exception);
+  EXPECT_THROW(WriteFileAtomically(target, false, [](std::ostream& out) { out << "new"; }),
+               Exception);
   EXPECT_THROW(WriteFileAtomically(target, true,
                                    [](std::ostream& out) {
                                      out << "half";

@@ -13,8 +13,8 @@ Progress ProgressBar(std::ostream& terminal) {
     *shown = percent;
     const int filled = percent * kWidth / 100;
     terminal << '\r' << table << " [" << std::string(static_cast<size_t>(filled), '#')
-             << std::string(static_cast<size_t>(kWidth - filled), '.') << "] " << percent << "%  " << done << '/'
-             << total << std::flush;
+             << std::string(static_cast<size_t>(kWidth - filled), '.') << "] " << percent << "%  "
+             << done << '/' << total << std::flush;
     if (done >= total) {
       terminal << '\n' << std::flush;
       *shown = -1;

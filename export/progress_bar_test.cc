@@ -15,7 +15,8 @@ TEST(ProgressBar, RedrawsOnPercentChangesAndEndsTheLine) {
   for (int done = 1; done <= 400; ++done) progress("cheat", done, 400);
   const std::string text = terminal.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 101);  // 0% to 100%
-  EXPECT_EQ(text.substr(text.rfind('\r')), "\rcheat [##############################] 100%  400/400\n");
+  EXPECT_EQ(text.substr(text.rfind('\r')),
+            "\rcheat [##############################] 100%  400/400\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 

@@ -12,11 +12,11 @@ namespace hintarium::exporting {
 
 // One field of an exported table; column i is the dataset's field i.
 struct Column {
-  std::string name;         // UTF-8
+  std::string name;  // UTF-8
   FieldKind kind = FieldKind::String;
-  int size = 0;             // characters for strings, 0 otherwise
+  int size = 0;                // characters for strings, 0 otherwise
   bool large_integer = false;  // integers beyond 32 bits
-  std::string engine_type;  // the engine's type code (.mti) or type name (.edb)
+  std::string engine_type;     // the engine's type code (.mti) or type name (.edb)
 };
 
 // One key field of an index.
@@ -62,7 +62,8 @@ class TableSource {
 bool IsDateKind(FieldKind kind);
 
 // Columns for the dataset's fields, with the engine's name for each field's type.
-std::vector<Column> ColumnsOf(Dataset& rows, const std::function<std::string(int field)>& engine_type);
+std::vector<Column> ColumnsOf(Dataset& rows,
+                              const std::function<std::string(int field)>& engine_type);
 
 // Index keys from ";"-separated field names (Windows-1252), matched case-insensitively
 // against the dataset's fields; empty when a name is not a field (such an index is left out).

@@ -12,21 +12,101 @@ namespace hintarium::exporting {
 namespace {
 
 // Words that may not stand bare as a name in either dialect (upper case).
-constexpr std::string_view kReserved[] = {
-    "ABORT", "ACTION", "ADD", "ALL", "ALTER", "ANALYZE", "AND", "ANY", "AS", "ASC", "AUTOINCREMENT",
-    "BEGIN", "BETWEEN", "BOTH", "BY", "CASE", "CAST", "CHECK", "COLLATE", "COLUMN", "COMMIT",
-    "CONSTRAINT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
-    "DEFAULT", "DEFERRABLE", "DELETE", "DESC", "DISTINCT", "DO", "DROP", "ELSE", "END", "ESCAPE",
-    "EXCEPT", "EXISTS", "FALSE", "FOR", "FOREIGN", "FROM", "FULL", "GLOB", "GRANT", "GROUP",
-    "HAVING", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN",
-    "LEADING", "LEFT", "LIKE", "LIMIT", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "OR",
-    "ORDER", "OUTER", "PRIMARY", "REFERENCES", "RIGHT", "ROWID", "SELECT", "TABLE", "THEN", "TO",
-    "TRAILING", "TRUE", "UNION", "UNIQUE", "UPDATE", "USER", "USING", "VALUES", "WHEN", "WHERE",
-    "WITH"};
+constexpr std::string_view kReserved[] = {"ABORT",
+                                          "ACTION",
+                                          "ADD",
+                                          "ALL",
+                                          "ALTER",
+                                          "ANALYZE",
+                                          "AND",
+                                          "ANY",
+                                          "AS",
+                                          "ASC",
+                                          "AUTOINCREMENT",
+                                          "BEGIN",
+                                          "BETWEEN",
+                                          "BOTH",
+                                          "BY",
+                                          "CASE",
+                                          "CAST",
+                                          "CHECK",
+                                          "COLLATE",
+                                          "COLUMN",
+                                          "COMMIT",
+                                          "CONSTRAINT",
+                                          "CREATE",
+                                          "CROSS",
+                                          "CURRENT",
+                                          "CURRENT_DATE",
+                                          "CURRENT_TIME",
+                                          "CURRENT_TIMESTAMP",
+                                          "DEFAULT",
+                                          "DEFERRABLE",
+                                          "DELETE",
+                                          "DESC",
+                                          "DISTINCT",
+                                          "DO",
+                                          "DROP",
+                                          "ELSE",
+                                          "END",
+                                          "ESCAPE",
+                                          "EXCEPT",
+                                          "EXISTS",
+                                          "FALSE",
+                                          "FOR",
+                                          "FOREIGN",
+                                          "FROM",
+                                          "FULL",
+                                          "GLOB",
+                                          "GRANT",
+                                          "GROUP",
+                                          "HAVING",
+                                          "IN",
+                                          "INDEX",
+                                          "INNER",
+                                          "INSERT",
+                                          "INTERSECT",
+                                          "INTO",
+                                          "IS",
+                                          "ISNULL",
+                                          "JOIN",
+                                          "LEADING",
+                                          "LEFT",
+                                          "LIKE",
+                                          "LIMIT",
+                                          "NATURAL",
+                                          "NOT",
+                                          "NOTNULL",
+                                          "NULL",
+                                          "OFFSET",
+                                          "ON",
+                                          "OR",
+                                          "ORDER",
+                                          "OUTER",
+                                          "PRIMARY",
+                                          "REFERENCES",
+                                          "RIGHT",
+                                          "ROWID",
+                                          "SELECT",
+                                          "TABLE",
+                                          "THEN",
+                                          "TO",
+                                          "TRAILING",
+                                          "TRUE",
+                                          "UNION",
+                                          "UNIQUE",
+                                          "UPDATE",
+                                          "USER",
+                                          "USING",
+                                          "VALUES",
+                                          "WHEN",
+                                          "WHERE",
+                                          "WITH"};
 
 bool Reserved(const std::string& name) {
   std::string upper = name;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
   return std::find(std::begin(kReserved), std::end(kReserved), upper) != std::end(kReserved);
 }
 
@@ -93,7 +173,9 @@ std::string CreateTableSql(const TableShape& shape, SqlDialect dialect) {
     const Column& column = shape.columns[i];
     sql += "  " + QuoteIdentifier(column.name, dialect) + " " + ColumnType(column, dialect);
     if (i + 1 < shape.columns.size()) sql += ",";
-    if (IsDateKind(column.kind)) sql += "  -- " + KindWord(column.kind) + " as ISO 8601 text " + DayNumberPattern(column.kind) + ", local time";
+    if (IsDateKind(column.kind))
+      sql += "  -- " + KindWord(column.kind) + " as ISO 8601 text " +
+             DayNumberPattern(column.kind) + ", local time";
     if (column.kind == FieldKind::Boolean) sql += "  -- boolean: 0 or 1";
     sql += "\n";
   }
@@ -106,7 +188,8 @@ std::vector<std::string> CreateIndexSql(const TableShape& shape, SqlDialect dial
     const Index& index = shape.indexes[n];
     std::string name = shape.name + "_" + (index.name.empty() ? std::to_string(n) : index.name);
     std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
-                      QuoteIdentifier(name, dialect) + " ON " + QuoteIdentifier(shape.name, dialect) + " (";
+                      QuoteIdentifier(name, dialect) + " ON " +
+                      QuoteIdentifier(shape.name, dialect) + " (";
     for (size_t k = 0; k < index.keys.size(); ++k) {
       const IndexKey& key = index.keys[k];
       const Column& column = shape.columns[static_cast<size_t>(key.column)];

@@ -35,8 +35,10 @@ TEST(SqlSchema, QuotesNamesThatAreNoPlainIdentifiers) {
 TEST(SqlSchema, IndexesCarryTheTableNameAndTheirKeyOptions) {
   TableShape shape;
   shape.name = "cheat";
-  shape.columns = {{"Titel", FieldKind::String, 80, false, "S"}, {"Zahl", FieldKind::Integer, 0, false, "I"}};
-  shape.indexes = {{"", {{0, false, true}, {1, true, true}}, true}, {"By Title", {{0, true, false}}, false}};
+  shape.columns = {{"Titel", FieldKind::String, 80, false, "S"},
+                   {"Zahl", FieldKind::Integer, 0, false, "I"}};
+  shape.indexes = {{"", {{0, false, true}, {1, true, true}}, true},
+                   {"By Title", {{0, true, false}}, false}};
   std::vector<std::string> sqlite = CreateIndexSql(shape, SqlDialect::Sqlite);
   ASSERT_EQ(sqlite.size(), 2u);
   EXPECT_EQ(sqlite[0], "CREATE UNIQUE INDEX cheat_0 ON cheat (Titel COLLATE NOCASE, Zahl DESC);\n");

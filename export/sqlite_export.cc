@@ -60,19 +60,22 @@ int Bind(sqlite3_stmt* statement, int parameter, const Value& value, FieldKind k
     case FieldKind::Time:
     case FieldKind::DateTime: {
       std::string text = ValueText(value, kind);
-      return sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      return sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
     }
     case FieldKind::Blob:
     case FieldKind::Bytes: {
       std::string bytes = value.AsText();
-      return sqlite3_bind_blob64(statement, parameter, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+      return sqlite3_bind_blob64(statement, parameter, bytes.data(), bytes.size(),
+                                 SQLITE_TRANSIENT);
     }
     case FieldKind::String:
     case FieldKind::Memo:
       break;
   }
   std::string text = Cp1252ToUtf8(value.AsText());
-  return sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  return sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8);
 }
 
 std::string InsertSql(const TableShape& shape) {
@@ -91,7 +94,8 @@ void CopyTable(Connection& db, SourceTable& table, const Progress& progress) {
   for (rows.First(); !rows.Eof(); rows.Next()) {
     for (size_t i = 0; i < shape.columns.size(); ++i) {
       const int parameter = static_cast<int>(i) + 1;
-      db.Check(Bind(insert.get(), parameter, rows.FieldAt(static_cast<int>(i)).GetValue(), shape.columns[i].kind));
+      db.Check(Bind(insert.get(), parameter, rows.FieldAt(static_cast<int>(i)).GetValue(),
+                    shape.columns[i].kind));
     }
     db.Check(sqlite3_step(insert.get()));
     sqlite3_reset(insert.get());
@@ -102,13 +106,15 @@ void CopyTable(Connection& db, SourceTable& table, const Progress& progress) {
 
 }  // namespace
 
-void ExportToSqlite(TableSource& source, const std::string& target, bool replace, const Progress& progress) {
+void ExportToSqlite(TableSource& source, const std::string& target, bool replace,
+                    const Progress& progress) {
   OutputFile file(target, replace);
   {
     Connection db(file.TemporaryPath());
     // The file is thrown away on any failure, so SQLite keeps no journal of its own.
     db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
-    for (const std::string& name : source.TableNames()) CopyTable(db, *source.OpenTable(name), progress);
+    for (const std::string& name : source.TableNames())
+      CopyTable(db, *source.OpenTable(name), progress);
     db.Exec("COMMIT");
   }
   file.Commit();

@@ -11,6 +11,7 @@ namespace hintarium::exporting {
 // per table its CREATE TABLE, its records, then its indexes. Written under a temporary name
 // beside the target and renamed into place only when everything succeeded; an existing
 // target is refused unless `replace`.
-void ExportToSqlite(TableSource& source, const std::string& target, bool replace, const Progress& progress = nullptr);
+void ExportToSqlite(TableSource& source, const std::string& target, bool replace,
+                    const Progress& progress = nullptr);
 
 }  // namespace hintarium::exporting

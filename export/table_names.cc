@@ -9,7 +9,8 @@ namespace hintarium::exporting {
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+  return text.size() >= suffix.size() &&
+         EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -22,7 +23,8 @@ std::optional<std::pair<std::string, std::string>> SplitEdbTable(const std::stri
   return std::make_pair(argument.substr(0, colon), argument.substr(colon + 1));
 }
 
-std::unique_ptr<TableSource> OpenTables(const std::string& argument, const EdbOpenOptions& options) {
+std::unique_ptr<TableSource> OpenTables(const std::string& argument,
+                                        const EdbOpenOptions& options) {
   if (IsEdbName(argument)) return EdbTables(argument, "", options);
   if (auto edb = SplitEdbTable(argument)) {
     if (edb->second.empty()) throw Exception("No table name after \"" + argument + "\"");
@@ -31,7 +33,9 @@ std::unique_ptr<TableSource> OpenTables(const std::string& argument, const EdbOp
   if (EndsWith(argument, ".mti") || SystemFileIo().IsFolder(argument)) {
     return MtiTables(argument, options.filter);
   }
-  throw Exception("\"" + argument + "\" names no table: give TABLE.mti, a folder of .mti tables, DB.edb or DB.edb:TABLE");
+  throw Exception(
+      "\"" + argument +
+      "\" names no table: give TABLE.mti, a folder of .mti tables, DB.edb or DB.edb:TABLE");
 }
 
 }  // namespace hintarium::exporting

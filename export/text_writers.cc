@@ -28,7 +28,8 @@ void EachRecord(SourceTable& table, const Progress& progress, Row row) {
 
 void WriteCsv(SourceTable& table, std::ostream& out, const Progress& progress) {
   const TableShape& shape = table.Shape();
-  for (size_t i = 0; i < shape.columns.size(); ++i) out << (i ? "," : "") << CsvCell(shape.columns[i].name);
+  for (size_t i = 0; i < shape.columns.size(); ++i)
+    out << (i ? "," : "") << CsvCell(shape.columns[i].name);
   out << "\r\n";
   EachRecord(table, progress, [&](Dataset& rows) {
     for (size_t i = 0; i < shape.columns.size(); ++i) {
@@ -44,7 +45,8 @@ void WriteSchema(const TableShape& shape, SqlDialect dialect, std::ostream& out)
   for (const std::string& statement : CreateIndexSql(shape, dialect)) out << statement;
 }
 
-void WriteSqlScript(SourceTable& table, SqlDialect dialect, std::ostream& out, const Progress& progress) {
+void WriteSqlScript(SourceTable& table, SqlDialect dialect, std::ostream& out,
+                    const Progress& progress) {
   const TableShape& shape = table.Shape();
   out << CreateTableSql(shape, dialect);
   std::string insert = "INSERT INTO " + QuoteIdentifier(shape.name, dialect) + " (";

@@ -15,7 +15,8 @@ void WriteCsv(SourceTable& table, std::ostream& out, const Progress& progress = 
 
 // An SQL script that rebuilds the table: CREATE TABLE, one INSERT per record inside one
 // transaction, then the indexes.
-void WriteSqlScript(SourceTable& table, SqlDialect dialect, std::ostream& out, const Progress& progress = nullptr);
+void WriteSqlScript(SourceTable& table, SqlDialect dialect, std::ostream& out,
+                    const Progress& progress = nullptr);
 
 // CREATE TABLE and CREATE INDEX statements of the table.
 void WriteSchema(const TableShape& shape, SqlDialect dialect, std::ostream& out);

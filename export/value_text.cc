@@ -80,7 +80,7 @@ Value TextValue(const std::string& text, FieldKind kind) {
 }
 
 DayNumberForm DayNumberFormOf(FieldKind kind) {
-  return kind == FieldKind::Date ? DayNumberForm::kDate
+  return kind == FieldKind::Date   ? DayNumberForm::kDate
          : kind == FieldKind::Time ? DayNumberForm::kTime
                                    : DayNumberForm::kDateTime;
 }

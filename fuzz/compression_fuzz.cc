@@ -38,7 +38,8 @@ void RoundTripLevel(TCompressionLevel level, const uint8_t* in, size_t size) {
   Check(done == (size > 0 || level == hintarium::edb::clFastest) && packed_size == packed.size());
   if (!done || level == hintarium::edb::clNone) return;
   size_t out_size = size == 0 ? 1 : size;
-  bool back = hintarium::edb::aaDecompressBuffer(packed.data(), packed.size(), out, level, out_size);
+  bool back =
+      hintarium::edb::aaDecompressBuffer(packed.data(), packed.size(), out, level, out_size);
   Check(size == 0 ? !back : back && out == Bytes(in, in + size));
 }
 
@@ -51,7 +52,8 @@ void RoundTripBare(int order, uint32_t memory, const uint8_t* in, size_t size) {
   Bytes stream;
   Check(hintarium::edb::PpmdEncode(in, size, order, memory, stream));
   Bytes out(size + 1);
-  Check(hintarium::edb::PpmdDecode(stream.data(), stream.size(), order, memory, out.data(), out.size()) == size);
+  Check(hintarium::edb::PpmdDecode(stream.data(), stream.size(), order, memory, out.data(),
+                                   out.size()) == size);
   Check(std::equal(in, in + size, out.begin()));
 }
 

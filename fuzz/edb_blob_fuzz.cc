@@ -9,18 +9,21 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/fixture_folder.h"
 #include "edb/container/easy_database.h"
 #include "edb/tables/blob_format.h"
 #include "edb/tables/blob_storage.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/table_access.h"
+#include "fuzz/fixture_folder.h"
 
 namespace {
 
 using namespace hintarium;
 using hintarium::edb::BlobStorageOf;
 using hintarium::edb::CreateTables;
+using hintarium::edb::eftGraphic;
+using hintarium::edb::eftMemo;
+using hintarium::edb::eftString;
 using hintarium::edb::EncodeBifFile;
 using hintarium::edb::TBlobStorage;
 using hintarium::edb::TEasyDatabase;
@@ -28,9 +31,6 @@ using hintarium::edb::TEasyDatabaseManager;
 using hintarium::edb::TTableAccess;
 using hintarium::edb::TTableClientSettings;
 using hintarium::edb::TTableSchema;
-using hintarium::edb::eftGraphic;
-using hintarium::edb::eftMemo;
-using hintarium::edb::eftString;
 
 // A directory database with one table per compression level, three records each.
 struct Fixture {
@@ -42,7 +42,8 @@ struct Fixture {
       TTableSchema schema;
       schema.Name = "t" + std::to_string(level);
       schema.BLOBCompression = level;
-      schema.Fields = {{"Titel", eftString, 20, false}, {"Text", eftMemo, 0, false},
+      schema.Fields = {{"Titel", eftString, 20, false},
+                       {"Text", eftMemo, 0, false},
                        {"Bild", eftGraphic, 0, false}};
       CreateTables(*database.Handle(), {schema});
       TTableAccess table(*database.Handle(), schema.Name, TTableClientSettings());

@@ -5,32 +5,25 @@
 #include <stdlib.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "fuzz/fixture_folder.h"
 #include "edb/container/easy_database.h"
+#include "edb/tables/dataset_filter.h"
 #include "edb/tables/easy_dataset.h"
 #include "edb/tables/field_types.h"
-#include "edb/tables/dataset_filter.h"
 #include "edb/tables/table_access.h"
+#include "fuzz/fixture_folder.h"
 
 namespace {
 
 using namespace hintarium;
 using hintarium::edb::CreateTables;
-using hintarium::edb::MakeDatasetFilter;
-using hintarium::edb::TDatasetFilter;
-using hintarium::edb::TEasyDataManager;
-using hintarium::edb::TEasyDatabase;
-using hintarium::edb::TTableAccess;
-using hintarium::edb::TTableClientSettings;
-using hintarium::edb::TTableSchema;
 using hintarium::edb::eftBoolean;
 using hintarium::edb::eftBytes;
 using hintarium::edb::eftDate;
@@ -41,14 +34,21 @@ using hintarium::edb::eftLargeint;
 using hintarium::edb::eftSmallint;
 using hintarium::edb::eftString;
 using hintarium::edb::eftWideString;
+using hintarium::edb::MakeDatasetFilter;
+using hintarium::edb::TDatasetFilter;
+using hintarium::edb::TEasyDatabase;
+using hintarium::edb::TEasyDataManager;
+using hintarium::edb::TTableAccess;
+using hintarium::edb::TTableClientSettings;
+using hintarium::edb::TTableSchema;
 
 TTableSchema Schema(const std::string& name, bool indexed) {
   TTableSchema schema;
   schema.Name = name;
-  schema.Fields = {{"Titel", eftString, 12, false}, {"W", eftWideString, 12, false},
-                   {"Zahl", eftInteger, 0, false},  {"Klein", eftSmallint, 0, false},
-                   {"Ja", eftBoolean, 0, false},    {"F", eftFloat, 0, false},
-                   {"Tag", eftDate, 0, false},      {"Wann", eftDateTime, 0, false},
+  schema.Fields = {{"Titel", eftString, 12, false},  {"W", eftWideString, 12, false},
+                   {"Zahl", eftInteger, 0, false},   {"Klein", eftSmallint, 0, false},
+                   {"Ja", eftBoolean, 0, false},     {"F", eftFloat, 0, false},
+                   {"Tag", eftDate, 0, false},       {"Wann", eftDateTime, 0, false},
                    {"Gross", eftLargeint, 0, false}, {"Roh", eftBytes, 4, false}};
   if (indexed) {
     schema.AutoIndexes = true;
@@ -65,8 +65,7 @@ struct Fixture {
     database.Open();
     CreateTables(*database.Handle(), {Schema("plain", false), Schema("indexed", true)});
     plain = std::make_unique<TTableAccess>(*database.Handle(), "plain", TTableClientSettings());
-    indexed =
-        std::make_unique<TTableAccess>(*database.Handle(), "indexed", TTableClientSettings());
+    indexed = std::make_unique<TTableAccess>(*database.Handle(), "indexed", TTableClientSettings());
     const char* titles[] = {"Abc", "ab", "", "Xyz", "a%b", "A_c", "abc", "Zz"};
     for (int i = 0; i < 20; ++i) {
       std::vector<std::pair<std::string, Value>> values = {

@@ -10,23 +10,16 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/fixture_folder.h"
 #include "edb/container/easy_database.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/table_access.h"
+#include "fuzz/fixture_folder.h"
 
 namespace {
 
 using namespace hintarium;
 using hintarium::edb::CreateTables;
-using hintarium::edb::IndexListOf;
-using hintarium::edb::TEasyDatabase;
-using hintarium::edb::TEasyDatabaseManager;
-using hintarium::edb::TIndexList;
-using hintarium::edb::TTableAccess;
-using hintarium::edb::TTableClientSettings;
-using hintarium::edb::TTableSchema;
 using hintarium::edb::eftBCD;
 using hintarium::edb::eftBoolean;
 using hintarium::edb::eftBytes;
@@ -41,6 +34,13 @@ using hintarium::edb::eftString;
 using hintarium::edb::eftTime;
 using hintarium::edb::eftWideString;
 using hintarium::edb::eftWord;
+using hintarium::edb::IndexListOf;
+using hintarium::edb::TEasyDatabase;
+using hintarium::edb::TEasyDatabaseManager;
+using hintarium::edb::TIndexList;
+using hintarium::edb::TTableAccess;
+using hintarium::edb::TTableClientSettings;
+using hintarium::edb::TTableSchema;
 
 // A directory database with a table of twelve records over fields of many types.
 struct Fixture {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fixture_folder.h"
 #include "edb/container/container_check.h"
 #include "edb/container/container_salvage.h"
 #include "edb/container/easy_database.h"
@@ -24,6 +23,7 @@
 #include "edb/tables/index_list.h"
 #include "edb/tables/table_access.h"
 #include "edb/tables/table_rebuild.h"
+#include "fuzz/fixture_folder.h"
 
 namespace {
 
@@ -32,23 +32,23 @@ using hintarium::edb::BlobStorageOf;
 using hintarium::edb::CheckContainer;
 using hintarium::edb::CheckTableData;
 using hintarium::edb::CreateTables;
-using hintarium::edb::IndexListOf;
-using hintarium::edb::RebuildEdbTable;
-using hintarium::edb::TContainerSalvage;
-using hintarium::edb::TESingleFileSystem;
-using hintarium::edb::TEasyDatabase;
-using hintarium::edb::TEasyDatabaseManager;
-using hintarium::edb::TRebuildReport;
-using hintarium::edb::TTableAccess;
-using hintarium::edb::TTableClientSettings;
-using hintarium::edb::TTableSchema;
 using hintarium::edb::eftInteger;
 using hintarium::edb::eftMemo;
 using hintarium::edb::eftString;
 using hintarium::edb::fmOpenReadWrite;
 using hintarium::edb::fmShareDenyWrite;
+using hintarium::edb::IndexListOf;
 using hintarium::edb::kNormalPageSize;
 using hintarium::edb::kNormalPagesPerExtent;
+using hintarium::edb::RebuildEdbTable;
+using hintarium::edb::TContainerSalvage;
+using hintarium::edb::TEasyDatabase;
+using hintarium::edb::TEasyDatabaseManager;
+using hintarium::edb::TESingleFileSystem;
+using hintarium::edb::TRebuildReport;
+using hintarium::edb::TTableAccess;
+using hintarium::edb::TTableClientSettings;
+using hintarium::edb::TTableSchema;
 
 constexpr char kPassword[] = "fuzzpw";
 constexpr char kTablePassword[] = "tablepw";
@@ -90,7 +90,8 @@ struct Fixture {
       schema.Encrypted = true;
       schema.Password = kTablePassword;
       schema.BLOBCompression = 1;
-      schema.Fields = {{"Titel", eftString, 20, false}, {"Zahl", eftInteger, 0, false},
+      schema.Fields = {{"Titel", eftString, 20, false},
+                       {"Zahl", eftInteger, 0, false},
                        {"Text", eftMemo, 0, false}};
       schema.Indexes = {{"ByTitle", "Titel", "", "", 8}};
       CreateTables(db.Manager(), {schema});
@@ -100,8 +101,10 @@ struct Fixture {
       TTableAccess table(db.Manager(), "cheat", client);
       for (int i = 0; i < 40; ++i) {
         std::string memo;
-        for (int k = 0; k < (i % 4 == 0 ? 400 : 3 * (i % 3)); ++k) memo += std::to_string(i * 7919 + k);
-        table.Append({{"Titel", Value::Text("Spiel " + std::to_string(i % 9))}, {"Zahl", Value::Integer(i)},
+        for (int k = 0; k < (i % 4 == 0 ? 400 : 3 * (i % 3)); ++k)
+          memo += std::to_string(i * 7919 + k);
+        table.Append({{"Titel", Value::Text("Spiel " + std::to_string(i % 9))},
+                      {"Zahl", Value::Integer(i)},
                       {"Text", memo.empty() ? Value() : Value::Bytes("")}});
         BlobStorageOf(table.Manager()).WriteBLOBValue(memo, 2, table.RecordCount() - 1);
       }
@@ -168,7 +171,8 @@ void Damage(const Fixture& f, Recipe& recipe) {
       }
       case 1: {  // truncate the container file
         const uint32_t at = recipe.Take(3);
-        if (!bytes.empty()) bytes.resize(bytes.size() - at % std::min<size_t>(bytes.size(), 3 * kPage));
+        if (!bytes.empty())
+          bytes.resize(bytes.size() - at % std::min<size_t>(bytes.size(), 3 * kPage));
         break;
       }
       case 2: {  // swap two pages
@@ -186,7 +190,8 @@ void Damage(const Fixture& f, Recipe& recipe) {
   }
   WriteFile(f.copy, bytes);
   for (const auto& [op, args] : inner) {
-    ChangeInnerFile(f.copy, kFiles[args[0] % 4], op % 5 == 4, args[1], static_cast<uint8_t>(args[2]));
+    ChangeInnerFile(f.copy, kFiles[args[0] % 4], op % 5 == 4, args[1],
+                    static_cast<uint8_t>(args[2]));
   }
 }
 
@@ -199,13 +204,15 @@ void Fail(const std::string& what) {
 void CheckRebuilt(const TRebuildReport& report) {
   for (const std::string& fault : CheckContainer(report.Container, kPassword)) Fail(fault);
   Database db(report.Container);
-  for (const std::string& fault : CheckTableData(db.Manager(), report.Table, kTablePassword)) Fail(fault);
+  for (const std::string& fault : CheckTableData(db.Manager(), report.Table, kTablePassword))
+    Fail(fault);
   TTableClientSettings client;
   client.Password = kTablePassword;
   client.Encrypted = true;
   client.ReadOnly = true;
   TTableAccess table(db.Manager(), report.Table, client);
-  if (table.RecordCount() != report.RecordsSaved) Fail("record count differs from the records saved");
+  if (table.RecordCount() != report.RecordsSaved)
+    Fail("record count differs from the records saved");
   for (const std::string& fault : IndexListOf(table.Manager()).Check()) Fail(fault);
   for (const std::string& fault : BlobStorageOf(table.Manager()).Check()) Fail(fault);
 }
@@ -228,10 +235,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool in_place = (recipe.Take(1) & 1) != 0;
   std::filesystem::remove(fixture.out);
   Damage(fixture, recipe);
-  const std::vector<std::string> before = in_place ? TableFiles(fixture.copy) : std::vector<std::string>();
+  const std::vector<std::string> before =
+      in_place ? TableFiles(fixture.copy) : std::vector<std::string>();
   TRebuildReport report;
   try {
-    report = RebuildEdbTable({fixture.copy, "cheat", kPassword, kTablePassword, in_place ? "" : fixture.out});
+    report = RebuildEdbTable(
+        {fixture.copy, "cheat", kPassword, kTablePassword, in_place ? "" : fixture.out});
   } catch (const std::exception&) {
     return 0;  // stopped with a message
   }

@@ -14,12 +14,12 @@ namespace {
 
 using namespace hintarium;
 using hintarium::edb::CheckTableData;
+using hintarium::edb::kTableStoreNormal;
 using hintarium::edb::TAbstractFile;
 using hintarium::edb::TEasyDatabase;
 using hintarium::edb::TEasyDatabaseManager;
 using hintarium::edb::TTableAccess;
 using hintarium::edb::TTableClientSettings;
-using hintarium::edb::kTableStoreNormal;
 
 void WriteFile(TEasyDatabaseManager& manager, const char* name, const uint8_t* data, size_t size) {
   TAbstractFile* file = manager.OpenFile(name, kTableStoreNormal, false, false, true);

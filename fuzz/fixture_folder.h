@@ -45,9 +45,11 @@ inline const std::string& FixtureFolder() {
     const std::filesystem::path root = FixtureRoot();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-      if (LeftByEndedProcess(entry.path().filename().string())) std::filesystem::remove_all(entry.path(), error);
+      if (LeftByEndedProcess(entry.path().filename().string()))
+        std::filesystem::remove_all(entry.path(), error);
     }
-    std::string pattern = (root / ("hintarium-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
+    std::string pattern =
+        (root / ("hintarium-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) abort();
     atexit(RemoveFixtureFolder);
     return new std::string(pattern);

@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const hintarium::mti_fuzz::Fixture fixture;
   fixture.Restore();
-  hintarium::mti_fuzz::Write(fixture.Files().Definition(), std::string(reinterpret_cast<const char*>(data), size));
+  hintarium::mti_fuzz::Write(fixture.Files().Definition(),
+                             std::string(reinterpret_cast<const char*>(data), size));
   hintarium::mti_fuzz::Exercise(fixture.Name());
   return 0;
 }

@@ -32,8 +32,8 @@ TMiniTable& Table() {
     std::string name = hintarium::fuzz::FixtureFolder() + "/kons.mti";
     TableSchema s;
     s.fields = {Field("Titel", 'S', 21), Field("System", 'S', 11), Field("Nr", 'I'),
-                Field("Flag", 'B'),      Field("Date", 'D'),        Field("Preis", 'R'),
-                Field("Kosten", 'C'),    Field("Wert", 'F'),        Field("Text", 'M'),
+                Field("Flag", 'B'),      Field("Date", 'D'),       Field("Preis", 'R'),
+                Field("Kosten", 'C'),    Field("Wert", 'F'),       Field("Text", 'M'),
                 Field("Id", 'A')};
     s.indexes = {{"Primary", {"Titel"}, 1}, {"BySystem", {"System", "Nr"}, 4}};
     hintarium::mti::CreateTable(name, s);
@@ -45,7 +45,8 @@ TMiniTable& Table() {
     for (int i = 0; i < 12; ++i) {
       t->Append();
       std::string title = titles[i % 7];
-      if (!title.empty()) t->FieldByName("Titel").SetAsString(title + (i >= 7 ? " " + std::to_string(i) : ""));
+      if (!title.empty())
+        t->FieldByName("Titel").SetAsString(title + (i >= 7 ? " " + std::to_string(i) : ""));
       t->FieldByName("System").SetAsString(systems[i % 5]);
       if (i % 4) t->FieldByName("Nr").SetAsInteger(i * 7 - 20);
       if (i % 3) t->FieldByName("Flag").SetAsBoolean(i % 2 == 0);

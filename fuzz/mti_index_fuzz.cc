@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fixture_folder.h"
 #include "data/exception.h"
+#include "data/little_endian.h"
+#include "fuzz/fixture_folder.h"
 #include "mti/index_check.h"
 #include "mti/index_file.h"
-#include "data/little_endian.h"
 #include "mti/random_file.h"
 
 using namespace hintarium;
@@ -26,11 +26,11 @@ using hintarium::mti::IndexFileNamesFor;
 using hintarium::mti::IndexFormat;
 using hintarium::mti::IndexRecordCompare;
 using hintarium::mti::IndexSearchResult;
+using hintarium::mti::kIndexPrimary;
 using hintarium::mti::RandomFile;
 using hintarium::mti::ReadWholeFile;
-using hintarium::mti::TIndex;
 using hintarium::mti::TableDefinition;
-using hintarium::mti::kIndexPrimary;
+using hintarium::mti::TIndex;
 
 namespace {
 

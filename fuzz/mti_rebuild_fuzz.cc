@@ -31,7 +31,8 @@ std::vector<Original> Originals(const Fixture& fixture) {
   std::string definition;
   hintarium::mti::ReadWholeFile(f.Definition(), &definition);
   size_t record = size_t(hintarium::mti::ParseDefinition(definition).record_size);
-  std::vector<Original> files = {{f.Definition(), "", 520}, {f.Data(), "", record}, {f.Blob(), "", 64}};
+  std::vector<Original> files = {
+      {f.Definition(), "", 520}, {f.Data(), "", record}, {f.Blob(), "", 64}};
   for (int i = 0; i < 3; ++i) {
     files.push_back({f.IndexPages(i), "", 4096});
     files.push_back({f.IndexDirectory(i), "", 20});
@@ -77,7 +78,8 @@ void Damage(const uint8_t* data, size_t size, std::vector<std::string>* files,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Fixture fixture;
   static const std::vector<Original> originals = Originals(fixture);
-  static const std::string out = std::filesystem::path(fixture.Name()).parent_path().string() + "/out";
+  static const std::string out =
+      std::filesystem::path(fixture.Name()).parent_path().string() + "/out";
   std::vector<std::string> files;
   for (const Original& o : originals) files.push_back(o.bytes);
   Damage(data, size, &files, originals);
@@ -89,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!faults.empty()) Fault("rebuilt table fails its check: " + faults.front());
   } catch (const hintarium::Exception& e) {
     std::string message = e.what();
-    if (message.rfind("The rebuilt table", 0) == 0 || message.rfind("Cannot write", 0) == 0) Fault(message);
+    if (message.rfind("The rebuilt table", 0) == 0 || message.rfind("Cannot write", 0) == 0)
+      Fault(message);
   }
   for (size_t i = 0; i < files.size(); ++i) {
     std::string now;

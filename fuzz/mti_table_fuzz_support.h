@@ -42,8 +42,8 @@ class Fixture {
     mti::TableSchema s;
     s.version = 5.0;
     s.blob_block_size = 64;
-    s.fields = {Field("Titel", 'S', 21), Field("Text", 'M'), Field("Nr", 'I'), Field("Preis", 'R'),
-                Field("Date", 'D'), Field("Id", 'A')};
+    s.fields = {Field("Titel", 'S', 21), Field("Text", 'M'), Field("Nr", 'I'),
+                Field("Preis", 'R'),     Field("Date", 'D'), Field("Id", 'A')};
     s.indexes = {{"Primary", {"Titel"}, 0}, {"ByNr", {"Nr"}, 2}, {"ByTitle", {"Titel"}, 4}};
     mti::CreateTable(name_, s);
     mti::TMiniTable t;
@@ -61,10 +61,10 @@ class Fixture {
     t.Delete();
     t.Close();
     mti::TableFiles files(name_);
-    for (const std::string& path : {files.Definition(), files.Data(), files.Blob(),
-                                    files.IndexPages(0), files.IndexDirectory(0),
-                                    files.IndexPages(1), files.IndexDirectory(1),
-                                    files.IndexPages(2), files.IndexDirectory(2)})
+    for (const std::string& path :
+         {files.Definition(), files.Data(), files.Blob(), files.IndexPages(0),
+          files.IndexDirectory(0), files.IndexPages(1), files.IndexDirectory(1),
+          files.IndexPages(2), files.IndexDirectory(2)})
       mti::ReadWholeFile(path, &originals_[path]);
     // Seeds for the corpora: the untouched files, named by their extension.
     if (const char* seeds = std::getenv("HINTARIUM_MTI_SEEDS"))

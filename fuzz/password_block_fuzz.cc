@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= hintarium::edb::kPasswordBlockSize) {
     hintarium::edb::PasswordBlock block;
     std::copy(data, data + block.size(), block.begin());
-    std::string password(reinterpret_cast<const char*>(data) + block.size(),
-                         size - block.size());
+    std::string password(reinterpret_cast<const char*>(data) + block.size(), size - block.size());
     std::string key;
     hintarium::edb::CheckPassword(block.data(), password, key);
     if (key.size() != hintarium::edb::kKeyStringSize) __builtin_trap();
@@ -30,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       std::string bytes = hintarium::edb::FormatToStr(data, size, format);
       // Whatever decodes must encode and decode to the same bytes again.
-      if (hintarium::edb::FormatToStr(hintarium::edb::StrToFormat(bytes, format), format) != bytes) {
+      if (hintarium::edb::FormatToStr(hintarium::edb::StrToFormat(bytes, format), format) !=
+          bytes) {
         __builtin_trap();
       }
     } catch (const hintarium::edb::EStringFormat&) {

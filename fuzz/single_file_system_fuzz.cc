@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fixture_folder.h"
 #include "data/exception.h"
 #include "edb/container/single_file_system.h"
+#include "fuzz/fixture_folder.h"
 
 namespace {
 
@@ -46,8 +46,9 @@ std::vector<std::string> ListAndRead(TESingleFileSystem& sfs) {
 }
 
 void Exercise(const std::string& path, const std::string& password, bool in_memory) {
-  uint16_t mode = in_memory ? uint16_t(hintarium::edb::fmOpenReadWrite | hintarium::edb::fmShareDenyWrite)
-                            : uint16_t(hintarium::edb::fmOpenRead | hintarium::edb::fmShareDenyNone);
+  uint16_t mode = in_memory
+                      ? uint16_t(hintarium::edb::fmOpenReadWrite | hintarium::edb::fmShareDenyWrite)
+                      : uint16_t(hintarium::edb::fmOpenRead | hintarium::edb::fmShareDenyNone);
   try {
     TESingleFileSystem sfs(path, -1, 8, 4096, "", "", password, in_memory, mode);
     std::vector<std::string> names = ListAndRead(sfs);

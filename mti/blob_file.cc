@@ -22,7 +22,8 @@ void EncodeHeader(const TBlobFile::BlockHeader& h, uint8_t* p) {
 }
 
 TBlobFile::BlockHeader DecodeHeader(const uint8_t* p) {
-  return TBlobFile::BlockHeader{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
+  return TBlobFile::BlockHeader{LoadI32(p),      LoadI32(p + 4),  LoadI32(p + 8),
+                                LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
 }
 
 TBlobFile::BlockHeader FreeHeader(int32_t next_free) {
@@ -115,7 +116,8 @@ std::vector<TBlobFile::BlockHeader> TBlobFile::ReadAllHeaders() {
   return headers;
 }
 
-TBlobFile::BlockHeader TBlobFile::HeaderIn(const std::vector<BlockHeader>& headers, int32_t offset) const {
+TBlobFile::BlockHeader TBlobFile::HeaderIn(const std::vector<BlockHeader>& headers,
+                                           int32_t offset) const {
   CheckOffset(offset);
   if (size_t(offset / block_size_) >= headers.size()) Fail();
   return headers[size_t(offset / block_size_)];
@@ -203,12 +205,13 @@ std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first) {
   return ChainOf(first, [this](int32_t offset) { return ReadHeader(offset); });
 }
 
-std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first, const std::vector<BlockHeader>& headers) const {
+std::vector<int32_t> TBlobFile::ChainBlocks(int32_t first,
+                                            const std::vector<BlockHeader>& headers) const {
   return ChainOf(first, [&](int32_t offset) { return HeaderIn(headers, offset); });
 }
 
-std::vector<int32_t> TBlobFile::ChainOf(int32_t first,
-                                        const std::function<BlockHeader(int32_t)>& header_at) const {
+std::vector<int32_t> TBlobFile::ChainOf(
+    int32_t first, const std::function<BlockHeader(int32_t)>& header_at) const {
   const BlockHeader head = header_at(first);
   BlockHeader h = head;
   if (h.used < 0 || h.total < 0) Fail();

@@ -86,7 +86,8 @@ class TBlobFile {
   // Reads up to `blocks` blocks from `offset` (stopping at the file's last block) into run_;
   // returns the bytes read.
   int64_t ReadRun(int32_t offset, int64_t blocks);
-  std::vector<int32_t> ChainOf(int32_t first, const std::function<BlockHeader(int32_t)>& header_at) const;
+  std::vector<int32_t> ChainOf(int32_t first,
+                               const std::function<BlockHeader(int32_t)>& header_at) const;
 
   RandomFile file_;
   int32_t block_size_ = 0;

@@ -13,7 +13,7 @@ namespace {
 using table_test::I32At;
 using table_test::ReadBytes;
 
-constexpr int32_t B = 64;        // block size of the fixtures
+constexpr int32_t B = 64;          // block size of the fixtures
 constexpr int32_t kArea = B - 24;  // value bytes per block
 
 class BlobFileTest : public ::testing::Test {
@@ -56,8 +56,8 @@ TEST_F(BlobFileTest, WriterAppendsFiveFreeBlocksLinkedInOrder) {
 TEST_F(BlobFileTest, ChainsAndTheirBlockHeaders) {
   TBlobFile blob;
   ASSERT_TRUE(blob.Open(path_, true));
-  std::string one(kArea, 'a');          // exactly one block
-  std::string two = one + "b";          // one byte more: two blocks, the second with 1 byte
+  std::string one(kArea, 'a');  // exactly one block
+  std::string two = one + "b";  // one byte more: two blocks, the second with 1 byte
   int32_t p1 = blob.WriteNew(one, 3, 1);
   int32_t p2 = blob.WriteNew(two, 4, 2);
   EXPECT_EQ(blob.WriteNew("", 5, 1), -1);
@@ -105,8 +105,8 @@ TEST_F(BlobFileTest, FreeKeepsTheChainSortedOnDisk) {
   ASSERT_TRUE(std::is_sorted(list.begin(), list.end()));
   EXPECT_EQ(I32At(ReadBytes(path_), 4), list.front());
   for (size_t i = 0; i < list.size(); ++i)
-    EXPECT_EQ(Header(list[i]), (std::vector<int32_t>{-1, -1, -1, -1,
-                                                     i + 1 < list.size() ? list[i + 1] : -1, -1}));
+    EXPECT_EQ(Header(list[i]),
+              (std::vector<int32_t>{-1, -1, -1, -1, i + 1 < list.size() ? list[i + 1] : -1, -1}));
   EXPECT_THROW(blob.Free(a), EBlobError);  // a free block is no chain
   EXPECT_EQ(blob.ReadValue(b), "b");
 }
@@ -117,7 +117,8 @@ TEST_F(BlobFileTest, CompactionLeavesFiveFreeBlocksAndMovesOwners) {
     TBlobFile blob;
     ASSERT_TRUE(blob.Open(path_, true));
     std::vector<int32_t> firsts;
-    for (int r = 0; r < 8; ++r) firsts.push_back(blob.WriteNew(std::string(kArea * 2, char('a' + r)), r, 1));
+    for (int r = 0; r < 8; ++r)
+      firsts.push_back(blob.WriteNew(std::string(kArea * 2, char('a' + r)), r, 1));
     for (int r = 0; r < 6; ++r) blob.Free(firsts[size_t(r)]);  // 12 free + the reserve
     ASSERT_GT(blob.FreeList().size(), 10u);
     blob.Close([&](int32_t record, int32_t field, int32_t offset) {
@@ -153,12 +154,10 @@ TEST_F(BlobFileTest, DamagedFilesRaiseTheBlobError) {
     int64_t offset;
     int32_t value;
   } cases[] = {
-      {"loop", 64 + 64 + 0, 64},         // the second block links back to the first
-      {"outside", 64 + 0, 64 * 1000},    // next block beyond the file
-      {"unaligned", 64 + 0, 100},
-      {"negative used", 64 + 8, -5},
-      {"wrong total", 64 + 16, 7},
-      {"foreign prev", 128 + 4, 192},
+      {"loop", 64 + 64 + 0, 64},       // the second block links back to the first
+      {"outside", 64 + 0, 64 * 1000},  // next block beyond the file
+      {"unaligned", 64 + 0, 100},     {"negative used", 64 + 8, -5},
+      {"wrong total", 64 + 16, 7},    {"foreign prev", 128 + 4, 192},
   };
   std::string good = ReadBytes(path_);
   for (const Case& c : cases) {

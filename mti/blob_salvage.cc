@@ -45,7 +45,8 @@ bool BlobSalvager::ReadBlock(int32_t offset, Header* h, std::string* data) {
   std::vector<uint8_t> block(size_t(block_size_), 0);
   if (file_.ReadAt(offset, block.data(), block_size_) != block_size_) return false;
   const uint8_t* p = block.data();
-  *h = Header{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
+  *h = Header{LoadI32(p),      LoadI32(p + 4),  LoadI32(p + 8),
+              LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
   const int32_t area = block_size_ - TBlobFile::kBlockHeader;
   if (h->used >= 0 && h->used <= area)
     data->assign(reinterpret_cast<const char*>(p + TBlobFile::kBlockHeader), size_t(h->used));

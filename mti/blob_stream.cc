@@ -52,7 +52,9 @@ int64_t TBlobStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TBlobStream::Seek(int64_t offset, SeekOrigin origin) {
-  int64_t base = origin == SeekOrigin::kBeginning ? 0 : origin == SeekOrigin::kCurrent ? position_ : Size();
+  int64_t base = origin == SeekOrigin::kBeginning ? 0
+                 : origin == SeekOrigin::kCurrent ? position_
+                                                  : Size();
   position_ = std::clamp<int64_t>(base + offset, 0, Size());
   return position_;
 }

@@ -24,9 +24,9 @@ RecordShape ShapeOf(const TableDefinition& def, const std::string& table) {
   shape.table = table;
   for (const FieldDef& f : def.fields) {
     // Without a blob file a memo field holds no data, so its reference is not looked at.
-    RecordShape::Kind kind = f.type == 'S'                                  ? RecordShape::kString
+    RecordShape::Kind kind = f.type == 'S'                             ? RecordShape::kString
                              : IsBlobType(f.type) && def.HasBlobFile() ? RecordShape::kBlob
-                                                                         : RecordShape::kOther;
+                                                                       : RecordShape::kOther;
     shape.fields.push_back({f.offset, f.Width(), kind, TrimBlanks(f.name)});
   }
   return shape;
@@ -91,7 +91,8 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
   }
   definition_name_ = definition_name;
   errno = 0;
-  if (!OpenDataFile(files_->Data(), def_.record_size, writable_, ShapeOf(def_, definition_name), *io_))
+  if (!OpenDataFile(files_->Data(), def_.record_size, writable_, ShapeOf(def_, definition_name),
+                    *io_))
     return Refused(files_->Data()) ? kOpenRefused : kOpenDataFileMissing;
   compare_buf_.assign(size_t(def_.record_size + 7), 0);
   walk_buf_.assign(size_t(def_.record_size + 7), 0);
@@ -111,7 +112,8 @@ int TmtbDBEng::OpenSteps(const std::string& definition_name, TableOpenMode mode,
       if (!blob_->Open(files_->Blob(), writable_, *io_))
         return Refused(files_->Blob()) ? kOpenRefused : kOpenBlobOrChainBad;
       for (int f = 0; f < FieldCount(); ++f)
-        if (IsBlobType(def_.fields[size_t(f)].type)) slots_.push_back(TBlob{f, -1, TBlob::kNotLoaded, {}});
+        if (IsBlobType(def_.fields[size_t(f)].type))
+          slots_.push_back(TBlob{f, -1, TBlob::kNotLoaded, {}});
     }
     header_ = indexes_.Index(0).ReadTableHeader();
     LoadFreeChain(header_.first_free, header_.free_count);
@@ -183,8 +185,9 @@ void TmtbDBEng::Close() {
   if (failure.empty()) failure = files_failure;
   if (failure.empty()) return;
   last_error_ = failure;
-  throw EMiniTbDBError("The changes to table " + table + " could not all be written when it was closed (" +
-                       failure + "); the table may be damaged.");
+  throw EMiniTbDBError("The changes to table " + table +
+                       " could not all be written when it was closed (" + failure +
+                       "); the table may be damaged.");
 }
 
 std::string TmtbDBEng::CloseFiles() {
@@ -244,10 +247,18 @@ const FieldDef& TmtbDBEng::FieldInfo(int field) const {
 bool TmtbDBEng::FieldAttribute(int field, Attribute which, std::string* text) const {
   const FieldDef& f = FieldInfo(field);
   switch (which) {
-    case Attribute::kRequired: *text = f.required ? "True" : ""; return f.required;
-    case Attribute::kDefault: *text = f.default_text; return f.has_default;
-    case Attribute::kMinimum: *text = f.min_text; return f.has_min;
-    case Attribute::kMaximum: *text = f.max_text; return f.has_max;
+    case Attribute::kRequired:
+      *text = f.required ? "True" : "";
+      return f.required;
+    case Attribute::kDefault:
+      *text = f.default_text;
+      return f.has_default;
+    case Attribute::kMinimum:
+      *text = f.min_text;
+      return f.has_min;
+    case Attribute::kMaximum:
+      *text = f.max_text;
+      return f.has_max;
   }
   return false;
 }
@@ -344,7 +355,10 @@ int32_t TmtbDBEng::MoveBy(int32_t n) {
   int32_t moved = 0;
   while (moved != n) {
     int32_t before = current_record_;
-    if (n > 0) Next(); else Prior();
+    if (n > 0)
+      Next();
+    else
+      Prior();
     if (current_record_ == before || current_record_ < 0) break;
     moved += n > 0 ? 1 : -1;
   }
@@ -358,7 +372,8 @@ int32_t TmtbDBEng::RecordCountInRange() {
   bool cached = ExpressionOnly();
   // Without a range every live record is one index entry: when they are all judged, the
   // accepted ones are the count.
-  if (cached && !range_active_ && EvaluateDataFile() == range_count_) return filter_list_.AcceptedCount();
+  if (cached && !range_active_ && EvaluateDataFile() == range_count_)
+    return filter_list_.AcceptedCount();
   TIndex& index = Cur();
   int32_t saved = index.HasCursor() ? index.Position() : 0;
   int32_t count = 0;
@@ -614,12 +629,13 @@ TBlob* TmtbDBEng::LoadBlob(int field, int32_t record, const uint8_t* image) {
       try {
         data = blob_->ReadValue(first, &head);
       } catch (const EBlobError&) {
-        BlobDamaged("the blob file does not hold the value of record " + std::to_string(record) + " field '" +
-                    TrimBlanks(def_.fields[size_t(field)].name) + "'");
+        BlobDamaged("the blob file does not hold the value of record " + std::to_string(record) +
+                    " field '" + TrimBlanks(def_.fields[size_t(field)].name) + "'");
       }
       if (head.owner != record) {
-        BlobDamaged("the blob file gives the value of record " + std::to_string(record) + " field '" +
-                    TrimBlanks(def_.fields[size_t(field)].name) + "' to record " + std::to_string(head.owner));
+        BlobDamaged("the blob file gives the value of record " + std::to_string(record) +
+                    " field '" + TrimBlanks(def_.fields[size_t(field)].name) + "' to record " +
+                    std::to_string(head.owner));
       }
     }
     slot.data = std::move(data);
@@ -645,7 +661,8 @@ void TmtbDBEng::WriteBlobSlots(int32_t r, const uint8_t* stored, uint8_t* image,
   for (TBlob& slot : slots_) {
     int f = slot.field;
     uint8_t* ref = image + def_.fields[size_t(f)].offset;
-    bool modified = slot.state == TBlob::kModified && (slot.record == r || (insert && slot.record < 0));
+    bool modified =
+        slot.state == TBlob::kModified && (slot.record == r || (insert && slot.record < 0));
     if (!modified) {
       // A record keeps the chains it owns; a new record owns none until a value is written.
       image[f] = insert ? 0 : stored[f];
@@ -671,7 +688,8 @@ void TmtbDBEng::WriteBlobSlots(int32_t r, const uint8_t* stored, uint8_t* image,
 
 void TmtbDBEng::FreeBlobs(const uint8_t* image) {
   for (TBlob& slot : slots_)
-    if (image[slot.field] == 1) blob_->Free(LoadI32(image + def_.fields[size_t(slot.field)].offset));
+    if (image[slot.field] == 1)
+      blob_->Free(LoadI32(image + def_.fields[size_t(slot.field)].offset));
 }
 
 void TmtbDBEng::UpdateBlobOwner(int32_t record, int32_t field, int32_t offset) {

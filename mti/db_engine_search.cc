@@ -1,10 +1,9 @@
 // TmtbDBEng: key search and the range, locate, and filtering.
-#include "mti/db_engine.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "data/little_endian.h"
+#include "mti/db_engine.h"
 #include "mti/field_types.h"
 #include "mti/mti_errors.h"
 #include "mti/record_compare.h"
@@ -113,7 +112,8 @@ void TmtbDBEng::SetCurrentIndex(int index) {
   eof_ = false;
 }
 
-void TmtbDBEng::SetRange(const std::vector<std::string>& low, const std::vector<std::string>& high) {
+void TmtbDBEng::SetRange(const std::vector<std::string>& low,
+                         const std::vector<std::string>& high) {
   std::memcpy(Buf(kOldBuf), Buf(kCurrentBuf), size_t(RecordSize()));
   const IndexDef& x = def_.indexes[size_t(current_)];
   auto fill = [&](uint8_t* bound, const std::vector<std::string>& texts, bool is_high) {

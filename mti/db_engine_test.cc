@@ -3,25 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "data/little_endian.h"
 #include "mti/field_types.h"
+#include "mti/mini_table.h"
 #include "mti/mti_errors.h"
 #include "mti/table_check.h"
-#include "mti/mini_table.h"
-#include <filesystem>
-#include <functional>
 #include "mti/table_test_support.h"
 #include "platform/faulty_file_io.h"
-#include "data/little_endian.h"
-#include <map>
 
 namespace hintarium::mti {
 namespace {
-
 
 // Engine-level helpers: the Titel/Nr fields of the issue schema.
 class EngineTest : public ::testing::Test {
@@ -31,7 +29,9 @@ class EngineTest : public ::testing::Test {
     CreateTable(name_, table_test::IssueSchema());
   }
 
-  void OpenWritable() { ASSERT_EQ(eng_.Open(name_, TableOpenMode::kReadWrite, 0), 0) << eng_.LastError(); }
+  void OpenWritable() {
+    ASSERT_EQ(eng_.Open(name_, TableOpenMode::kReadWrite, 0), 0) << eng_.LastError();
+  }
 
   void SetText(int field, const std::string& text) {
     TextToFieldValue(eng_.Definition().fields[size_t(field)], field, text,
@@ -82,7 +82,7 @@ TEST_F(EngineTest, KeepsIndexOrderAndRefusesDuplicates) {
   for (const char* t : {"Quake", "Doom", "Arx", "Zork", "Myst", "Halo", "Fable", "Brink", "Crysis"})
     Add(t);
   EXPECT_EQ(Walk(), (std::vector<std::string>{"Arx", "Brink", "Crysis", "Doom", "Fable", "Halo",
-                                               "Myst", "Quake", "Zork"}));
+                                              "Myst", "Quake", "Zork"}));
   EXPECT_THROW(Add("Doom"), EDuplicateKeyError);
   EXPECT_EQ(eng_.RecordCountInRange(), 9);
 }
@@ -339,12 +339,20 @@ TEST_F(EngineEdgeTest, DamagedFilesFailTheOpenAndAreNotWritten) {
     int result;
     std::string missing;  // the file the message names as missing
   } cases[] = {
-      {"free chain loops", [&] { table_test::PatchI32(files.Data(), int64_t(first_free) * record_size + 4, first_free); }, kOpenBlobOrChainBad, ""},
-      {"free chain names a live record", [&] { table_test::PatchI32(files.IndexPages(0), 4096 + 4, 5); }, kOpenBlobOrChainBad, ""},
-      {"missing data file", [&] { std::filesystem::remove(files.Data()); }, kOpenDataFileMissing, files.Data()},
-      {"missing index", [&] { std::filesystem::remove(files.IndexDirectory(1)); }, kOpenIndexFailed, files.IndexDirectory(1)},
+      {"free chain loops",
+       [&] {
+         table_test::PatchI32(files.Data(), int64_t(first_free) * record_size + 4, first_free);
+       },
+       kOpenBlobOrChainBad, ""},
+      {"free chain names a live record",
+       [&] { table_test::PatchI32(files.IndexPages(0), 4096 + 4, 5); }, kOpenBlobOrChainBad, ""},
+      {"missing data file", [&] { std::filesystem::remove(files.Data()); }, kOpenDataFileMissing,
+       files.Data()},
+      {"missing index", [&] { std::filesystem::remove(files.IndexDirectory(1)); }, kOpenIndexFailed,
+       files.IndexDirectory(1)},
       {"too many fields", [&] { table_test::PatchI32(name_, 320, 77); }, kOpenDefinitionBad, ""},
-      {"truncated blob file", [&] { table_test::WriteBytes(files.Blob(), "xx"); }, kOpenBlobOrChainBad, ""},
+      {"truncated blob file", [&] { table_test::WriteBytes(files.Blob(), "xx"); },
+       kOpenBlobOrChainBad, ""},
   };
   std::string good_def = ReadBytes(name_);
   std::string good_blob = ReadBytes(files.Blob());
@@ -367,9 +375,11 @@ TEST_F(EngineEdgeTest, DamagedFilesFailTheOpenAndAreNotWritten) {
       table.Open();
       FAIL() << c.what;
     } catch (const EDatabaseError& e) {
-      EXPECT_EQ(std::string(e.what()),
-                name_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
-                    (c.missing.empty() ? "" : "\r\nFile not found: " + c.missing))
+      EXPECT_EQ(
+          std::string(e.what()),
+          name_ +
+              " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
+              (c.missing.empty() ? "" : "\r\nFile not found: " + c.missing))
           << c.what;
     }
   }
@@ -392,7 +402,9 @@ TEST_F(EngineEdgeTest, AFifoInPlaceOfATableFileIsRefusedWithoutWaiting) {
       table.Open();
       ADD_FAILURE() << path;
     } catch (const EDatabaseError& e) {
-      std::string file = path == name_ ? "" : path == files.IndexPages(1) ? files.Base() + " index files: " : path + ": ";
+      std::string file = path == name_                 ? ""
+                         : path == files.IndexPages(1) ? files.Base() + " index files: "
+                                                       : path + ": ";
       EXPECT_EQ(std::string(e.what()), name_ + " cannot be opened: " + file + "not a regular file");
     }
     std::filesystem::remove(path);
@@ -425,8 +437,9 @@ TEST_F(EngineEdgeTest, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
     eng_.Close();
     FAIL() << "the close reported success";
   } catch (const EMiniTbDBError& e) {
-    EXPECT_NE(std::string(e.what()).find("The changes to table " + name_ + " could not all be written"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(e.what()).find("The changes to table " + name_ + " could not all be written"),
+        std::string::npos)
         << e.what();
   }
   EXPECT_FALSE(eng_.IsOpen());

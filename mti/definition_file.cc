@@ -14,9 +14,7 @@ namespace hintarium::mti {
 namespace {
 
 // Blocks that are missing or describe fields the record cannot hold.
-[[noreturn]] void Damaged() {
-  throw EMiniTbDBError("Table definition is damaged");
-}
+[[noreturn]] void Damaged() { throw EMiniTbDBError("Table definition is damaged"); }
 
 // A length byte followed by up to `max` characters.
 std::string ShortString(const uint8_t* p, int max) {

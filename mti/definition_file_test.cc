@@ -83,8 +83,10 @@ TEST(DefinitionFileTest, VersionSelectsOptionalContent) {
     double version;
     int V;
     bool large, attributes, options;
-  } cases[] = {{1.9, 18, false, false, false}, {2.0, 20, false, true, false},
-               {2.9, 29, false, true, false},  {3.0, 30, true, true, false},
+  } cases[] = {{1.9, 18, false, false, false},
+               {2.0, 20, false, true, false},
+               {2.9, 29, false, true, false},
+               {3.0, 30, true, true, false},
                {4.0, 40, true, true, true}};
   for (const Case& c : cases) {
     DoubleToReal48(c.version, b + 418);
@@ -103,8 +105,10 @@ TEST(DefinitionFileTest, IndexOptionsAreTheLowBitsOfTheTruncatedReal) {
   TableDefinition built = BuildDefinition(SmallSchema(5.0));
   std::string bytes = SerializeDefinition(built);
   // Block 0 is the header, then one block per field, then the index blocks.
-  uint8_t* options = reinterpret_cast<uint8_t*>(bytes.data()) + (1 + built.fields.size() + 1) * kDefinitionBlockSize + 400;
-  const std::pair<double, int> cases[] = {{6, 6}, {12, 4}, {13.9, 5}, {15, 7}, {8, 0}, {-2, 6}, {0.5, 0}, {1e30, 0}};
+  uint8_t* options = reinterpret_cast<uint8_t*>(bytes.data()) +
+                     (1 + built.fields.size() + 1) * kDefinitionBlockSize + 400;
+  const std::pair<double, int> cases[] = {{6, 6}, {12, 4}, {13.9, 5}, {15, 7},
+                                          {8, 0}, {-2, 6}, {0.5, 0},  {1e30, 0}};
   for (auto [stored, read] : cases) {
     DoubleToReal48(stored, options);
     EXPECT_EQ(ParseDefinition(bytes).indexes[1].options, read) << stored;
@@ -147,13 +151,13 @@ TEST(DefinitionFileTest, RefusesBlocksTheRecordCannotHold) {
     size_t offset;
     int32_t value;
   } patches[] = {
-      {328, 4},                  // record smaller than 8 bytes
-      {2 * 520 + 324, 40},       // field value past the record's end
-      {2 * 520 + 324, 1},        // value inside the status bytes
-      {1 * 520 + 320, 0},        // string of size 0
-      {5 * 520 + 320, 11},       // more than 10 key fields
-      {5 * 520 + 324, 3},        // key field outside the table
-      {324, 0},                  // no index 0
+      {328, 4},             // record smaller than 8 bytes
+      {2 * 520 + 324, 40},  // field value past the record's end
+      {2 * 520 + 324, 1},   // value inside the status bytes
+      {1 * 520 + 320, 0},   // string of size 0
+      {5 * 520 + 320, 11},  // more than 10 key fields
+      {5 * 520 + 324, 3},   // key field outside the table
+      {324, 0},             // no index 0
   };
   for (const Patch& p : patches) {
     std::string bytes = good;

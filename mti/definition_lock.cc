@@ -13,8 +13,10 @@ bool DefinitionLock::TryOpen(const std::string& path, TableOpenMode mode) {
   Close();
   // The share modes: writers refused beside a writer or a read-only opener; the design-time
   // open refuses nobody.
-  FileAccess access = mode == TableOpenMode::kReadWrite ? FileAccess::kReadWrite : FileAccess::kRead;
-  FileShare share = mode == TableOpenMode::kDesignTime ? FileShare::kDenyNone : FileShare::kDenyWrite;
+  FileAccess access =
+      mode == TableOpenMode::kReadWrite ? FileAccess::kReadWrite : FileAccess::kRead;
+  FileShare share =
+      mode == TableOpenMode::kDesignTime ? FileShare::kDenyNone : FileShare::kDenyWrite;
   int fd = SystemFileIo().OpenShared(path, access, share, false);
   if (fd < 0) return false;
   fd_ = fd;

@@ -26,13 +26,20 @@ bool IsOrdering(ExprOperator op) { return IsComparison(op) && op != kOpEqual && 
 // The operator applied to a three-way compare result against 0.
 bool Holds(ExprOperator op, int result) {
   switch (op) {
-    case kOpLess: return result < 0;
-    case kOpLessEqual: return result <= 0;
-    case kOpEqual: return result == 0;
-    case kOpGreaterEqual: return result >= 0;
-    case kOpGreater: return result > 0;
-    case kOpNotEqual: return result != 0;
-    default: throw EDatabaseError(kMsgEvaluation);
+    case kOpLess:
+      return result < 0;
+    case kOpLessEqual:
+      return result <= 0;
+    case kOpEqual:
+      return result == 0;
+    case kOpGreaterEqual:
+      return result >= 0;
+    case kOpGreater:
+      return result > 0;
+    case kOpNotEqual:
+      return result != 0;
+    default:
+      throw EDatabaseError(kMsgEvaluation);
   }
 }
 
@@ -57,7 +64,9 @@ int Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-bool IsText(const Value& v) { return v.kind() == Value::Kind::Text || v.kind() == Value::Kind::Bytes; }
+bool IsText(const Value& v) {
+  return v.kind() == Value::Kind::Text || v.kind() == Value::Kind::Bytes;
+}
 
 // The variant comparison of two non-null values; text meeting another kind is converted to it
 // (which raises when the text does not convert).
@@ -80,7 +89,8 @@ Value ConvertConstant(const Value& constant, FieldKind kind) {
     switch (kind) {
       case FieldKind::Integer:
       case FieldKind::AutoInc:
-        return IsText(constant) ? Value::Integer(ParseInteger(text)) : Value::Integer(constant.AsInteger());
+        return IsText(constant) ? Value::Integer(ParseInteger(text))
+                                : Value::Integer(constant.AsInteger());
       case FieldKind::Boolean: {
         if (!IsText(constant)) return Value::Boolean(constant.AsBoolean());
         std::string upper = UpperCase1252(text);
@@ -199,7 +209,8 @@ void TExprFilter::PlanShortCuts() {
       bool blob = kind == FieldKind::Memo || kind == FieldKind::Blob || kind == FieldKind::Bytes;
       may_raise[i] = IsOrdering(node.op) || blob;
     } else {
-      may_raise[i] = (node.left && may_raise[position.at(node.left)]) || may_raise[position.at(node.right)];
+      may_raise[i] =
+          (node.left && may_raise[position.at(node.left)]) || may_raise[position.at(node.right)];
     }
   }
   short_cuts_.assign(order_.size(), ShortCut());
@@ -220,7 +231,8 @@ bool TExprFilter::Compare(const TExprNode& node) const {
   // A string field compared with text reads the record in place.
   std::string_view text;
   bool null = false;
-  if (text_compare && node.left->field->PeekText(&text, &null, limit) && !null && !constant.IsNull())
+  if (text_compare && node.left->field->PeekText(&text, &null, limit) && !null &&
+      !constant.IsNull())
     return Holds(node.op, CompareText(text, node.right->text, limit, ignore_case));
 
   Value value = node.left->field->GetValue();
@@ -259,7 +271,8 @@ bool TExprFilter::Evaluate() {
       result = node->op == kOpAnd ? (left && right) : (left || right);
     }
     results_.push_back(result);
-    while (short_cuts_[i].parent >= 0 && result == short_cuts_[i].decides) i = size_t(short_cuts_[i].parent);
+    while (short_cuts_[i].parent >= 0 && result == short_cuts_[i].decides)
+      i = size_t(short_cuts_[i].parent);
   }
   if (results_.size() != 1) throw EDatabaseError(kMsgEvaluation);
   return results_.back();

@@ -39,7 +39,7 @@ class TExprFilter {
   Dataset& dataset_;
   TExprTree tree_;
   std::vector<TExprNode*> order_;  // the nodes children first, as evaluation visits them
-  std::vector<char> results_;  // the evaluation stack, results only
+  std::vector<char> results_;      // the evaluation stack, results only
   // For the node at each position of order_: when it is the left side of an AND (OR) whose
   // right side can raise no error, a false (true) result decides the parent, and evaluation
   // goes on after the parent's position. The result is the same; only the work differs.

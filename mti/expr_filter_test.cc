@@ -51,7 +51,8 @@ class ExprFilterTest : public ::testing::Test {
       table_.FieldByName("Preis").SetAsFloat(g.price);
       table_.Post();
     }
-    table_.SetFilterErrorHandler([this](const std::string& message) { errors_.push_back(message); });
+    table_.SetFilterErrorHandler(
+        [this](const std::string& message) { errors_.push_back(message); });
   }
 
   // Titles of the records a walk visits, in index order ("-" for a null title).

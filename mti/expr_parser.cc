@@ -11,7 +11,9 @@ constexpr size_t kMaxStringConstant = 256;
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool StartsName(unsigned char c) { return IsAsciiLetter(c) || c == '_' || (c >= 0x81 && c <= 0xFE); }
+bool StartsName(unsigned char c) {
+  return IsAsciiLetter(c) || c == '_' || (c >= 0x81 && c <= 0xFE);
+}
 bool ContinuesName(unsigned char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_'; }
 bool ContinuesNumber(unsigned char c) {
   return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';

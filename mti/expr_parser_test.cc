@@ -11,7 +11,7 @@ std::string Show(const TExprNode* node) {
   static const char* const kOps[] = {"", "AND", "OR", "NOT", "<", "<=", "=", ">=", ">", "<>"};
   if (node->kind == kExprField) return node->value.AsText();
   if (node->kind == kExprConstant)
-    return node->value.IsNull() ? "NULL"
+    return node->value.IsNull()                         ? "NULL"
            : node->value.kind() == Value::Kind::Boolean ? node->value.AsText()
                                                         : "'" + node->value.AsText() + "'";
   std::string out = std::string(kOps[node->op]) + "(";
@@ -82,7 +82,8 @@ TEST(ExprParserTest, ErrorsNameTheOffendingToken) {
       {"A = 1 = 2", "Filter expression incorrectly terminated"},
       {"A = 1 B = 2", "Filter expression incorrectly terminated"},
       {"A = 1)", "Filter expression incorrectly terminated"},
-      {std::string(500, '(') + "A=1" + std::string(500, ')'), "Filter expression nested too deeply"},
+      {std::string(500, '(') + "A=1" + std::string(500, ')'),
+       "Filter expression nested too deeply"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << c.text;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -20,10 +20,9 @@ namespace hintarium::mti {
 namespace {
 
 constexpr FieldTypeInfo kTypes[] = {
-    {'X', "Unknown", 255},  {'B', "Boolean", 2},      {'C', "Currency", 8},
-    {'D', "DateTime", 8},   {'F', "Float", 8},        {'I', "Integer", 4},
-    {'R', "Real", 6},       {'S', "String", 255},     {'A', "AutoInc", 4},
-    {'L', "Untyped blob", 4}, {'G', "Graphic", 4},    {'M', "Memo", 4},
+    {'X', "Unknown", 255}, {'B', "Boolean", 2},      {'C', "Currency", 8}, {'D', "DateTime", 8},
+    {'F', "Float", 8},     {'I', "Integer", 4},      {'R', "Real", 6},     {'S', "String", 255},
+    {'A', "AutoInc", 4},   {'L', "Untyped blob", 4}, {'G', "Graphic", 4},  {'M', "Memo", 4},
     {'E', "Rich Memo", 4},
 };
 
@@ -44,7 +43,8 @@ std::optional<double> ParseDottedDate(const std::string& text) {
   if (rest.empty()) return date;
   int fields = std::sscanf(rest.c_str(), "%d:%d:%d%n", &hh, &mm, &ss, &used);
   if (fields < 2) return std::nullopt;
-  if (fields == 2 && std::sscanf(rest.c_str(), "%d:%d%n", &hh, &mm, &used) != 2) return std::nullopt;
+  if (fields == 2 && std::sscanf(rest.c_str(), "%d:%d%n", &hh, &mm, &used) != 2)
+    return std::nullopt;
   if (size_t(used) != rest.size()) return std::nullopt;
   std::optional<double> time = EncodeTime(hh, mm, ss, 0);
   if (!time) return std::nullopt;
@@ -64,25 +64,33 @@ int StoredWidth(char code, int declared_size) {
   return FieldTypeOf(code).width;
 }
 
-bool IsBlobType(char code) {
-  return code == 'E' || code == 'G' || code == 'L' || code == 'M';
-}
+bool IsBlobType(char code) { return code == 'E' || code == 'G' || code == 'L' || code == 'M'; }
 
 FieldKind KindOfType(char code) {
   switch (code) {
-    case 'B': return FieldKind::Boolean;
-    case 'C': return FieldKind::Currency;
-    case 'D': return FieldKind::DateTime;
+    case 'B':
+      return FieldKind::Boolean;
+    case 'C':
+      return FieldKind::Currency;
+    case 'D':
+      return FieldKind::DateTime;
     case 'F':
-    case 'R': return FieldKind::Float;
-    case 'I': return FieldKind::Integer;
-    case 'S': return FieldKind::String;
-    case 'A': return FieldKind::AutoInc;
+    case 'R':
+      return FieldKind::Float;
+    case 'I':
+      return FieldKind::Integer;
+    case 'S':
+      return FieldKind::String;
+    case 'A':
+      return FieldKind::AutoInc;
     case 'M':
-    case 'E': return FieldKind::Memo;
+    case 'E':
+      return FieldKind::Memo;
     case 'L':
-    case 'G': return FieldKind::Blob;
-    default: return FieldKind::Bytes;
+    case 'G':
+      return FieldKind::Blob;
+    default:
+      return FieldKind::Bytes;
   }
 }
 

@@ -36,7 +36,8 @@ class IndexChecker {
     if (!ReadWholeFile(files.pages, &pages_)) return Stop("page file cannot be read");
     if (!ReadWholeFile(files.directory, &dir_bytes_)) return Stop("directory file cannot be read");
     if (pages_.size() % size_t(geo_.page_size) != 0)
-      Fault("page file size " + std::to_string(pages_.size()) + " is not a multiple of the page size");
+      Fault("page file size " + std::to_string(pages_.size()) +
+            " is not a multiple of the page size");
     page_count_ = int64_t(pages_.size() / size_t(geo_.page_size));
     if (page_count_ < 3) return Stop("page file holds fewer than three pages");
     if (!ReadDirectory()) return faults_;
@@ -44,7 +45,8 @@ class IndexChecker {
     CheckDirectoryPages();
     CheckFreeChain();
     for (int64_t p = kFirstDataPage; p < page_count_; ++p)
-      if (state_[size_t(p)] == kUnknown) Fault("page " + std::to_string(p) + " is neither in the directory nor free");
+      if (state_[size_t(p)] == kUnknown)
+        Fault("page " + std::to_string(p) + " is neither in the directory nor free");
     CheckEntries();
     if (faults_.size() > kMaxFaults) {
       faults_.resize(kMaxFaults);
@@ -89,7 +91,8 @@ class IndexChecker {
       if (dir_bytes_.size() != size_t((blocks + 1) * kBlockSize))
         Fault("directory file size does not match its count of " + std::to_string(count));
       for (int32_t k = 0; k < count; ++k) {
-        const uint8_t* e = bytes + (k / kEntriesPerBlock + 1) * kBlockSize + (k % kEntriesPerBlock) * 20;
+        const uint8_t* e =
+            bytes + (k / kEntriesPerBlock + 1) * kBlockSize + (k % kEntriesPerBlock) * 20;
         Entry entry{LoadI32(e), LoadI32(e + 4), {}};
         std::memcpy(entry.prefix.data(), e + 8, kKeyPrefixSize);
         entries_.push_back(entry);
@@ -119,16 +122,21 @@ class IndexChecker {
       state_[size_t(e.page)] = kData;
       int32_t count = PageCountField(e.page);
       if (EmptyIndex()) {
-        if (count != 0) Fault("empty index, but page " + std::to_string(e.page) + " counts " + std::to_string(count));
+        if (count != 0)
+          Fault("empty index, but page " + std::to_string(e.page) + " counts " +
+                std::to_string(count));
         continue;
       }
       if (count < 1 || count > geo_.capacity) {
-        Fault("page " + std::to_string(e.page) + " has entry count " + std::to_string(count) + " out of range");
+        Fault("page " + std::to_string(e.page) + " has entry count " + std::to_string(count) +
+              " out of range");
         continue;
       }
       if (LoadI32(Page(e.page) + 4) != e.first)
-        Fault(at + "first record " + std::to_string(e.first) + " disagrees with page " + std::to_string(e.page));
-      if (geo_.prefixes && std::memcmp(Page(e.page) + kPagePrefixOffset, e.prefix.data(), kKeyPrefixSize) != 0)
+        Fault(at + "first record " + std::to_string(e.first) + " disagrees with page " +
+              std::to_string(e.page));
+      if (geo_.prefixes &&
+          std::memcmp(Page(e.page) + kPagePrefixOffset, e.prefix.data(), kKeyPrefixSize) != 0)
         Fault(at + "key prefix disagrees with page " + std::to_string(e.page));
     }
   }
@@ -151,13 +159,15 @@ class IndexChecker {
         break;
       }
       if (PageCountField(page) != 0)
-        Fault("free page " + std::to_string(page) + " has entry count " + std::to_string(PageCountField(page)));
+        Fault("free page " + std::to_string(page) + " has entry count " +
+              std::to_string(PageCountField(page)));
       state_[size_t(page)] = kFree;
       ++walked;
       page = LoadI32(Page(page) + 4);
     }
     if (walked != stated)
-      Fault("page 0 counts " + std::to_string(stated) + " free pages, the chain holds " + std::to_string(walked));
+      Fault("page 0 counts " + std::to_string(stated) + " free pages, the chain holds " +
+            std::to_string(walked));
   }
 
   // Records seen so far: a bit each for the live records' range, a set for numbers beyond it
@@ -199,7 +209,9 @@ class IndexChecker {
         ++position;
         int32_t record = LoadI32(Page(e.page) + 4 * i);
         // Built only for a fault: most entries have none.
-        auto at = [&] { return "entry " + std::to_string(position) + " (record " + std::to_string(record) + ") "; };
+        auto at = [&] {
+          return "entry " + std::to_string(position) + " (record " + std::to_string(record) + ") ";
+        };
         if (!seen.Insert(record)) Fault(at() + "is listed twice");
         image.clear();
         if (!source_.read_record || !source_.read_record(record, &image)) {
@@ -207,7 +219,8 @@ class IndexChecker {
           previous.clear();
           continue;
         }
-        if (!previous.empty() && source_.compare && source_.compare(previous.data(), image.data()) >= 0)
+        if (!previous.empty() && source_.compare &&
+            source_.compare(previous.data(), image.data()) >= 0)
           Fault(at() + "is out of order");
         if (geo_.prefixes && image.size() >= size_t(def_.record_size)) {
           KeyPrefix built = layout_.Build(image.data());

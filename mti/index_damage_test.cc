@@ -67,7 +67,9 @@ class IndexDamageTest : public ::testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(Formats, IndexDamageTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Large" : "Small"; });
 
-TEST_P(IndexDamageTest, IntactFilesPassTheCheck) { EXPECT_TRUE(Check().empty()) << ::testing::PrintToString(Check()); }
+TEST_P(IndexDamageTest, IntactFilesPassTheCheck) {
+  EXPECT_TRUE(Check().empty()) << ::testing::PrintToString(Check());
+}
 
 TEST_P(IndexDamageTest, PageCountOutOfRange) {
   for (int32_t count : {-5, 0, large() ? 251 : 8, INT32_MAX}) {
@@ -85,9 +87,12 @@ TEST_P(IndexDamageTest, DirectoryDisagreesWithPages) {
       {"page beyond the file", [&] { PutI32At(directory_, DirEntryAt(0), 5000); }},
       {"header page", [&] { PutI32At(directory_, DirEntryAt(0), 1); }},
       {"first record", [&] { PutI32At(directory_, DirEntryAt(0) + 4, 33); }},
-      {"count", [&] {
-         if (large()) PutI32At(directory_, 0, 0x7fffffff);
-         else directory_.resize(0);
+      {"count",
+       [&] {
+         if (large())
+           PutI32At(directory_, 0, 0x7fffffff);
+         else
+           directory_.resize(0);
        }},
       {"truncated page file", [&] { pages_.resize(2 * Page()); }},
   };
@@ -127,7 +132,8 @@ TEST_P(IndexDamageTest, LoopingFreeChainIsRepairedOnWritableOpen) {
   index.Open(def_, 0, files_, true);
   EXPECT_EQ(index.FreePages().size(), size_t(stated + 2 >= 6 ? 4 : stated + 2));
   // The repaired free list still takes pages for new entries.
-  for (int i = Records(); i < Records() + 40; ++i) ASSERT_TRUE(table_.Insert(index, i, MakeRecord(i, "t", 0)));
+  for (int i = Records(); i < Records() + 40; ++i)
+    ASSERT_TRUE(table_.Insert(index, i, MakeRecord(i, "t", 0)));
   index.Close();
   EXPECT_TRUE(Check().empty()) << ::testing::PrintToString(Check());
 }
@@ -138,7 +144,8 @@ TEST_P(IndexDamageTest, FreeChainNamingDataPageIsNotTaken) {
   Store();
   TIndex index(FormatOf(def_));
   index.Open(def_, 0, files_, true);
-  for (int i = Records(); i < Records() + 400; ++i) ASSERT_TRUE(table_.Insert(index, i, MakeRecord(i, "t", 0)));
+  for (int i = Records(); i < Records() + 400; ++i)
+    ASSERT_TRUE(table_.Insert(index, i, MakeRecord(i, "t", 0)));
   EXPECT_EQ(WalkForward(index), table_.Expected(0));
   index.Close();
   EXPECT_TRUE(Check().empty()) << ::testing::PrintToString(Check());

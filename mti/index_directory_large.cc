@@ -13,7 +13,9 @@ constexpr int kBlockSize = 4096;
 constexpr int32_t kEntriesPerBlock = 200;
 constexpr int kEntrySize = 20;
 
-int32_t BlocksFor(int32_t count) { return int32_t((int64_t(count) + kEntriesPerBlock - 1) / kEntriesPerBlock); }
+int32_t BlocksFor(int32_t count) {
+  return int32_t((int64_t(count) + kEntriesPerBlock - 1) / kEntriesPerBlock);
+}
 int32_t BlockOf(int32_t k) { return k / kEntriesPerBlock + 1; }
 int SlotOf(int32_t k) { return int(k % kEntriesPerBlock) * kEntrySize; }
 
@@ -174,7 +176,8 @@ void TKeyBufSecondIndex::RewriteTail(int32_t k, const std::vector<DirEntry>& tai
     header_.firsts.resize(size_t(new_blocks));
     cache_.resize(size_t(new_blocks));
     if (block_number_ > new_blocks) block_number_ = -1;
-    if (!file_.Truncate(int64_t(new_blocks + 1) * kBlockSize)) throw EMiniTbDBError(kMsgIndexCorrupted);
+    if (!file_.Truncate(int64_t(new_blocks + 1) * kBlockSize))
+      throw EMiniTbDBError(kMsgIndexCorrupted);
   }
 }
 

@@ -304,7 +304,8 @@ void TIndex::Delete() {
     WritePage(page);
     if (pos == 1) {
       DirEntry e{page.number, n > 1 ? page.Entry(1) : -1, KeyPrefix{}};
-      if (page.HasPrefixes() && n > 1) std::copy(page.Prefix(1), page.Prefix(1) + kKeyPrefixSize, e.prefix.begin());
+      if (page.HasPrefixes() && n > 1)
+        std::copy(page.Prefix(1), page.Prefix(1) + kKeyPrefixSize, e.prefix.begin());
       dir_->Update(d, e);
     }
     counts_.Set(size_t(d), n - 1);

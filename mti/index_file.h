@@ -24,7 +24,8 @@ namespace hintarium::mti {
 
 class TSecondIndex;
 
-inline constexpr const char* kMsgIndexCorrupted = "Index structure may be corrupted. Suggest rebuild";
+inline constexpr const char* kMsgIndexCorrupted =
+    "Index structure may be corrupted. Suggest rebuild";
 
 // The two files of index `index` of a table whose definition file, without its extension, is
 // `base`: base + ".ma1" / ".ma2" for index 0, ".mb1" / ".mb2" for index 1, ... Existing files are

@@ -35,7 +35,9 @@ class IndexFileTest : public ::testing::TestWithParam<bool> {
     TIndex::Create(Files(n), FormatOf(def_));
     index.Open(def_, n, Files(n), true);
   }
-  std::vector<std::string> Check(int n) { return CheckIndexFiles(def_, n, Files(n), table_.Source(n)); }
+  std::vector<std::string> Check(int n) {
+    return CheckIndexFiles(def_, n, Files(n), table_.Source(n));
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, IndexFileTest, ::testing::Values(false, true),
@@ -86,7 +88,8 @@ TEST_P(IndexFileTest, SplitAtCapacityPlusOne) {
   EXPECT_EQ(I32At(pages, p2), keep);
   EXPECT_EQ(I32At(pages, p3), cap + 1 - keep);
   for (int i = 1; i <= keep; ++i) EXPECT_EQ(I32At(pages, p2 + 4 * size_t(i)), i - 1);
-  for (int i = 1; i <= cap + 1 - keep; ++i) EXPECT_EQ(I32At(pages, p3 + 4 * size_t(i)), keep + i - 1);
+  for (int i = 1; i <= cap + 1 - keep; ++i)
+    EXPECT_EQ(I32At(pages, p3 + 4 * size_t(i)), keep + i - 1);
   EXPECT_EQ(I32At(pages, p2 + 4 * size_t(keep + 1)), -1);  // slots past the count
   for (int p = 4; p <= 6; ++p) {
     EXPECT_EQ(I32At(pages, size_t(p * Page())), 0);

@@ -15,12 +15,12 @@ using KeyPrefix = std::array<uint8_t, kKeyPrefixSize>;
 
 // One segment of a key prefix: which field of the record it copies and where it lies.
 struct KeyPrefixSegment {
-  int field = 0;         // field number: its status byte in a record image
-  char type = 'X';       // type code of the field
-  int record_offset = 0; // offset of the value in a record image
-  int field_size = 0;    // declared size of the field
-  int prefix_offset = 0; // first byte of the segment inside the prefix
-  int width = 0;         // bytes of the segment
+  int field = 0;                  // field number: its status byte in a record image
+  char type = 'X';                // type code of the field
+  int record_offset = 0;          // offset of the value in a record image
+  int field_size = 0;             // declared size of the field
+  int prefix_offset = 0;          // first byte of the segment inside the prefix
+  int width = 0;                  // bytes of the segment
   bool descending = false;        // the owning index is descending
   bool case_insensitive = false;  // the owning index folds letter case
 };

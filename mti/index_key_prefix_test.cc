@@ -43,7 +43,8 @@ struct Values {
 std::vector<uint8_t> Image(const Values& v) {
   std::vector<uint8_t> r(56, 0);
   if (v.id) r[0] = 1, StoreI32(&r[8], *v.id);
-  if (!v.title.empty()) r[1] = 1, std::memcpy(&r[12], v.title.data(), std::min<size_t>(v.title.size(), 20));
+  if (!v.title.empty())
+    r[1] = 1, std::memcpy(&r[12], v.title.data(), std::min<size_t>(v.title.size(), 20));
   if (v.score) r[2] = 1, StoreF64(&r[33], *v.score);
   if (v.flag) r[3] = 1, r[41] = *v.flag;
   if (v.amount) r[4] = 1, DoubleToReal48(*v.amount, &r[43]);
@@ -63,11 +64,11 @@ TEST(KeyPrefixLayout, SegmentsFollowKeyFieldsThenPrimary) {
     int index;
     std::vector<std::pair<int, int>> segments;  // field, width
   } cases[] = {
-      {0, {{0, 4}}},              // Id
-      {1, {{1, 12}}},             // Titel cut to the 12 bytes
-      {2, {{2, 8}, {0, 4}}},      // Score, then the primary Id
+      {0, {{0, 4}}},          // Id
+      {1, {{1, 12}}},         // Titel cut to the 12 bytes
+      {2, {{2, 8}, {0, 4}}},  // Score, then the primary Id
       {3, {{3, 2}, {4, 6}, {0, 4}}},
-      {5, {{2, 8}, {3, 2}}},      // Id (4) does not fit after 10 bytes: the layout ends
+      {5, {{2, 8}, {3, 2}}},  // Id (4) does not fit after 10 bytes: the layout ends
   };
   for (const Case& c : cases) {
     KeyPrefixLayout layout(def, c.index);
@@ -119,8 +120,16 @@ TEST(KeyPrefixLayout, BuildBytes) {
 TEST(KeyPrefixLayout, CompareAgreesWithFullComparison) {
   TableDefinition def = PrefixDefinition();
   std::vector<std::optional<int32_t>> ids = {INT_MIN, -5, -1, 0, 1, 7, INT_MAX, std::nullopt};
-  std::vector<std::string> titles = {"", "a", "A", "abc", "ABD", "abcdefghijklmnop",
-                                     "abcdefghijklmnoq", "ABCDEFGHIJKLMNOP", "zz", "\xe9t\xe9"};
+  std::vector<std::string> titles = {"",
+                                     "a",
+                                     "A",
+                                     "abc",
+                                     "ABD",
+                                     "abcdefghijklmnop",
+                                     "abcdefghijklmnoq",
+                                     "ABCDEFGHIJKLMNOP",
+                                     "zz",
+                                     "\xe9t\xe9"};
   std::vector<std::optional<double>> scores = {std::nullopt, -2.5, -0.0, 0.0, 1e-300, 3.0};
   std::vector<std::optional<uint8_t>> flags = {std::nullopt, 0, 1};
   std::vector<std::optional<double>> amounts = {std::nullopt, 0.0, -1.5, 2.0};

@@ -28,7 +28,8 @@ class PageCounts {
   void RebuildFrom(size_t k);
 
   std::vector<int32_t> counts_;
-  std::vector<int64_t> groups_;  // groups_[g]: sum of counts_[g * kGroup .. g * kGroup + kGroup - 1]
+  std::vector<int64_t>
+      groups_;  // groups_[g]: sum of counts_[g * kGroup .. g * kGroup + kGroup - 1]
 };
 
 }  // namespace hintarium::mti

@@ -45,7 +45,8 @@ void IndexPage::Fill(const std::vector<int32_t>& records, const std::vector<KeyP
   for (int i = 1; i <= capacity_; ++i) {
     bool used = size_t(i) <= records.size();
     SetEntry(i, used ? records[size_t(i - 1)] : -1);
-    if (prefixes_) SetPrefix(i, used && !prefixes.empty() ? prefixes[size_t(i - 1)].data() : kZero.data());
+    if (prefixes_)
+      SetPrefix(i, used && !prefixes.empty() ? prefixes[size_t(i - 1)].data() : kZero.data());
   }
 }
 
@@ -70,7 +71,8 @@ void IndexPage::InsertEntry(int pos, int32_t record, const KeyPrefix& prefix) {
   SetEntry(pos, record);
   if (prefixes_) {
     uint8_t* p = bytes.data() + kPagePrefixOffset;
-    std::memmove(p + kKeyPrefixSize * pos, p + kKeyPrefixSize * (pos - 1), size_t(kKeyPrefixSize * (n - pos + 1)));
+    std::memmove(p + kKeyPrefixSize * pos, p + kKeyPrefixSize * (pos - 1),
+                 size_t(kKeyPrefixSize * (n - pos + 1)));
     SetPrefix(pos, prefix.data());
   }
   SetCount(n + 1);
@@ -83,7 +85,8 @@ void IndexPage::RemoveEntry(int pos) {
   SetEntry(n, -1);
   if (prefixes_) {
     uint8_t* p = bytes.data() + kPagePrefixOffset;
-    std::memmove(p + kKeyPrefixSize * (pos - 1), p + kKeyPrefixSize * pos, size_t(kKeyPrefixSize * (n - pos)));
+    std::memmove(p + kKeyPrefixSize * (pos - 1), p + kKeyPrefixSize * pos,
+                 size_t(kKeyPrefixSize * (n - pos)));
     static const KeyPrefix kZero{};
     SetPrefix(n, kZero.data());
   }
@@ -189,7 +192,8 @@ void TInd1FOps::TruncatePages(int32_t pages) {
   page_count_ = pages;
   is_free_.resize(size_t(pages), false);
   if (buffer_.number >= pages) buffer_.number = -1;
-  for (auto it = cache_.begin(); it != cache_.end();) it = it->first >= pages ? cache_.erase(it) : std::next(it);
+  for (auto it = cache_.begin(); it != cache_.end();)
+    it = it->first >= pages ? cache_.erase(it) : std::next(it);
 }
 
 void TInd1FOps::ResetPages(const IndexPage& empty) {

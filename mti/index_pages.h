@@ -18,8 +18,8 @@ enum class IndexFormat { kSmall, kLarge };
 
 struct IndexGeometry {
   int page_size;
-  int capacity;     // entries per page
-  bool prefixes;    // entries carry key prefixes
+  int capacity;   // entries per page
+  bool prefixes;  // entries carry key prefixes
   static IndexGeometry Of(IndexFormat format);
 };
 

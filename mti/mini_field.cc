@@ -24,7 +24,10 @@ std::string Shown(double v) {
 }  // namespace
 
 TMiniField::TMiniField(TMiniTable* table, int number, const FieldDef& def)
-    : table_(table), number_(number), def_(def), name_(TrimBlanks(def.name)),
+    : table_(table),
+      number_(number),
+      def_(def),
+      name_(TrimBlanks(def.name)),
       kind_(KindOfType(def.type)) {
   read_only_ = def.type == 'A';
   Decorate();
@@ -34,12 +37,14 @@ void TMiniField::Decorate() {
   try {
     required_ = def_.required;
     if (def_.has_default) default_expression_ = def_.default_text;
-    bool numeric = kind_ == FieldKind::Integer || kind_ == FieldKind::Float ||
-                   kind_ == FieldKind::Currency;
+    bool numeric =
+        kind_ == FieldKind::Integer || kind_ == FieldKind::Float || kind_ == FieldKind::Currency;
     if (!numeric) return;
     bool integer = kind_ == FieldKind::Integer;
-    if (def_.has_min) min_ = integer ? double(ParseInteger(def_.min_text)) : ParseFloat(def_.min_text);
-    if (def_.has_max) max_ = integer ? double(ParseInteger(def_.max_text)) : ParseFloat(def_.max_text);
+    if (def_.has_min)
+      min_ = integer ? double(ParseInteger(def_.min_text)) : ParseFloat(def_.min_text);
+    if (def_.has_max)
+      max_ = integer ? double(ParseInteger(def_.max_text)) : ParseFloat(def_.max_text);
   } catch (const std::exception&) {
     // An attribute that does not convert ends the decoration of this field.
   }
@@ -57,13 +62,19 @@ Value TMiniField::ValueIn(const uint8_t* image) const {
       return Value::Text(std::string(reinterpret_cast<const char*>(v), n));
     }
     case 'A':
-    case 'I': return Value::Integer(LoadI32(v));
-    case 'B': return Value::Boolean(v[0] != 0);
+    case 'I':
+      return Value::Integer(LoadI32(v));
+    case 'B':
+      return Value::Boolean(v[0] != 0);
     case 'C':
-    case 'F': return Value::Float(LoadF64(v));
-    case 'R': return Value::Float(Real48ToDouble(v));
-    case 'D': return Value::DateTime(LoadF64(v));
-    default: return Value();
+    case 'F':
+      return Value::Float(LoadF64(v));
+    case 'R':
+      return Value::Float(Real48ToDouble(v));
+    case 'D':
+      return Value::DateTime(LoadF64(v));
+    default:
+      return Value();
   }
 }
 

@@ -67,8 +67,9 @@ std::vector<MiniIndexDef> TMiniTable::IndexDefs() const {
   if (!Active()) return defs;
   for (int i = 0; i < Engine().IndexCount(); ++i) {
     const IndexDef& x = Engine().IndexInfo(i);
-    defs.push_back(MiniIndexDef{x.name, Engine().IndexFieldNames(i), (x.options & kIndexPrimary) != 0,
-                                x.Descending(), x.CaseInsensitive()});
+    defs.push_back(MiniIndexDef{x.name, Engine().IndexFieldNames(i),
+                                (x.options & kIndexPrimary) != 0, x.Descending(),
+                                x.CaseInsensitive()});
   }
   return defs;
 }
@@ -78,7 +79,8 @@ std::vector<MiniIndexDef> TMiniTable::IndexDefs() const {
 void TMiniTable::Open() {
   if (Active()) return;
   if (!SystemFileIo().IsFile(TableFiles(table_name_).Definition())) {
-    if (SystemFileIo().Exists(table_name_)) throw EDatabaseError(table_name_ + " cannot be opened: not a regular file");
+    if (SystemFileIo().Exists(table_name_))
+      throw EDatabaseError(table_name_ + " cannot be opened: not a regular file");
     throw EDatabaseError("File not found: " + table_name_);
   }
   TableOpenMode mode = design_time_ ? TableOpenMode::kDesignTime
@@ -86,8 +88,11 @@ void TMiniTable::Open() {
                                     : TableOpenMode::kReadWrite;
   int rc = iface_->Open(table_name_, mode, retry_count_);
   if (rc == kOpenDefinitionLocked) throw EDatabaseError(table_name_ + kMsgExclusive);
-  if (rc == kOpenRefused) throw EDatabaseError(table_name_ + " cannot be opened: " + Engine().LastError());
-  if (rc < 0) throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted + Engine().MissingFileLine());
+  if (rc == kOpenRefused)
+    throw EDatabaseError(table_name_ + " cannot be opened: " + Engine().LastError());
+  if (rc < 0)
+    throw EDatabaseError(table_name_ + kMsgExclusive + " " + kMsgMayBeCorrupted +
+                         Engine().MissingFileLine());
   writable_ = mode == TableOpenMode::kReadWrite;
   try {
     fields_.clear();
@@ -98,10 +103,12 @@ void TMiniTable::Open() {
         [this](const uint8_t* image) {
           // A parsed filter text is evaluated directly: this runs once per record of a pass.
           if (expr_.Active()) return RunFilter([this] { return expr_.Evaluate(); }, image, true);
-          return RunFilter([this] { return !expression_filter_ || expression_filter_(*this); }, image, true);
+          return RunFilter([this] { return !expression_filter_ || expression_filter_(*this); },
+                           image, true);
         },
         [this](const uint8_t* image) {
-          return RunFilter([this] { return !on_filter_record_ || on_filter_record_(*this); }, image, false);
+          return RunFilter([this] { return !on_filter_record_ || on_filter_record_(*this); }, image,
+                           false);
         });
     int index = index_name_.empty() ? 0 : iface_->FindIndex(index_name_);
     if (index < 0) throw EDatabaseError(index_name_ + " is not a valid index name");
@@ -406,7 +413,8 @@ void TMiniTable::EmptyTable() {
 
 // ---- ranges ----------------------------------------------------------------------------
 
-void TMiniTable::SetRange(const std::vector<std::string>& low, const std::vector<std::string>& high) {
+void TMiniTable::SetRange(const std::vector<std::string>& low,
+                          const std::vector<std::string>& high) {
   CheckBrowseMode();
   auto cut = [](std::vector<std::string> texts) {
     if (texts.size() > size_t(kMaxKeyFields)) texts.resize(size_t(kMaxKeyFields));
@@ -473,7 +481,8 @@ std::vector<Value> TMiniTable::Lookup(const std::string& key_fields,
   if (!Search(key_fields, values, 0, false, &found)) return {};
   std::vector<Value> out;
   for (TMiniField* field : results) {
-    if (IsBlobType(field->Def().type)) throw EDatabaseError("Unable to access blob fields in filter mode");
+    if (IsBlobType(field->Def().type))
+      throw EDatabaseError("Unable to access blob fields in filter mode");
     out.push_back(field->ValueIn(found.data()));
   }
   return out;
@@ -618,7 +627,7 @@ namespace hintarium::mti {
 // ---- master-detail ---------------------------------------------------------------------
 
 void TMiniTable::SetMasterSource(Dataset* master, const std::string& master_fields) {
-  for (Dataset* d = master; d; ) {
+  for (Dataset* d = master; d;) {
     if (d == this) throw EDatabaseError("Circular datalinks are not allowed");
     auto* mini = dynamic_cast<TMiniTable*>(d);
     d = mini ? mini->master_ : nullptr;

@@ -185,9 +185,9 @@ class TMiniTable : public Dataset {
   bool writable_ = false;
   bool bof_ = true, eof_ = true;
   bool modified_ = false;
-  std::vector<uint8_t> buffer_;     // the active record image
-  int32_t position_ = 0;            // position in the range; -1 for a new record
-  int32_t record_number_ = -1;      // the bookmark; -1 for none or a new record
+  std::vector<uint8_t> buffer_;  // the active record image
+  int32_t position_ = 0;         // position in the range; -1 for a new record
+  int32_t record_number_ = -1;   // the bookmark; -1 for none or a new record
   int32_t cancel_record_ = -1;
   const uint8_t* filter_image_ = nullptr;  // record judged by a filter or found by Lookup
   std::vector<std::unique_ptr<TMiniField>> fields_;

@@ -12,8 +12,10 @@ struct MtiContractFactory {
   std::unique_ptr<Dataset> Make(const std::vector<ContractRecord>& records) {
     std::string name = folder / ("contract" + std::to_string(++tables) + ".mti");
     TableSchema schema;
-    schema.fields = {{"Nr", 'A', 0, false, {}, {}, {}}, {"Titel", 'S', 81, false, {}, {}, {}},
-                     {"Flag", 'I', 0, false, {}, {}, {}}, {"Date", 'D', 0, false, {}, {}, {}}};
+    schema.fields = {{"Nr", 'A', 0, false, {}, {}, {}},
+                     {"Titel", 'S', 81, false, {}, {}, {}},
+                     {"Flag", 'I', 0, false, {}, {}, {}},
+                     {"Date", 'D', 0, false, {}, {}, {}}};
     schema.indexes = {{"Primary", {"Nr"}, kIndexPrimary},
                       {"Title", {"Titel"}, 0},
                       {"TitleNoCase", {"Titel"}, kIndexCaseInsensitive}};
@@ -36,7 +38,8 @@ struct MtiContractFactory {
   int tables = 0;
 };
 
-INSTANTIATE_TYPED_TEST_SUITE_P(MiniTable, DatasetContractTest, ::testing::Types<MtiContractFactory>);
+INSTANTIATE_TYPED_TEST_SUITE_P(MiniTable, DatasetContractTest,
+                               ::testing::Types<MtiContractFactory>);
 
 }  // namespace
 }  // namespace hintarium::mti

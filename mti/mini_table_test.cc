@@ -51,7 +51,8 @@ class MiniTableTest : public ::testing::Test {
 
   std::vector<std::string> Titles() {
     std::vector<std::string> out;
-    for (table_.First(); !table_.Eof(); table_.Next()) out.push_back(table_.FieldByName("Titel").AsString());
+    for (table_.First(); !table_.Eof(); table_.Next())
+      out.push_back(table_.FieldByName("Titel").AsString());
     return out;
   }
 
@@ -181,12 +182,15 @@ TEST_F(MiniTableTest, LocateOptions) {
   // Accented small letters are not folded.
   EXPECT_FALSE(table_.Locate("Titel", {Value::Text("\xe9")}, kLocateCaseInsensitive));
   // Partial key on the last field: the first match in the current order.
-  EXPECT_TRUE(table_.Locate("Titel", {Value::Text("DOO")}, kLocateCaseInsensitive | kLocatePartialKey));
+  EXPECT_TRUE(
+      table_.Locate("Titel", {Value::Text("DOO")}, kLocateCaseInsensitive | kLocatePartialKey));
   EXPECT_EQ(Title(), "Doom");
-  EXPECT_TRUE(table_.Locate("System;Titel", {Value::Text("PC"), Value::Text("My")}, kLocatePartialKey));
+  EXPECT_TRUE(
+      table_.Locate("System;Titel", {Value::Text("PC"), Value::Text("My")}, kLocatePartialKey));
   EXPECT_EQ(Title(), "Myst");
   // A partial value for an earlier key field must match in full.
-  EXPECT_FALSE(table_.Locate("System;Titel", {Value::Text("P"), Value::Text("Myst")}, kLocatePartialKey));
+  EXPECT_FALSE(
+      table_.Locate("System;Titel", {Value::Text("P"), Value::Text("Myst")}, kLocatePartialKey));
   int before = table_.RecNo();
   EXPECT_FALSE(table_.Locate("Titel", {Value::Text("Nothing")}, 0));
   EXPECT_EQ(table_.RecNo(), before);
@@ -232,7 +236,8 @@ TEST_F(MiniTableTest, IndexNameRangesAndEmptyTable) {
   EXPECT_THROW(table_.SetIndexName("bysystem"), EDatabaseError);
   table_.SetIndexName("ByTitle");
   EXPECT_EQ(table_.IndexName(), "ByTitle");
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"Abe", "Doom", "doom ii", "Halo", "Myst", "Zelda"}));
+  EXPECT_EQ(Titles(),
+            (std::vector<std::string>{"Abe", "Doom", "doom ii", "Halo", "Myst", "Zelda"}));
   std::vector<MiniIndexDef> defs = table_.IndexDefs();
   ASSERT_EQ(defs.size(), 3u);
   EXPECT_TRUE(defs[0].primary);
@@ -296,7 +301,8 @@ TEST_F(MiniTableTest, BookmarksAndBlobStreams) {
 TEST_F(MiniTableTest, FilterEventCountsAcceptedRecords) {
   table_.Open();
   AddSample();
-  table_.SetOnFilterRecord([](TMiniTable& t) { return t.FieldByName("System").AsString() == "PC"; });
+  table_.SetOnFilterRecord(
+      [](TMiniTable& t) { return t.FieldByName("System").AsString() == "PC"; });
   table_.SetFiltered(true);
   EXPECT_EQ(table_.RecordCount(), 3);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Doom", "Myst", "doom ii"}));
@@ -397,8 +403,10 @@ TEST(MiniTableDescendingTest, DescendingIndexRangesAndLocate) {
     t.Post();
   }
   std::vector<std::string> order;
-  for (t.First(); !t.Eof(); t.Next()) order.push_back(t.FieldByName("Titel").AsString() + t.FieldByName("Nr").AsString());
-  EXPECT_EQ(order, (std::vector<std::string>{"Echo3", "Delta1", "Charlie4", "Bravo2", "Bravo5", "Alpha0"}));
+  for (t.First(); !t.Eof(); t.Next())
+    order.push_back(t.FieldByName("Titel").AsString() + t.FieldByName("Nr").AsString());
+  EXPECT_EQ(order, (std::vector<std::string>{"Echo3", "Delta1", "Charlie4", "Bravo2", "Bravo5",
+                                             "Alpha0"}));
   t.SetRange({"Delta"}, {"Bravo"});
   EXPECT_EQ(t.RecordCount(), 4);
   t.First();
@@ -408,7 +416,8 @@ TEST(MiniTableDescendingTest, DescendingIndexRangesAndLocate) {
   t.CancelRange();
   EXPECT_TRUE(t.Locate("Titel", {Value::Text("Bravo")}, 0));
   EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 2);  // the first in the current order
-  EXPECT_TRUE(t.Locate("Titel", {Value::Text("Cha")}, kLocatePartialKey));  // never by the descending index
+  EXPECT_TRUE(
+      t.Locate("Titel", {Value::Text("Cha")}, kLocatePartialKey));  // never by the descending index
   EXPECT_EQ(t.FieldByName("Nr").AsInteger(), 4);
   t.Close();
   EXPECT_EQ(CheckTable(name), std::vector<std::string>{});

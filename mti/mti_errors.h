@@ -43,7 +43,8 @@ inline constexpr const char* kMsgRecordCacheInvalid = "Internal error - record c
 inline constexpr const char* kMsgBlobAccess = "Internal error in blob access";
 inline constexpr const char* kMsgRangeEmpty = "Current range is empty";
 inline constexpr const char* kMsgTableOperations = "Internal error in table operations";
-inline constexpr const char* kMsgTableCorrupted = "Internal error in table - table may be corrupted";
+inline constexpr const char* kMsgTableCorrupted =
+    "Internal error in table - table may be corrupted";
 inline constexpr const char* kMsgConvertArray = "Unable to convert array to field values";
 inline constexpr const char* kMsgFilterOperations = "Internal error in filter operations";
 inline constexpr const char* kMsgFieldOutOfRange = "Field number is out of range";

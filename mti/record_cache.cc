@@ -32,8 +32,8 @@ void RecordCache::GrowFor(int32_t r) {
     int32_t held = tags_[old];
     if (held < 0 || images_.empty()) continue;
     size_t slot = size_t(held) & (slots - 1);
-    std::memcpy(images.data() + slot * size_t(record_size_), images_.data() + old * size_t(record_size_),
-                size_t(record_size_));
+    std::memcpy(images.data() + slot * size_t(record_size_),
+                images_.data() + old * size_t(record_size_), size_t(record_size_));
     tags[slot] = held;
   }
   tags_ = std::move(tags);

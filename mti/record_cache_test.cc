@@ -83,7 +83,8 @@ class EngineCacheTest : public ::testing::Test {
   }
 
   void SetTitle(TmtbDBEng& eng, const std::string& title) {
-    TextToFieldValue(eng.Definition().fields[0], 0, title, const_cast<uint8_t*>(eng.CurrentRecord()));
+    TextToFieldValue(eng.Definition().fields[0], 0, title,
+                     const_cast<uint8_t*>(eng.CurrentRecord()));
   }
 
   int32_t Add(TmtbDBEng& eng, const std::string& title) {
@@ -95,7 +96,8 @@ class EngineCacheTest : public ::testing::Test {
   std::string TitleOf(TmtbDBEng& eng, int32_t r) {
     std::vector<uint8_t> image(size_t(eng.RecordSize()));
     eng.ReadRecord(r, image.data());
-    return std::string(reinterpret_cast<const char*>(image.data() + eng.Definition().fields[0].offset));
+    return std::string(
+        reinterpret_cast<const char*>(image.data() + eng.Definition().fields[0].offset));
   }
 
   // Every live record read through the engine equals its bytes in the file.
@@ -110,7 +112,8 @@ class EngineCacheTest : public ::testing::Test {
         continue;
       }
       eng.ReadRecord(r, image.data());
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), rs), std::string(disk, rs)) << r;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), rs), std::string(disk, rs))
+          << r;
     }
   }
 

@@ -65,17 +65,20 @@ void TmtbRecMgr::ReadRecord(int32_t r, uint8_t* out) {
 }
 
 void TmtbRecMgr::Damaged(int32_t r, const std::string& fault) const {
-  throw EMiniTbRecMgrError(TableDamageMessage(shape_.table, "record " + std::to_string(r) + " " + fault));
+  throw EMiniTbRecMgrError(
+      TableDamageMessage(shape_.table, "record " + std::to_string(r) + " " + fault));
 }
 
 void TmtbRecMgr::CheckShape(int32_t r, const uint8_t* image) const {
   for (size_t f = 0; f < shape_.fields.size(); ++f) {
     uint8_t status = image[f];
     const RecordShape::Field& field = shape_.fields[f];
-    if (status > 1) Damaged(r, "has status byte " + std::to_string(status) + " for field '" + field.name + "'");
+    if (status > 1)
+      Damaged(r, "has status byte " + std::to_string(status) + " for field '" + field.name + "'");
     if (status == 0) continue;
     const uint8_t* value = image + field.offset;
-    if (field.kind == RecordShape::kString && std::memchr(value, 0, size_t(field.size)) == nullptr) {
+    if (field.kind == RecordShape::kString &&
+        std::memchr(value, 0, size_t(field.size)) == nullptr) {
       Damaged(r, "has a text without its end in field '" + field.name + "'");
     }
     if (field.kind == RecordShape::kBlob && LoadI32(value) <= 0) {
@@ -105,9 +108,7 @@ void TmtbRecMgr::WriteRecord(int32_t r, const uint8_t* in) {
   if (in[0] != kFreeMark) cache_.Put(r, in);
 }
 
-bool TmtbRecMgr::RecordExists(int32_t r) {
-  return ReadRaw(r, io_.data()) && io_[0] != kFreeMark;
-}
+bool TmtbRecMgr::RecordExists(int32_t r) { return ReadRaw(r, io_.data()) && io_[0] != kFreeMark; }
 
 void TmtbRecMgr::SetReaderCache(bool on) {
   if (!Writable()) cache_.Reset(on ? record_size_ : 0);

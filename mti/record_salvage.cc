@@ -45,7 +45,8 @@ DataFileScan ScanDataFile(const TableDefinition& def, const std::string& path) {
   if (tail > 0 && scan.whole_records < INT32_MAX) {
     int32_t r = scan.whole_records;
     int64_t got = file.ReadAt(r * record_size, image.data(), tail);
-    if (got > 0 && image[0] != TmtbRecMgr::kFreeMark && StatusBytesValid(image.data(), fields, size_t(got)))
+    if (got > 0 && image[0] != TmtbRecMgr::kFreeMark &&
+        StatusBytesValid(image.data(), fields, size_t(got)))
       scan.lost.push_back({r, -1, "", "it is cut off by the end of the data file"});
   }
   return scan;

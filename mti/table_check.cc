@@ -50,7 +50,8 @@ bool ReadTableHeader(const TableDefinition& def, const TableFiles& files, TableH
   int page_size = def.LargeIndexFormat() ? 4096 : 32;
   uint8_t b[20];
   if (!pages.Open(files.IndexPages(0), false) || pages.ReadAt(page_size, b, 20) != 20) return false;
-  *h = TableHeaderRecord{LoadI32(b), LoadI32(b + 4), LoadI32(b + 8), LoadI32(b + 12), LoadI32(b + 16)};
+  *h = TableHeaderRecord{LoadI32(b), LoadI32(b + 4), LoadI32(b + 8), LoadI32(b + 12),
+                         LoadI32(b + 16)};
   return true;
 }
 
@@ -118,7 +119,9 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
     int field = 0;
   };
   std::vector<Owner> owners(size_t(blob.BlockCount()));
-  auto owner_of = [&](int32_t offset) -> Owner& { return owners[size_t(offset / blob.BlockSize())]; };
+  auto owner_of = [&](int32_t offset) -> Owner& {
+    return owners[size_t(offset / blob.BlockSize())];
+  };
   auto describe = [&](const Owner& o) {
     if (o.record == -1) return std::string("the free chain");
     return "record " + std::to_string(o.record) + " field " + FieldName(def, o.field);
@@ -129,7 +132,8 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
   // where it lies.
   constexpr int64_t kHeaderBytesInMemory = int64_t{32} << 20;
   std::vector<TBlobFile::BlockHeader> headers;
-  bool all_read = int64_t{blob.BlockCount()} * int64_t(sizeof(TBlobFile::BlockHeader)) <= kHeaderBytesInMemory;
+  bool all_read =
+      int64_t{blob.BlockCount()} * int64_t(sizeof(TBlobFile::BlockHeader)) <= kHeaderBytesInMemory;
   try {
     if (all_read) headers = blob.ReadAllHeaders();
   } catch (const std::exception&) {
@@ -146,17 +150,19 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
         continue;
       }
       try {
-        TBlobFile::BlockHeader h = all_read ? blob.HeaderIn(headers, first) : blob.ReadHeader(first);
+        TBlobFile::BlockHeader h =
+            all_read ? blob.HeaderIn(headers, first) : blob.ReadHeader(first);
         if (h.owner != r || h.field != f)
           faults->push_back("Blob file: chain of " + describe(self) + " belongs to record " +
                             std::to_string(h.owner) + " field " + std::to_string(h.field));
-        for (int32_t offset : all_read ? blob.ChainBlocks(first, headers) : blob.ChainBlocks(first)) {
+        for (int32_t offset :
+             all_read ? blob.ChainBlocks(first, headers) : blob.ChainBlocks(first)) {
           Owner& owner = owner_of(offset);
           if (owner.record == -2)
             owner = self;
           else
-            faults->push_back("Blob file: block " + std::to_string(offset) + " of " + describe(self) +
-                              " also belongs to " + describe(owner));
+            faults->push_back("Blob file: block " + std::to_string(offset) + " of " +
+                              describe(self) + " also belongs to " + describe(owner));
         }
       } catch (const std::exception&) {
         faults->push_back("Blob file: chain of " + describe(self) + " is damaged");
@@ -175,7 +181,8 @@ void CheckBlobs(const DataFile& data, const TableFiles& files, const std::vector
 bool KeysComparable(const TableDefinition& def, int index) {
   for (int i : {0, index})
     for (int f : def.indexes[size_t(i)].fields)
-      if (std::string("AIBCDFRS").find(def.fields[size_t(f)].type) == std::string::npos) return false;
+      if (std::string("AIBCDFRS").find(def.fields[size_t(f)].type) == std::string::npos)
+        return false;
   return true;
 }
 
@@ -221,7 +228,8 @@ std::vector<std::string> RunChecks(const std::string& definition_name) {
 
   for (int i = 0; i < int(def.indexes.size()); ++i) {
     if (!KeysComparable(def, i)) {
-      faults.push_back("Index " + def.indexes[size_t(i)].name + ": a key field has a type that cannot be compared");
+      faults.push_back("Index " + def.indexes[size_t(i)].name +
+                       ": a key field has a type that cannot be compared");
       continue;
     }
     IndexCheckSource source;

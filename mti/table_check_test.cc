@@ -8,9 +8,9 @@
 #include <random>
 
 #include "mti/mini_table.h"
-#include "mti/table_files.h"
 #include "mti/mti_errors.h"
 #include "mti/table_damage.h"
+#include "mti/table_files.h"
 #include "mti/table_test_support.h"
 #include "mti/table_writer.h"
 
@@ -66,15 +66,27 @@ TEST_F(TableCheckTest, FindsEachKindOfDamage) {
     std::function<void()> damage;
     const char* fault;
   } cases[] = {
-      {"loop", [&] { table_test::PatchI32(files.Data(), int64_t(first_free) * record_size + 4, first_free); }, "occurs twice"},
-      {"live on chain", [&] { table_test::PatchI32(files.IndexPages(0), 4096 + 4, 5); }, "is not free"},
-      {"status byte", [&] { table_test::PatchByte(files.Data(), 6 * record_size + 3, 7); }, "status byte"},
-      {"truncated", [&] { table_test::WriteBytes(files.Data(), data.substr(0, data.size() - 3)); }, "not a multiple"},
-      {"foreign chain", [&] { table_test::PatchI32(files.Blob(), memo_ref + 12, 3); }, "belongs to record 3"},
-      {"chain loop", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, memo_ref); }, "field 'Text' is damaged"},
-      {"chain outside", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, 1 << 20); }, "field 'Text' is damaged"},
-      {"chain length", [&] { table_test::PatchI32(files.Blob(), memo_ref + 16, 1); }, "field 'Text' is damaged"},
-      {"index order", [&] { table_test::PatchI32(files.IndexPages(0), 2 * 4096 + 4, 8); }, "Index Primary"},
+      {"loop",
+       [&] {
+         table_test::PatchI32(files.Data(), int64_t(first_free) * record_size + 4, first_free);
+       },
+       "occurs twice"},
+      {"live on chain", [&] { table_test::PatchI32(files.IndexPages(0), 4096 + 4, 5); },
+       "is not free"},
+      {"status byte", [&] { table_test::PatchByte(files.Data(), 6 * record_size + 3, 7); },
+       "status byte"},
+      {"truncated", [&] { table_test::WriteBytes(files.Data(), data.substr(0, data.size() - 3)); },
+       "not a multiple"},
+      {"foreign chain", [&] { table_test::PatchI32(files.Blob(), memo_ref + 12, 3); },
+       "belongs to record 3"},
+      {"chain loop", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, memo_ref); },
+       "field 'Text' is damaged"},
+      {"chain outside", [&] { table_test::PatchI32(files.Blob(), memo_ref + 0, 1 << 20); },
+       "field 'Text' is damaged"},
+      {"chain length", [&] { table_test::PatchI32(files.Blob(), memo_ref + 16, 1); },
+       "field 'Text' is damaged"},
+      {"index order", [&] { table_test::PatchI32(files.IndexPages(0), 2 * 4096 + 4, 8); },
+       "Index Primary"},
       {"memo key", [&] { table_test::PatchI32(name_, 7 * 520 + 324, 1); }, "cannot be compared"},
   };
   std::string good_data = data, good_pages = pages, good_blob = ReadBytes(files.Blob());
@@ -86,7 +98,8 @@ TEST_F(TableCheckTest, FindsEachKindOfDamage) {
     table_test::WriteBytes(files.Blob(), good_blob);
     c.damage();
     std::vector<std::string> faults = CheckTable(name_);
-    EXPECT_TRUE(Mentions(faults, c.fault)) << c.what << ": " << (faults.empty() ? "no fault" : faults[0]);
+    EXPECT_TRUE(Mentions(faults, c.fault))
+        << c.what << ": " << (faults.empty() ? "no fault" : faults[0]);
   }
 }
 
@@ -99,10 +112,13 @@ TEST_F(TableCheckTest, ChangesAreRefusedOnIndexPagesOutOfOrder) {
   std::string pages = ReadBytes(files.IndexPages(0));
   const size_t page = 2 * 4096;
   std::swap_ranges(pages.begin() + page + 8, pages.begin() + page + 12, pages.begin() + page + 12);
-  std::swap_ranges(pages.begin() + page + 1036, pages.begin() + page + 1048, pages.begin() + page + 1048);
+  std::swap_ranges(pages.begin() + page + 1036, pages.begin() + page + 1048,
+                   pages.begin() + page + 1048);
   table_test::WriteBytes(files.IndexPages(0), pages);
   ASSERT_TRUE(Mentions(CheckTable(name_), "Index Primary"));
-  auto family = [&] { return ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(files.Blob()); };
+  auto family = [&] {
+    return ReadBytes(files.IndexPages(0)) + ReadBytes(files.Data()) + ReadBytes(files.Blob());
+  };
   const std::string before = family();
   TMiniTable table;
   table.SetTableName(name_);
@@ -124,7 +140,8 @@ TEST_F(TableCheckTest, ChangesAreRefusedOnIndexPagesOutOfOrder) {
       change();
       ADD_FAILURE() << "changed a table whose index is out of order";
     } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find("Index structure may be corrupted. Suggest rebuild"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("Index structure may be corrupted. Suggest rebuild"),
+                std::string::npos)
           << e.what();
     }
     if (table.State() != DatasetState::Browse) table.Cancel();
@@ -211,8 +228,9 @@ namespace {
 std::string FamilyBytes(const std::string& name) {
   TableFiles files(name);
   std::string all;
-  for (const std::string& path : {files.Definition(), files.Data(), files.Blob(), files.IndexPages(0),
-                                  files.IndexDirectory(0), files.IndexPages(1), files.IndexDirectory(1)})
+  for (const std::string& path :
+       {files.Definition(), files.Data(), files.Blob(), files.IndexPages(0),
+        files.IndexDirectory(0), files.IndexPages(1), files.IndexDirectory(1)})
     all += ReadBytes(path) + "|";
   return all;
 }
@@ -225,7 +243,8 @@ TEST_F(TableCheckTest, ReadOnlyUseWritesNothing) {
   t.Open();
   for (t.First(); !t.Eof(); t.Next()) t.FieldByName("Text").AsString();
   t.SetIndexName("ByTitle");
-  EXPECT_TRUE(t.Locate("Titel", {Value::Text("game 2")}, kLocateCaseInsensitive | kLocatePartialKey));
+  EXPECT_TRUE(
+      t.Locate("Titel", {Value::Text("game 2")}, kLocateCaseInsensitive | kLocatePartialKey));
   EXPECT_THROW(t.Edit(), EDatabaseError);
   EXPECT_THROW(t.EmptyTable(), EDatabaseError);
   t.Close();
@@ -266,8 +285,10 @@ TEST_F(TableCheckTest, DamagedBlobFilesNameTheTableAndTheRebuildCommand) {
     table_test::WriteBytes(files.Blob(), good);
     c.damage();
     std::string message = ReadEverything(name_);
-    EXPECT_NE(message.find("Table " + name_ + " is damaged: "), std::string::npos) << c.what << ": " << message;
-    EXPECT_NE(message.find("Suggest rebuild: " + MtiRebuildCommand(name_)), std::string::npos) << c.what;
+    EXPECT_NE(message.find("Table " + name_ + " is damaged: "), std::string::npos)
+        << c.what << ": " << message;
+    EXPECT_NE(message.find("Suggest rebuild: " + MtiRebuildCommand(name_)), std::string::npos)
+        << c.what;
   }
 }
 
@@ -287,11 +308,13 @@ TEST_F(TableCheckTest, RecordsThatCannotBeValidGiveTheDamageMessage) {
          std::mt19937 random(2006);
          for (size_t r = 0; r < 20; ++r) {
            if (uint8_t(data[r * record_size]) == 255) continue;
-           for (size_t i = 0; i < record_size; ++i) data[r * record_size + i] = char(random() % 255);
+           for (size_t i = 0; i < record_size; ++i)
+             data[r * record_size + i] = char(random() % 255);
          }
        }},
       {"a status byte of 7", [&](std::string& data) { data[5 * record_size + 3] = 7; }},
-      {"a title without its end", [&](std::string& data) { data.replace(5 * record_size + 5, 21, 21, 'x'); }},
+      {"a title without its end",
+       [&](std::string& data) { data.replace(5 * record_size + 5, 21, 21, 'x'); }},
   };
   for (const Case& c : cases) {
     std::string data = good;

@@ -5,8 +5,8 @@
 namespace hintarium::mti {
 
 std::string TableDamageMessage(const std::string& definition_name, const std::string& fault) {
-  return "Table " + definition_name + " is damaged: " + fault + ". Suggest rebuild: " +
-         MtiRebuildCommand(definition_name);
+  return "Table " + definition_name + " is damaged: " + fault +
+         ". Suggest rebuild: " + MtiRebuildCommand(definition_name);
 }
 
 std::string MtiRebuildCommand(const std::string& definition_name) {

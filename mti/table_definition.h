@@ -46,8 +46,8 @@ struct TableDefinition {
   std::vector<IndexDef> indexes;
   int record_size = 0;
   int32_t blob_flag = 0;
-  double version = 0;  // the stored format version
-  int V = 0;           // version * 10, truncated
+  double version = 0;       // the stored format version
+  int V = 0;                // version * 10, truncated
   int auto_inc_field = -1;  // the last "A" field, or -1
 
   bool HasBlobFile() const { return blob_flag != 0; }

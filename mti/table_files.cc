@@ -18,9 +18,13 @@ std::string TableFiles::Data() const { return ExistingPathIgnoringCase(base_ + "
 
 std::string TableFiles::Blob() const { return ExistingPathIgnoringCase(base_ + ".blb"); }
 
-std::string TableFiles::IndexPages(int index) const { return IndexFileNamesFor(base_, index).pages; }
+std::string TableFiles::IndexPages(int index) const {
+  return IndexFileNamesFor(base_, index).pages;
+}
 
-std::string TableFiles::IndexDirectory(int index) const { return IndexFileNamesFor(base_, index).directory; }
+std::string TableFiles::IndexDirectory(int index) const {
+  return IndexFileNamesFor(base_, index).directory;
+}
 
 std::vector<std::string> TableFiles::Family(int index_count) const {
   std::vector<std::string> paths = {Definition(), Data(), Blob()};

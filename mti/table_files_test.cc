@@ -18,7 +18,8 @@ using table_test::ReadBytes;
 
 std::set<std::string> Entries(const ScratchFolder& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir / "")) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir / ""))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -33,8 +34,12 @@ class CopiedFamilyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateTable(dir_ / "cheat.mti", table_test::IssueSchema());
-    for (auto [from, to] : {std::pair{"cheat.mti", "CHEAT.MTI"}, {"cheat.MTD", "CHEAT.MTD"}, {"cheat.blb", "Cheat.blb"},
-                            {"cheat.ma1", "cheat.MA1"}, {"cheat.ma2", "CHEAT.MA2"}, {"cheat.mb2", "Cheat.Mb2"}}) {
+    for (auto [from, to] : {std::pair{"cheat.mti", "CHEAT.MTI"},
+                            {"cheat.MTD", "CHEAT.MTD"},
+                            {"cheat.blb", "Cheat.blb"},
+                            {"cheat.ma1", "cheat.MA1"},
+                            {"cheat.ma2", "CHEAT.MA2"},
+                            {"cheat.mb2", "Cheat.Mb2"}}) {
       fs::rename(dir_ / from, dir_ / to);
     }
   }
@@ -64,7 +69,8 @@ TEST_F(CopiedFamilyTest, EveryFileIsFoundWithoutRegardToCase) {
   EXPECT_EQ(files.Data(), dir_ / "CHEAT.MTD");
   EXPECT_EQ(files.Blob(), dir_ / "Cheat.blb");
   EXPECT_EQ(files.IndexPages(1), dir_ / "cheat.mb1");
-  EXPECT_EQ(files.IndexPages(2), dir_ / "CHEAT.mc1") << "a missing file takes the case of the definition";
+  EXPECT_EQ(files.IndexPages(2), dir_ / "CHEAT.mc1")
+      << "a missing file takes the case of the definition";
   EXPECT_EQ(files.IndexDirectory(1), dir_ / "Cheat.Mb2");
 }
 
@@ -77,8 +83,8 @@ TEST_F(CopiedFamilyTest, TwoFilesDifferingOnlyInCaseAreRefusedNamingBoth) {
     table.Open();
     FAIL() << "opened a table with two data files";
   } catch (const EDatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find("The files " + dir_ / "CHEAT.MTD" + " and " + dir_ / "cheat.MTD" +
-                                         " differ only in letter case"),
+    EXPECT_NE(std::string(e.what()).find("The files " + dir_ / "CHEAT.MTD" + " and " +
+                                         dir_ / "cheat.MTD" + " differ only in letter case"),
               std::string::npos)
         << e.what();
   }
@@ -89,8 +95,8 @@ TEST_F(CopiedFamilyTest, TwoFilesDifferingOnlyInCaseAreRefusedNamingBoth) {
 TEST(TableFilesTest, NewFilesTakeTheCaseOfTheDefinitionName) {
   ScratchFolder dir;
   CreateTable(dir / "New.mti", table_test::IssueSchema());
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"New.mti", "New.MTD", "New.blb", "New.ma1", "New.ma2", "New.mb1",
-                                                 "New.mb2"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"New.mti", "New.MTD", "New.blb", "New.ma1",
+                                                 "New.ma2", "New.mb1", "New.mb2"}));
 }
 
 }  // namespace

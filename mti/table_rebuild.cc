@@ -48,8 +48,9 @@ void CheckRebuildable(const std::string& name, const TableDefinition& def) {
                        " of a type that cannot be compared");
   std::vector<int> order(def.fields.size());
   for (size_t f = 0; f < order.size(); ++f) order[f] = int(f);
-  std::sort(order.begin(), order.end(),
-            [&](int a, int b) { return def.fields[size_t(a)].offset < def.fields[size_t(b)].offset; });
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return def.fields[size_t(a)].offset < def.fields[size_t(b)].offset;
+  });
   for (size_t i = 1; i < order.size(); ++i) {
     const FieldDef& a = def.fields[size_t(order[i - 1])];
     const FieldDef& b = def.fields[size_t(order[i])];
@@ -61,7 +62,8 @@ void CheckRebuildable(const std::string& name, const TableDefinition& def) {
 TableDefinition ReadSourceDefinition(const std::string& name, DefinitionLock* lock,
                                      std::string* bytes) {
   if (!SystemFileIo().IsFile(name)) throw Exception("File not found: " + name);
-  if (!lock->Open(name, TableOpenMode::kReadOnly, 0)) throw Exception(name + " cannot be opened for exclusive use.");
+  if (!lock->Open(name, TableOpenMode::kReadOnly, 0))
+    throw Exception(name + " cannot be opened for exclusive use.");
   if (!lock->ReadAll(bytes)) Stop(name, "the definition file cannot be read");
   TableDefinition def;
   try {
@@ -81,7 +83,8 @@ struct IndexHint {
   std::vector<int32_t> beyond_end;
 };
 
-IndexHint ReadIndexHint(const TableDefinition& def, const TableFiles& files, int32_t whole_records) {
+IndexHint ReadIndexHint(const TableDefinition& def, const TableFiles& files,
+                        int32_t whole_records) {
   IndexHint hint;
   try {
     TIndex index(def.LargeIndexFormat() ? IndexFormat::kLarge : IndexFormat::kSmall);
@@ -108,7 +111,8 @@ class Target {
     if (io.Exists(folder_) && !io.IsFolder(folder_))
       throw Exception("Cannot rebuild into " + folder_ + ": it is not a folder");
     for (const std::string& path : paths_)
-      if (io.NameTaken(path)) throw Exception("Cannot rebuild into " + folder_ + ": " + path + " already exists");
+      if (io.NameTaken(path))
+        throw Exception("Cannot rebuild into " + folder_ + ": " + path + " already exists");
     if (!io.Exists(folder_)) {
       if (!io.CreateFolders(folder_))
         throw Exception("Cannot rebuild into " + folder_ + ": the folder cannot be made");
@@ -132,14 +136,15 @@ class Target {
 
 void WriteNewFile(const std::string& path, const std::string& bytes) {
   RandomFile file;
-  if (!file.Create(path) || file.WriteAt(0, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
+  if (!file.Create(path) ||
+      file.WriteAt(0, bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
     throw Exception("Cannot write " + path);
 }
 
 // An empty family: the definition as it was read, no records, empty indexes and a blob file of
 // the damaged one's block size. The table header keeps the reserved word it had.
-void CreateFamily(const TableFiles& files, const TableDefinition& def, const std::string& definition,
-                  const IndexHint& hint, int32_t blob_block_size) {
+void CreateFamily(const TableFiles& files, const TableDefinition& def,
+                  const std::string& definition, const IndexHint& hint, int32_t blob_block_size) {
   WriteNewFile(files.Definition(), definition);
   WriteNewFile(files.Data(), std::string());
   TableHeaderRecord table_header;
@@ -165,7 +170,8 @@ bool Orderable(const FieldDef& f, const uint8_t* value) {
 class Rebuilder {
  public:
   Rebuilder(const TableDefinition& def, RebuildReport* report) : def_(def), report_(report) {
-    for (const IndexDef& index : def.indexes) key_fields_.insert(index.fields.begin(), index.fields.end());
+    for (const IndexDef& index : def.indexes)
+      key_fields_.insert(index.fields.begin(), index.fields.end());
   }
 
   void OpenBlobs(const TableFiles& source) {
@@ -183,7 +189,8 @@ class Rebuilder {
       for (const SalvagedRecord& rec : scan.live)
         if (int32_t v; HasNumber(rec.image.data(), &v)) highest = std::max<int64_t>(highest, v);
     next_number_ = highest + 1;
-    if (hint.header_read && hint.header.next_auto_inc > next_number_ && hint.header.next_auto_inc < INT32_MAX)
+    if (hint.header_read && hint.header.next_auto_inc > next_number_ &&
+        hint.header.next_auto_inc < INT32_MAX)
       next_number_ = hint.header.next_auto_inc;
   }
 
@@ -251,7 +258,8 @@ class Rebuilder {
       int32_t number;
       if (!HasNumber(image.data(), &number)) {
         if (next_number_ >= INT32_MAX)
-          return Lose(&report_->records_lost, rec.number, -1, "no auto-increment number is left for it");
+          return Lose(&report_->records_lost, rec.number, -1,
+                      "no auto-increment number is left for it");
         number = int32_t(next_number_++);
         Lose(&renumbered, rec.number, def_.auto_inc_field, "numbered " + std::to_string(number));
       }
@@ -312,7 +320,8 @@ RebuildReport RebuildTable(const std::string& definition_name, const std::string
   report.records_lost = scan.lost;
   for (int32_t r : hint.beyond_end)
     if (reported.insert(r).second)
-      report.records_lost.push_back({r, -1, "", "the primary index names it beyond the end of the data file"});
+      report.records_lost.push_back(
+          {r, -1, "", "the primary index names it beyond the end of the data file"});
 
   Rebuilder rebuilder(def, &report);
   rebuilder.OpenBlobs(source);

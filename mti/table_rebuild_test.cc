@@ -77,8 +77,8 @@ class TableRebuildTest : public ::testing::Test {
 
   std::vector<std::string> Family() const {
     TableFiles f(name_);
-    return {f.Definition(), f.Data(), f.Blob(), f.IndexPages(0), f.IndexDirectory(0),
-            f.IndexPages(1), f.IndexDirectory(1)};
+    return {f.Definition(),      f.Data(),        f.Blob(),           f.IndexPages(0),
+            f.IndexDirectory(0), f.IndexPages(1), f.IndexDirectory(1)};
   }
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> bytes;
@@ -93,7 +93,9 @@ class TableRebuildTest : public ::testing::Test {
   int64_t At(int record, int field = -1) const {
     return int64_t(record) * def_.record_size + (field < 0 ? 0 : def_.fields[size_t(field)].offset);
   }
-  int32_t MemoOf(int record) const { return I32At(good_.at(TableFiles(name_).Data()), size_t(At(record, 1))); }
+  int32_t MemoOf(int record) const {
+    return I32At(good_.at(TableFiles(name_).Data()), size_t(At(record, 1)));
+  }
   std::vector<int32_t> ChainOf(int record) const {
     const std::string& blob = good_.at(TableFiles(name_).Blob());
     std::vector<int32_t> chain;
@@ -114,27 +116,52 @@ TEST_F(TableRebuildTest, SavesEveryRecordTheDamageLeftAlone) {
   struct Case {
     const char* what;
     std::function<void()> damage;
-    std::vector<std::string> lost;                               // titles of lost records
+    std::vector<std::string> lost;                                 // titles of lost records
     std::vector<std::pair<std::string, std::string>> lost_values;  // title, field
     bool check_sees_it = true;
   } cases[] = {
       {"free chain loop", [&] { PatchI32(files.Data(), At(first_free) + 4, first_free); }, {}, {}},
-      {"free chain names a live record", [&] { PatchI32(files.IndexPages(0), 4096 + 4, 5); }, {}, {}},
+      {"free chain names a live record",
+       [&] { PatchI32(files.IndexPages(0), 4096 + 4, 5); },
+       {},
+       {}},
       {"page count out of range", [&] { PatchI32(files.IndexPages(0), 2 * 4096, 9999); }, {}, {}},
-      {"directory disagrees with its page", [&] { PatchI32(files.IndexDirectory(1), 4096 + 4, 7); }, {}, {}},
-      {"blob chain loop", [&] { PatchI32(files.Blob(), ChainOf(10)[2], ChainOf(10)[1]); }, {}, {{"Game 20", "Text"}}},
-      {"blob chain of a foreign owner", [&] { PatchI32(files.Blob(), MemoOf(7) + 12, 8); }, {}, {{"Game 17", "Text"}}},
-      {"blob chain shorter than its length", [&] { PatchI32(files.Blob(), ChainOf(9)[4] + 8, 3); }, {}, {{"Game 19", "Text"}}},
+      {"directory disagrees with its page",
+       [&] { PatchI32(files.IndexDirectory(1), 4096 + 4, 7); },
+       {},
+       {}},
+      {"blob chain loop",
+       [&] { PatchI32(files.Blob(), ChainOf(10)[2], ChainOf(10)[1]); },
+       {},
+       {{"Game 20", "Text"}}},
+      {"blob chain of a foreign owner",
+       [&] { PatchI32(files.Blob(), MemoOf(7) + 12, 8); },
+       {},
+       {{"Game 17", "Text"}}},
+      {"blob chain shorter than its length",
+       [&] { PatchI32(files.Blob(), ChainOf(9)[4] + 8, 3); },
+       {},
+       {{"Game 19", "Text"}}},
       {"truncated data file",
-       [&] { WriteBytes(files.Data(), good_[files.Data()].substr(0, size_t(At(11) + 7))); }, {"Game 21"}, {}},
+       [&] { WriteBytes(files.Data(), good_[files.Data()].substr(0, size_t(At(11) + 7))); },
+       {"Game 21"},
+       {}},
       {"data file cut at a record boundary",
-       [&] { WriteBytes(files.Data(), good_[files.Data()].substr(0, size_t(At(10)))); }, {"Game 20", "Game 21"}, {}},
+       [&] { WriteBytes(files.Data(), good_[files.Data()].substr(0, size_t(At(10)))); },
+       {"Game 20", "Game 21"},
+       {}},
       {"damaged status byte", [&] { PatchByte(files.Data(), At(4) + 2, 9); }, {"Game 14"}, {}},
       {"repeated primary key",
-       [&] { PatchI32(files.Data(), At(9, 0) + 5, I32At(good_[files.Data()], size_t(At(3, 0) + 5))); },
-       {"Game 19"}, {}},
+       [&] {
+         PatchI32(files.Data(), At(9, 0) + 5, I32At(good_[files.Data()], size_t(At(3, 0) + 5)));
+       },
+       {"Game 19"},
+       {}},
       {"date that is not a number",
-       [&] { PatchI32(files.Data(), At(6, 3) + 4, 0x7FF80000); }, {}, {{"Game 16", "Date"}}, false},
+       [&] { PatchI32(files.Data(), At(6, 3) + 4, 0x7FF80000); },
+       {},
+       {{"Game 16", "Date"}},
+       false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -151,11 +178,13 @@ TEST_F(TableRebuildTest, SavesEveryRecordTheDamageLeftAlone) {
 
     Rows expected = rows_;
     for (const std::string& title : c.lost) expected.erase(title);
-    for (const auto& [title, field] : c.lost_values) expected[title][size_t(def_.FindField(field) - 1)] = "<null>";
+    for (const auto& [title, field] : c.lost_values)
+      expected[title][size_t(def_.FindField(field) - 1)] = "<null>";
     EXPECT_EQ(ReadRows(report.table), expected);
 
     ASSERT_EQ(report.records_lost.size(), c.lost.size());
-    for (size_t i = 0; i < c.lost.size(); ++i) EXPECT_EQ(report.records_lost[i].record, std::stoi(c.lost[i].substr(5)) - 10);
+    for (size_t i = 0; i < c.lost.size(); ++i)
+      EXPECT_EQ(report.records_lost[i].record, std::stoi(c.lost[i].substr(5)) - 10);
     ASSERT_EQ(report.values_lost.size(), c.lost_values.size());
     for (size_t i = 0; i < c.lost_values.size(); ++i) {
       EXPECT_EQ(report.values_lost[i].record, std::stoi(c.lost_values[i].first.substr(5)) - 10);
@@ -172,7 +201,7 @@ TEST_F(TableRebuildTest, SavesEveryRecordTheDamageLeftAlone) {
 
 TEST_F(TableRebuildTest, NewHeaderNumbersAboveEveryRecordAndKeepsTheReservedWord) {
   TableFiles files(name_);
-  PatchByte(files.Data(), At(5) + 4, 0);  // "Game 15" loses its number
+  PatchByte(files.Data(), At(5) + 4, 0);       // "Game 15" loses its number
   PatchI32(files.IndexPages(0), 4096 + 8, 3);  // a stored next value below the numbers found
   PatchI32(files.IndexPages(0), 4096 + 16, 77);
   RebuildReport report = RebuildTable(name_, "");
@@ -206,7 +235,8 @@ TEST_F(TableRebuildTest, StopsWithoutWritingWhenItCannotRebuild) {
     std::string folder;
     const char* message;
   } cases[] = {
-      {"definition cut short", [&] { WriteBytes(name_, good_[name_].substr(0, 700)); }, "", "the definition file cannot be read"},
+      {"definition cut short", [&] { WriteBytes(name_, good_[name_].substr(0, 700)); }, "",
+       "the definition file cannot be read"},
       {"memo as a key field", [&] { PatchI32(name_, 6 * 520 + 324, 1); }, "", "cannot be compared"},
       {"overlapping fields", [&] { PatchI32(name_, 3 * 520 + 324, 28); }, "", "overlap"},
       {"no data file", [&] { std::filesystem::remove(files.Data()); }, "", "cannot be opened"},

@@ -12,8 +12,8 @@
 
 #include "data/little_endian.h"
 #include "mti/random_file.h"
-#include "platform/scratch_folder.h"
 #include "mti/table_writer.h"
+#include "platform/scratch_folder.h"
 
 namespace hintarium::mti::table_test {
 

@@ -21,7 +21,8 @@ namespace {
 
 int DeclaredSize(const TableSchemaField& f) {
   if (f.type == 'S') {
-    if (f.size < 2 || f.size > 255) Invalid("string field '" + f.name + "' needs a size of 2 to 255");
+    if (f.size < 2 || f.size > 255)
+      Invalid("string field '" + f.name + "' needs a size of 2 to 255");
     return f.size;
   }
   if (FieldTypeOf(f.type).code == 'X') Invalid("field '" + f.name + "' has an unknown type");

@@ -10,7 +10,9 @@ namespace hintarium {
 // Records the file names whose processes it was asked to end.
 class FakeProcessControl : public ProcessControl {
  public:
-  void TerminateProcessesByName(const std::string& file_name) override { terminated.push_back(file_name); }
+  void TerminateProcessesByName(const std::string& file_name) override {
+    terminated.push_back(file_name);
+  }
 
   std::vector<std::string> terminated;
 };

@@ -21,13 +21,17 @@ class FakeRegistry : public Registry {
   }
   void SetInteger(const std::string& key, const std::string& name, int32_t number) {
     std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(static_cast<uint32_t>(number) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      bytes.push_back(static_cast<char>(static_cast<uint32_t>(number) >> (8 * i)));
     SetValue(key, name, {kRegDword, bytes});
   }
   // NativePath answers `native` for `windows_path`; other paths come back unchanged.
-  void MapPath(const std::string& windows_path, const std::string& native) { paths_[windows_path] = native; }
+  void MapPath(const std::string& windows_path, const std::string& native) {
+    paths_[windows_path] = native;
+  }
 
-  std::optional<RegistryValue> FindValue(const std::string& key, const std::string& name) const override {
+  std::optional<RegistryValue> FindValue(const std::string& key,
+                                         const std::string& name) const override {
     lookups_.push_back(key + "|" + name);
     auto found = keys_.find(RegistryLookupPath(key));
     if (found == keys_.end()) return std::nullopt;

@@ -73,12 +73,16 @@ int64_t Whole(int64_t count, Call call) {
 
 int64_t FileIo::ReadFully(int fd, void* buffer, int64_t count, int64_t offset) {
   auto* out = static_cast<char*>(buffer);
-  return Whole(count, [&](int64_t done) { return PRead(fd, out + done, size_t(count - done), off_t(offset + done)); });
+  return Whole(count, [&](int64_t done) {
+    return PRead(fd, out + done, size_t(count - done), off_t(offset + done));
+  });
 }
 
 int64_t FileIo::WriteFully(int fd, const void* buffer, int64_t count, int64_t offset) {
   const auto* in = static_cast<const char*>(buffer);
-  return Whole(count, [&](int64_t done) { return PWrite(fd, in + done, size_t(count - done), off_t(offset + done)); });
+  return Whole(count, [&](int64_t done) {
+    return PWrite(fd, in + done, size_t(count - done), off_t(offset + done));
+  });
 }
 
 int FileIo::OpenShared(const std::string& path, FileAccess access, FileShare share, bool replace) {

@@ -23,7 +23,6 @@ TEST(FileIoTest, CanWriteFileAnswersForFilesThatAreThereOnly) {
   for (const Case& c : cases) EXPECT_EQ(CanWriteFile(c.path), c.writable) << c.path;
 }
 
-
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -39,7 +38,8 @@ TEST(FileIoTest, ARefusedReplaceLeavesTheFileAsItWas) {
   int holder = io.OpenShared(path, FileAccess::kRead, FileShare::kDenyWrite, false);
   ASSERT_GE(holder, 0);
   EXPECT_TRUE(io.InUse(path));
-  EXPECT_EQ(io.OpenShared(path, FileAccess::kReadWrite, FileShare::kDenyNone, true), FileIo::kShareRefused);
+  EXPECT_EQ(io.OpenShared(path, FileAccess::kReadWrite, FileShare::kDenyNone, true),
+            FileIo::kShareRefused);
   EXPECT_EQ(Contents(path), "the user's bytes");
   io.Close(holder);
   EXPECT_FALSE(io.InUse(path));

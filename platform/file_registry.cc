@@ -55,7 +55,8 @@ FileRegistry FileRegistry::Load(const std::string& path) {
 FileRegistry::FileRegistry(std::string_view bytes, std::string wine_prefix)
     : contents_(ParseRegFile(bytes)), wine_prefix_(std::move(wine_prefix)) {}
 
-std::optional<RegistryValue> FileRegistry::FindValue(const std::string& key, const std::string& name) const {
+std::optional<RegistryValue> FileRegistry::FindValue(const std::string& key,
+                                                     const std::string& name) const {
   auto found = contents_.keys.find(RegistryLookupPath(key));
   if (found == contents_.keys.end()) return std::nullopt;
   auto value = found->second.find(UpperCase1252(name));
@@ -67,7 +68,8 @@ std::string FileRegistry::KeyFor32BitPrograms(const std::string& key) const {
   if (!contents_.win64) return key;
   std::string path = RegistryLookupPath(key);
   const std::string software = "SOFTWARE\\";
-  if (!path.starts_with(software) || path.starts_with(software + "WOW6432NODE\\") || path == software + "WOW6432NODE") {
+  if (!path.starts_with(software) || path.starts_with(software + "WOW6432NODE\\") ||
+      path == software + "WOW6432NODE") {
     return key;
   }
   // The original spelling of the names below "SOFTWARE", for showing the key to the user.
@@ -78,7 +80,8 @@ std::string FileRegistry::KeyFor32BitPrograms(const std::string& key) const {
 }
 
 std::string FileRegistry::NativePath(const std::string& windows_path) const {
-  if (contents_.format != RegFileFormat::kWine || wine_prefix_.empty()) return Cp1252ToUtf8(windows_path);
+  if (contents_.format != RegFileFormat::kWine || wine_prefix_.empty())
+    return Cp1252ToUtf8(windows_path);
   return MapWinePath(wine_prefix_, windows_path);
 }
 

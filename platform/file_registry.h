@@ -20,7 +20,8 @@ class FileRegistry : public Registry {
   // it is not empty.
   explicit FileRegistry(std::string_view bytes, std::string wine_prefix = "");
 
-  std::optional<RegistryValue> FindValue(const std::string& key, const std::string& name) const override;
+  std::optional<RegistryValue> FindValue(const std::string& key,
+                                         const std::string& name) const override;
   std::string KeyFor32BitPrograms(const std::string& key) const override;
   std::string NativePath(const std::string& windows_path) const override;
 

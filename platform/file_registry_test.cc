@@ -41,7 +41,8 @@ TEST(FileRegistryTest, TypedReadsFollowTheValueType) {
   EXPECT_EQ(registry.ReadInteger(kKey, "Number"), 42);
   EXPECT_EQ(registry.ReadInteger(kKey, "Negative"), -1);
   EXPECT_EQ(registry.ReadInteger(kKey, "DwordInHex"), 42);
-  for (const char* name : {"Missing", "NumberAsText", "ShortDword", "BigEndian", "Qword", "Binary"}) {
+  for (const char* name :
+       {"Missing", "NumberAsText", "ShortDword", "BigEndian", "Qword", "Binary"}) {
     EXPECT_EQ(registry.ReadInteger(kKey, name), std::nullopt) << name;
   }
 }
@@ -50,7 +51,8 @@ TEST(FileRegistryTest, UnreadableFilesAreEmptyRegistries) {
   ScratchFolder folder;
   std::string fifo = folder / "fifo.reg";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {folder / "missing.reg", folder.path(), fifo, std::string("/dev/zero")}) {
+  for (const std::string& path :
+       {folder / "missing.reg", folder.path(), fifo, std::string("/dev/zero")}) {
     FileRegistry registry = FileRegistry::Load(path);
     EXPECT_EQ(registry.format(), RegFileFormat::kUnknown) << path;
     EXPECT_EQ(registry.ReadInteger(kKey, "Zahl"), std::nullopt);
@@ -60,7 +62,8 @@ TEST(FileRegistryTest, UnreadableFilesAreEmptyRegistries) {
 TEST(FileRegistryTest, LoadsAFileWithoutChangingIt) {
   ScratchFolder folder;
   const std::string text =
-      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
+      "Windows Registry Editor Version "
+      "5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
       "\"Cheat\"=\"/srv/bases/2004/\"\r\n\"Zahl\"=dword:00000001\r\n\r\n";
   std::string file = folder.Write("registry.reg", text);
   FileRegistry registry = FileRegistry::Load(file);
@@ -83,7 +86,9 @@ class WinePrefixTest : public ::testing::Test {
     fs::create_symlink(other_, prefix_ / "dosdevices" / "d:");
   }
 
-  std::string Native(const std::string& windows_path) { return MapWinePath(prefix_.string(), windows_path); }
+  std::string Native(const std::string& windows_path) {
+    return MapWinePath(prefix_.string(), windows_path);
+  }
 
   ScratchFolder scratch_;
   ScratchFolder other_folder_;
@@ -94,7 +99,8 @@ class WinePrefixTest : public ::testing::Test {
 TEST_F(WinePrefixTest, MapsDrivePathsThroughTheDriveLinks) {
   const std::string drive_c = (prefix_ / "drive_c").string();
   EXPECT_EQ(Native("C:\\Games\\Base2004\\"), drive_c + "/Games/Base2004/");
-  EXPECT_EQ(Native("c:\\games\\BASE2004\\"), drive_c + "/Games/Base2004/") << "names match without case";
+  EXPECT_EQ(Native("c:\\games\\BASE2004\\"), drive_c + "/Games/Base2004/")
+      << "names match without case";
   EXPECT_EQ(Native("C:\\Games\\Base2004"), drive_c + "/Games/Base2004") << "no separator added";
   EXPECT_EQ(Native("C:\\Games\\New Base\\"), drive_c + "/Games/New Base/") << "missing names kept";
   EXPECT_EQ(Native("C:\\"), drive_c + "/");
@@ -115,7 +121,8 @@ TEST_F(WinePrefixTest, WineRegistryMapsFoldersOfItsPrefix) {
   ASSERT_EQ(registry.format(), RegFileFormat::kWine);
   std::optional<std::string> cheat = registry.ReadString(kKey, "Cheat");
   ASSERT_EQ(cheat, "C:\\Games\\Base2004\\");
-  EXPECT_EQ(registry.NativePath(*cheat), (prefix_ / "drive_c" / "Games" / "Base2004").string() + "/");
+  EXPECT_EQ(registry.NativePath(*cheat),
+            (prefix_ / "drive_c" / "Games" / "Base2004").string() + "/");
   EXPECT_TRUE(fs::is_directory(registry.NativePath(*cheat)));
 }
 

@@ -1,13 +1,13 @@
 #include "platform/file_sync.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "data/exception.h"
 
@@ -59,7 +59,8 @@ void CopyFileContents(const std::string& from, const std::string& to, bool sync)
   if (in.get() < 0) Fail("Could not read", from);
   struct stat info {};
   if (::fstat(in.get(), &info) != 0) Fail("Could not read", from);
-  if (!S_ISREG(info.st_mode)) throw Exception("Could not copy " + from + ": it is not a regular file");
+  if (!S_ISREG(info.st_mode))
+    throw Exception("Could not copy " + from + ": it is not a regular file");
   Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
   if (out.get() < 0) Fail("Could not create", to);
   try {
@@ -74,7 +75,9 @@ void CopyFileContents(const std::string& from, const std::string& to, bool sync)
     for (;;) {
       ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, size_t(1) << 30, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+      if (n < 0 && copied == 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+        break;
       if (n < 0) Fail("Could not copy " + from + " to", to);
       if (n == 0) break;
       copied += n;

@@ -1,7 +1,6 @@
 #include "platform/file_sync.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -62,10 +61,13 @@ TEST(FileSyncTest, RefusesWhatItMustNotCopyAndLeavesNothingBehind) {
       {from, taken, "Could not create " + taken},
       {folder / "fifo", folder / "fifo copy", "it is not a regular file"},
       {folder / "link.dat", folder / "link copy", "Could not read " + (folder / "link.dat")},
-      {folder / "missing.dat", folder / "missing copy", "Could not read " + (folder / "missing.dat")},
+      {folder / "missing.dat", folder / "missing copy",
+       "Could not read " + (folder / "missing.dat")},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(ErrorOf([&] { CopyFileContents(c.from, c.to, true); }).find(c.error), std::string::npos) << c.from;
+    EXPECT_NE(ErrorOf([&] { CopyFileContents(c.from, c.to, true); }).find(c.error),
+              std::string::npos)
+        << c.from;
     if (c.to != taken) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(c.to))) << c.to;
     }
@@ -79,8 +81,10 @@ TEST(FileSyncTest, SyncsFilesAndFoldersAndNamesWhatItCannot) {
   EXPECT_EQ(ErrorOf([&] { SyncFile(file); }), "");
   EXPECT_EQ(ErrorOf([&] { SyncFolder(folder.path() + "/"); }), "");
   std::string missing = folder / "missing.dat";
-  EXPECT_EQ(ErrorOf([&] { SyncFile(missing); }), "Could not open the file " + missing + ": " + SystemMessage(ENOENT));
-  EXPECT_NE(ErrorOf([&] { SyncFolder(file); }).find("Could not open the folder " + file), std::string::npos);
+  EXPECT_EQ(ErrorOf([&] { SyncFile(missing); }),
+            "Could not open the file " + missing + ": " + SystemMessage(ENOENT));
+  EXPECT_NE(ErrorOf([&] { SyncFolder(file); }).find("Could not open the folder " + file),
+            std::string::npos);
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ bool SetIniValue(const std::string& path, const std::string& key, const std::str
       continue;
     }
     size_t equals = line.find('=');
-    if (general && equals != std::string_view::npos && !line.starts_with(';') && !line.starts_with('#') &&
-        AsciiUpper(Trim(line.substr(0, equals))) == wanted) {
+    if (general && equals != std::string_view::npos && !line.starts_with(';') &&
+        !line.starts_with('#') && AsciiUpper(Trim(line.substr(0, equals))) == wanted) {
       found = i;
     }
   }
@@ -127,8 +127,8 @@ bool SetIniValue(const std::string& path, const std::string& key, const std::str
   if (std::filesystem::exists(old_status)) {
     std::filesystem::permissions(temporary, old_status.permissions(), error);
   } else {
-    std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 error);
+    std::filesystem::permissions(
+        temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());

@@ -8,9 +8,9 @@ namespace hintarium {
 
 // One message for the user's mail client, which shows it for checking before it is sent.
 struct MailMessage {
-  std::string to;       // the recipient's address (Windows-1252); none when empty
-  std::string subject;  // Windows-1252
-  std::string body;     // Windows-1252, lines separated by LF
+  std::string to;                        // the recipient's address (Windows-1252); none when empty
+  std::string subject;                   // Windows-1252
+  std::string body;                      // Windows-1252, lines separated by LF
   std::vector<std::string> attachments;  // native paths of the files to attach
 };
 

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool ParsePid(const std::string& name, pid_t* pid) {
-  if (name.empty() || name.size() > 9 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (name.empty() || name.size() > 9 ||
+      !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   *pid = static_cast<pid_t>(std::stoi(name));
@@ -56,7 +57,8 @@ ProcProcessControl::ProcProcessControl(std::string proc_root, uid_t uid)
 std::vector<pid_t> ProcProcessControl::FindProcessesByName(const std::string& file_name) const {
   std::vector<pid_t> found;
   std::error_code error;
-  for (fs::directory_iterator it(proc_root_, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(proc_root_, error), end; !error && it != end;
+       it.increment(error)) {
     pid_t pid = 0;
     if (!ParsePid(it->path().filename().string(), &pid)) continue;
     struct stat owner {};

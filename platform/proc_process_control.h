@@ -1,8 +1,9 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <string>
 #include <vector>
 
 #include "platform/process_control.h"

@@ -27,8 +27,10 @@ TEST(ExecutableMatchesTest, ComparesTheFileNamePartUpperCased) {
       {"/opt/Hdb0401", false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExecutableMatches(c.executable, "Hdb0401.exe"), c.matches) << c.executable;
-  EXPECT_TRUE(ExecutableMatches("C:\\x\\M\xC3\xBCller.exe", "M\xDCLLER.EXE")) << "UTF-8 names, Windows-1252 case";
+  for (const Case& c : cases)
+    EXPECT_EQ(ExecutableMatches(c.executable, "Hdb0401.exe"), c.matches) << c.executable;
+  EXPECT_TRUE(ExecutableMatches("C:\\x\\M\xC3\xBCller.exe", "M\xDCLLER.EXE"))
+      << "UTF-8 names, Windows-1252 case";
 }
 
 // A /proc-like folder: one folder per process with its "exe" link and "cmdline".
@@ -57,10 +59,12 @@ TEST_F(ProcRootTest, FindsEveryProcessByExecutableOrArgv0) {
   AddProcess("0", "/opt/base2002.exe", "");
   root_.Write("12x/cmdline", "base2002.exe");
   ProcProcessControl control(root_.path());
-  EXPECT_EQ(control.FindProcessesByName("Base2002.exe"), (std::vector<pid_t>{101, 102, 103, 105, 106}));
+  EXPECT_EQ(control.FindProcessesByName("Base2002.exe"),
+            (std::vector<pid_t>{101, 102, 103, 105, 106}));
   EXPECT_TRUE(control.FindProcessesByName("Hdb0401.exe").empty());
   // Another user's programs are never found, so never ended.
-  EXPECT_TRUE(ProcProcessControl(root_.path(), getuid() + 1).FindProcessesByName("Base2002.exe").empty());
+  EXPECT_TRUE(
+      ProcProcessControl(root_.path(), getuid() + 1).FindProcessesByName("Base2002.exe").empty());
 }
 
 TEST_F(ProcRootTest, AMissingProcFolderFindsNothing) {

@@ -23,7 +23,8 @@ Text Utf8ToText(std::string_view utf8, int32_t* substitutions) {
   if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return {};
   Text out(static_cast<size_t>(length), u'\0');
   status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(out.data(), length, &length, utf8.data(), size, 0xFFFD, substitutions, &status);
+  u_strFromUTF8WithSub(out.data(), length, &length, utf8.data(), size, 0xFFFD, substitutions,
+                       &status);
   if (U_FAILURE(status)) return {};
   return out;
 }
@@ -56,7 +57,8 @@ std::string TextToCp1252(TextView text) {
 // The file's text: UTF-16LE by its byte-order mark (or by a NUL second byte), UTF-8 when the
 // bytes are valid UTF-8 or carry its mark, else 8-bit Windows-1252.
 Text DecodeFile(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return Utf16LeToText(bytes.substr(2));
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+    return Utf16LeToText(bytes.substr(2));
   if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0') return Utf16LeToText(bytes);
   int32_t substitutions = 0;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return Utf8ToText(bytes.substr(3), &substitutions);
@@ -85,7 +87,9 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t AsciiUpper(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
 
 bool StartsWithIgnoreCase(TextView s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -222,18 +226,27 @@ class Parser {
 
   static char16_t WineEscape(TextView s, char16_t letter, size_t* i) {
     switch (letter) {
-      case u'n': return u'\n';
-      case u'r': return u'\r';
-      case u't': return u'\t';
-      case u'a': return 7;
-      case u'b': return 8;
-      case u'e': return 27;
-      case u'f': return 12;
-      case u'v': return 11;
+      case u'n':
+        return u'\n';
+      case u'r':
+        return u'\r';
+      case u't':
+        return u'\t';
+      case u'a':
+        return 7;
+      case u'b':
+        return 8;
+      case u'e':
+        return 27;
+      case u'f':
+        return 12;
+      case u'v':
+        return 11;
       case u'x': {
         uint32_t value = 0;
         size_t start = *i;
-        while (*i < s.size() && *i - start < 4 && HexDigit(s[*i]) >= 0) value = value << 4 | HexDigit(s[(*i)++]);
+        while (*i < s.size() && *i - start < 4 && HexDigit(s[*i]) >= 0)
+          value = value << 4 | HexDigit(s[(*i)++]);
         return *i == start ? u'x' : static_cast<char16_t>(value);
       }
       default:
@@ -242,7 +255,8 @@ class Parser {
     if (letter >= u'0' && letter <= u'7') {
       uint32_t value = letter - u'0';
       size_t start = *i;
-      while (*i < s.size() && *i - start < 2 && s[*i] >= u'0' && s[*i] <= u'7') value = value * 8 + (s[(*i)++] - u'0');
+      while (*i < s.size() && *i - start < 2 && s[*i] >= u'0' && s[*i] <= u'7')
+        value = value * 8 + (s[(*i)++] - u'0');
       return static_cast<char16_t>(value);
     }
     return letter;
@@ -261,7 +275,9 @@ class Parser {
       bool remove = !name.empty() && name[0] == u'-';
       if (remove) name.remove_prefix(1);
       constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
-      if (!StartsWithIgnoreCase(name, kRoot) || (name.size() > kRoot.size() && name[kRoot.size()] != u'\\')) return;
+      if (!StartsWithIgnoreCase(name, kRoot) ||
+          (name.size() > kRoot.size() && name[kRoot.size()] != u'\\'))
+        return;
       path = Text(name.substr(kRoot.size()));
       if (remove) {
         RemoveKeyTree(RegistryLookupPath(TextToCp1252(path)));

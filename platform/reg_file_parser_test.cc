@@ -83,7 +83,10 @@ TEST(RegFileParserTest, ReadsEveryValueFormOfAnExport) {
       {"Quote", kRegSz, "say \"hi\" to M\xFCller"},
       {"", kRegSz, "default text"},
       {"Blob", kRegBinary, "\x01\x02\xFF"},
-      {"Long", kRegBinary, std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18", 25)},
+      {"Long", kRegBinary,
+       std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
+                   "\x14\x15\x16\x17\x18",
+                   25)},
       {"Expand", kRegExpandSz, std::string("%A\xE4\0", 4)},
       {"Multi", kRegMultiSz, std::string("a\0b\0\0", 5)},
       {"Big", kRegQword, std::string("\x01\0\0\0\0\0\0\0", 8)},
@@ -99,20 +102,23 @@ TEST(RegFileParserTest, ReadsEveryValueFormOfAnExport) {
   EXPECT_FALSE(registry.FindValue(kKey, "Dropped"));
   EXPECT_FALSE(registry.FindValue("SOFTWARE\\hintarium\\Base2005", "Zahl")) << "another root";
   EXPECT_FALSE(registry.FindValue("SOFTWARE\\hintarium\\Gone", "Zahl")) << "a removed key";
-  EXPECT_FALSE(registry.FindValue("SOFTWARE\\hintarium\\Gone\\Sub", "Zahl")) << "below a removed key";
+  EXPECT_FALSE(registry.FindValue("SOFTWARE\\hintarium\\Gone\\Sub", "Zahl"))
+      << "below a removed key";
 }
 
 TEST(RegFileParserTest, NamesMatchWithoutRegardToCase) {
   FileRegistry registry(kRegedit5);
   EXPECT_TRUE(registry.FindValue("software\\HINTARIUM\\base2004", "zAHL"));
-  EXPECT_TRUE(registry.FindValue("\\Software\\\\Hintarium\\Base2004\\", "ZAHL")) << "extra separators";
+  EXPECT_TRUE(registry.FindValue("\\Software\\\\Hintarium\\Base2004\\", "ZAHL"))
+      << "extra separators";
   EXPECT_FALSE(registry.FindValue("SOFTWARE\\hintarium", "Zahl"));
   EXPECT_EQ(RegistryLookupPath("software\\M\xFCller\\"), "SOFTWARE\\M\xDCLLER");
 }
 
 TEST(RegFileParserTest, ReadsTheSameTextInEveryEncoding) {
   const std::string with_bom = "\xEF\xBB\xBF" + kRegedit5;
-  const std::string encodings[] = {kRegedit5, with_bom, Utf16Le(kRegedit5), Utf16Le(kRegedit5).substr(2)};
+  const std::string encodings[] = {kRegedit5, with_bom, Utf16Le(kRegedit5),
+                                   Utf16Le(kRegedit5).substr(2)};
   for (const std::string& bytes : encodings) {
     FileRegistry registry(bytes);
     EXPECT_EQ(registry.format(), RegFileFormat::kRegedit5);
@@ -196,9 +202,9 @@ garbage line
   EXPECT_EQ(registry.ReadString("SOFTWARE\\t", "Good1"), "a");
   EXPECT_EQ(registry.ReadInteger("SOFTWARE\\t", "Good2"), 2);
   EXPECT_EQ(registry.ReadString("SOFTWARE\\t2", "Good3"), "c");
-  for (const char* name : {"NoEquals", "Unterminated", "UnterminatedValue", "BadDword", "BadDword2", "EmptyDword",
-                           "BadHex", "BadHex2", "BadHex3", "BadType", "BadType2", "Trailing", "NoData", "Wine",
-                           "Orphan", "Orphan2"}) {
+  for (const char* name : {"NoEquals", "Unterminated", "UnterminatedValue", "BadDword", "BadDword2",
+                           "EmptyDword", "BadHex", "BadHex2", "BadHex3", "BadType", "BadType2",
+                           "Trailing", "NoData", "Wine", "Orphan", "Orphan2"}) {
     EXPECT_FALSE(registry.FindValue("SOFTWARE\\t", name)) << name;
   }
   RegFileContents contents = ParseRegFile(bytes);
@@ -209,8 +215,8 @@ garbage line
 TEST(RegFileParserTest, FilesWithoutAKnownHeaderHoldNothing) {
   const std::string utf16be = "\xFE\xFF" + std::string("\0W\0I\0N\0E", 9);
   for (const std::string& bytes :
-       {std::string(), std::string("\0\0\0", 3), std::string("\xFF\xFE"), std::string("\xFF"), utf16be,
-        std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\t]\n\"Zahl\"=dword:00000001\n"),
+       {std::string(), std::string("\0\0\0", 3), std::string("\xFF\xFE"), std::string("\xFF"),
+        utf16be, std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\t]\n\"Zahl\"=dword:00000001\n"),
         std::string("REGEDIT5\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\t]\n\"Zahl\"=dword:00000001\n")}) {
     RegFileContents contents = ParseRegFile(bytes);
     EXPECT_EQ(contents.format, RegFileFormat::kUnknown);

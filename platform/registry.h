@@ -33,7 +33,8 @@ class Registry {
   virtual ~Registry() = default;
 
   // The value `name` of `key` ("" names the key's default value); nothing when either is missing.
-  virtual std::optional<RegistryValue> FindValue(const std::string& key, const std::string& name) const = 0;
+  virtual std::optional<RegistryValue> FindValue(const std::string& key,
+                                                 const std::string& name) const = 0;
 
   // The key that answers for `key` in the view of 32-bit programs, the way Windows redirects
   // them: on a 64-bit system a key under "SOFTWARE\" is found under "SOFTWARE\Wow6432Node\"

@@ -3,8 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -52,7 +52,8 @@ std::string Upper(std::string key) {
 
 Settings::Settings() : values_(ParseIniGeneral(DefaultSettingsText())) {}
 
-Settings Settings::Load(const std::string& user_file, const std::vector<std::string>& system_files) {
+Settings Settings::Load(const std::string& user_file,
+                        const std::vector<std::string>& system_files) {
   Settings settings;
   for (const std::string& file : system_files) MergeIniFile(file, &settings.values_);
   MergeIniFile(user_file, &settings.values_);
@@ -71,19 +72,21 @@ std::vector<std::string> Settings::SystemSettingsFiles() {
     size_t end = std::min(dirs.find(':', start), dirs.size());
     std::string dir = dirs.substr(start, end - start);
     // Relative entries are not folders by the XDG rules.
-    if (!dir.empty() && dir[0] == '/') files.insert(files.begin(), WithTrailingSlash(dir) + "hintarium/hintarium.ini");
+    if (!dir.empty() && dir[0] == '/')
+      files.insert(files.begin(), WithTrailingSlash(dir) + "hintarium/hintarium.ini");
     start = end + 1;
   }
   return files;
 }
-
 
 std::string Settings::UserSettingsFile() {
   std::string named = Environment("HINTARIUM_CONFIG");
   return named.empty() ? ConfigFolder() + "/hintarium.ini" : named;
 }
 
-void Settings::Set(const std::string& key, const std::string& value) { values_[Upper(key)] = value; }
+void Settings::Set(const std::string& key, const std::string& value) {
+  values_[Upper(key)] = value;
+}
 
 std::string Settings::Raw(const std::string& key) const {
   auto found = values_.find(Upper(key));
@@ -117,7 +120,8 @@ std::string Settings::RegistryFile() const {
 
 std::string Settings::IssueFolder() const {
   std::string folder = Raw("IssueFolder");
-  return folder.empty() ? IssueFolderBeside(ProgramFolder()) : WithTrailingSlash(ExpandHome(folder));
+  return folder.empty() ? IssueFolderBeside(ProgramFolder())
+                        : WithTrailingSlash(ExpandHome(folder));
 }
 
 bool Settings::BackupBeforeUpdate() const {
@@ -129,7 +133,9 @@ std::string Settings::SaveFolder() const { return ExpandHome(Raw("SaveFolder"));
 
 int Settings::BackupsKept() const {
   std::string value = Raw("BackupsKept");
-  if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos) return 3;
+  if (value.empty() || value.size() > 6 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return 3;
   return std::stoi(value);
 }
 

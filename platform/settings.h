@@ -18,7 +18,8 @@ class Settings {
 
   // The defaults, overridden by the INI files `system_files` in their order, then by
   // `user_file`, each when it can be read.
-  static Settings Load(const std::string& user_file, const std::vector<std::string>& system_files = {});
+  static Settings Load(const std::string& user_file,
+                       const std::vector<std::string>& system_files = {});
   // The defaults, overridden by SystemSettingsFiles() and then by UserSettingsFile().
   static Settings Load();
   // $HINTARIUM_CONFIG when set, else hintarium.ini in the user's configuration folder

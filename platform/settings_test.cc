@@ -29,7 +29,10 @@ TEST(IniFileTest, ReadsTheGeneralSection) {
       "Other=3\r\n"
       "[ general ]\n"
       "After=4");
-  EXPECT_EQ(values, (IniValues{{"BEFORE", "1"}, {"HOMEPAGEURL", "https://b.example/"}, {"EMPTY", ""}, {"AFTER", "4"}}));
+  EXPECT_EQ(
+      values,
+      (IniValues{
+          {"BEFORE", "1"}, {"HOMEPAGEURL", "https://b.example/"}, {"EMPTY", ""}, {"AFTER", "4"}}));
 }
 
 TEST(IniFileTest, SetsOneValueAndKeepsEveryOtherLine) {
@@ -38,10 +41,13 @@ TEST(IniFileTest, SetsOneValueAndKeepsEveryOtherLine) {
   };
   const Case cases[] = {
       {"", "[General]\nSaveFolder=/new\n"},  // no file yet
-      {"; mine\n[General]\nA=1\nsavefolder = /old\nB=2\n", "; mine\n[General]\nA=1\nSaveFolder=/new\nB=2\n"},
-      {"[General]\nA=1\n\n[Other]\nSaveFolder=x\n", "[General]\nA=1\nSaveFolder=/new\n\n[Other]\nSaveFolder=x\n"},
+      {"; mine\n[General]\nA=1\nsavefolder = /old\nB=2\n",
+       "; mine\n[General]\nA=1\nSaveFolder=/new\nB=2\n"},
+      {"[General]\nA=1\n\n[Other]\nSaveFolder=x\n",
+       "[General]\nA=1\nSaveFolder=/new\n\n[Other]\nSaveFolder=x\n"},
       {"A=1\r\n[Other]\r\nB=2\r\n", "SaveFolder=/new\r\nA=1\r\n[Other]\r\nB=2\r\n"},
-      {"[General]\n# SaveFolder=/commented\nA=1", "[General]\n# SaveFolder=/commented\nA=1\nSaveFolder=/new\n"},
+      {"[General]\n# SaveFolder=/commented\nA=1",
+       "[General]\n# SaveFolder=/commented\nA=1\nSaveFolder=/new\n"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -60,11 +66,13 @@ TEST(IniFileTest, SetsOneValueAndKeepsEveryOtherLine) {
   }
   ScratchFolder folder;
   std::string path = folder.Write("hintarium.ini", "[General]\n");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_read);
   ASSERT_TRUE(SetIniValue(path, "SaveFolder", "/new"));
-  EXPECT_EQ(std::filesystem::status(path).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read)
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read)
       << "the old file's permissions";
 }
 
@@ -74,7 +82,8 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : kVariables) {
       const char* value = std::getenv(name);
-      saved_.emplace_back(name, value == nullptr ? std::optional<std::string>() : std::string(value));
+      saved_.emplace_back(name,
+                          value == nullptr ? std::optional<std::string>() : std::string(value));
       unsetenv(name);
     }
     setenv("HOME", home_.path().c_str(), 1);
@@ -89,7 +98,8 @@ class SettingsTest : public ::testing::Test {
     }
   }
 
-  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HINTARIUM_CONFIG"};
+  static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                                               "HINTARIUM_CONFIG"};
   ScratchFolder home_;
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
@@ -105,7 +115,8 @@ TEST_F(SettingsTest, DefaultsComeFromTheResourceFile) {
   std::vector<std::string> addresses = {settings.HomePageUrl(), settings.ForumPageUrl(),
                                         settings.NewsletterPageUrl(), settings.DownloadPageUrl(),
                                         settings.MirrorDownloadPageUrl()};
-  for (const auto& list : {settings.NetworkSiteUrls(), settings.PortalUrls(), settings.LinkSiteUrls()}) {
+  for (const auto& list :
+       {settings.NetworkSiteUrls(), settings.PortalUrls(), settings.LinkSiteUrls()}) {
     addresses.insert(addresses.end(), list.begin(), list.end());
   }
   ASSERT_EQ(addresses.size(), 5u + 2 + 2 + 11);
@@ -113,16 +124,20 @@ TEST_F(SettingsTest, DefaultsComeFromTheResourceFile) {
     EXPECT_TRUE(address.starts_with("https://")) << address;
     EXPECT_NE(address.find(".example/"), std::string::npos) << address;
   }
-  EXPECT_EQ(std::set<std::string>(addresses.begin(), addresses.end()).size(), addresses.size()) << "all differ";
+  EXPECT_EQ(std::set<std::string>(addresses.begin(), addresses.end()).size(), addresses.size())
+      << "all differ";
 }
 
 TEST_F(SettingsTest, TheUserFileOverridesKeyByKey) {
   home_.Write(".config/hintarium/hintarium.ini",
-              "[General]\nforumpageurl=https://forum.example/\nLinkSiteUrls3=\nLinkSiteUrls12=https://x.example/\n"
-              "SubmissionAddress=K\xC3\xA4se@example.org\nRegistryFile=~/wine/system.reg\nIssueFolder=/srv/issue\n");
+              "[General]\nforumpageurl=https://forum.example/"
+              "\nLinkSiteUrls3=\nLinkSiteUrls12=https://x.example/\n"
+              "SubmissionAddress=K\xC3\xA4se@example.org\nRegistryFile=~/wine/"
+              "system.reg\nIssueFolder=/srv/issue\n");
   Settings settings = Settings::Load();
   EXPECT_EQ(settings.ForumPageUrl(), "https://forum.example/");
-  EXPECT_EQ(settings.HomePageUrl(), Settings().HomePageUrl()) << "keys not in the file keep their defaults";
+  EXPECT_EQ(settings.HomePageUrl(), Settings().HomePageUrl())
+      << "keys not in the file keep their defaults";
   std::vector<std::string> links = settings.LinkSiteUrls();
   ASSERT_EQ(links.size(), 11u);
   EXPECT_EQ(links[2], "");
@@ -134,12 +149,16 @@ TEST_F(SettingsTest, TheUserFileOverridesKeyByKey) {
 }
 
 TEST_F(SettingsTest, SystemFilesComeBeforeTheUsersFile) {
-  home_.Write("etc/xdg/hintarium/hintarium.ini", "[General]\nForumPageUrl=https://low.example/\nBackupsKept=1\n");
-  home_.Write("site/hintarium/hintarium.ini", "[General]\nForumPageUrl=https://site.example/\nSubmissionAddress=a@site.example\n");
+  home_.Write("etc/xdg/hintarium/hintarium.ini",
+              "[General]\nForumPageUrl=https://low.example/\nBackupsKept=1\n");
+  home_.Write("site/hintarium/hintarium.ini",
+              "[General]\nForumPageUrl=https://site.example/\nSubmissionAddress=a@site.example\n");
   home_.Write(".config/hintarium/hintarium.ini", "[General]\nSubmissionAddress=me@example.org\n");
-  setenv("XDG_CONFIG_DIRS", (home_.path() + "/site:relative:" + home_.path() + "/etc/xdg").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (home_.path() + "/site:relative:" + home_.path() + "/etc/xdg").c_str(),
+         1);
   EXPECT_EQ(Settings::SystemSettingsFiles(),
-            (std::vector<std::string>{home_ / "etc/xdg/hintarium/hintarium.ini", home_ / "site/hintarium/hintarium.ini"}))
+            (std::vector<std::string>{home_ / "etc/xdg/hintarium/hintarium.ini",
+                                      home_ / "site/hintarium/hintarium.ini"}))
       << "the first folder of the list is the most important one";
   Settings settings = Settings::Load();
   EXPECT_EQ(settings.ForumPageUrl(), "https://site.example/");
@@ -148,7 +167,8 @@ TEST_F(SettingsTest, SystemFilesComeBeforeTheUsersFile) {
   EXPECT_EQ(settings.UserFile(), home_ / ".config/hintarium/hintarium.ini");
 
   unsetenv("XDG_CONFIG_DIRS");
-  EXPECT_EQ(Settings::SystemSettingsFiles(), std::vector<std::string>{"/etc/xdg/hintarium/hintarium.ini"});
+  EXPECT_EQ(Settings::SystemSettingsFiles(),
+            std::vector<std::string>{"/etc/xdg/hintarium/hintarium.ini"});
 }
 
 TEST_F(SettingsTest, TheEnvironmentNamesTheFiles) {
@@ -191,7 +211,8 @@ TEST(IssueFolderTest, FoundFromTheProgramsFolder) {
       }
     }
     std::filesystem::create_directories(root / c.program);
-    EXPECT_EQ(IssueFolderBeside(root / c.program), root / c.found) << c.program << " " << c.tables.size();
+    EXPECT_EQ(IssueFolderBeside(root / c.program), root / c.found)
+        << c.program << " " << c.tables.size();
   }
 }
 
@@ -205,8 +226,14 @@ TEST_F(SettingsTest, BackupBeforeUpdateIsOnUnlessTurnedOff) {
   home_.Write(".config/hintarium/hintarium.ini", "[General]\nBackupBeforeUpdate=off\n");
   EXPECT_FALSE(Settings::Load().BackupBeforeUpdate());
   Settings settings;
-  for (auto [value, on] : {std::pair{"0", false}, {"false", false}, {"No", false}, {"OFF", false}, {"1", true},
-                           {"yes", true}, {"", true}, {"maybe", true}}) {
+  for (auto [value, on] : {std::pair{"0", false},
+                           {"false", false},
+                           {"No", false},
+                           {"OFF", false},
+                           {"1", true},
+                           {"yes", true},
+                           {"", true},
+                           {"maybe", true}}) {
     settings.Set("BackupBeforeUpdate", value);
     EXPECT_EQ(settings.BackupBeforeUpdate(), on) << value;
   }

@@ -1,10 +1,10 @@
 // FileIo's share modes, kept as advisory locks on bytes beyond any file's data.
-#include "platform/file_io.h"
-
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstdint>
+
+#include "platform/file_io.h"
 
 namespace hintarium {
 namespace {

@@ -1,10 +1,9 @@
-#include "platform/file_io.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/file_io.h"
 #include "platform/scratch_folder.h"
 
 namespace hintarium {
@@ -72,11 +71,13 @@ TEST_F(ShareModeTest, ClaimsEndWithTheFileAndFailedClaimsLeaveNothing) {
   fds_.erase(fds_.begin());
   EXPECT_TRUE(SystemFileIo().ClaimShareMode(reader, FileAccess::kRead, FileShare::kDenyWrite));
   int second_reader = Open();
-  EXPECT_TRUE(SystemFileIo().ClaimShareMode(second_reader, FileAccess::kRead, FileShare::kDenyWrite));
+  EXPECT_TRUE(
+      SystemFileIo().ClaimShareMode(second_reader, FileAccess::kRead, FileShare::kDenyWrite));
   close(reader);
   close(second_reader);
   fds_.clear();
-  EXPECT_TRUE(SystemFileIo().ClaimShareMode(Open(), FileAccess::kReadWrite, FileShare::kExclusive)) << "the failed claim left nothing";
+  EXPECT_TRUE(SystemFileIo().ClaimShareMode(Open(), FileAccess::kReadWrite, FileShare::kExclusive))
+      << "the failed claim left nothing";
 }
 
 TEST_F(ShareModeTest, ClaimsHoldAcrossProcesses) {

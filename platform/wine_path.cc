@@ -18,7 +18,9 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The native folder of drive `letter`, or nothing when the prefix has no such drive.
 bool DriveFolder(const std::string& prefix, char letter, fs::path* folder) {
   fs::path dosdevices = fs::path(prefix) / "dosdevices";
-  fs::path link = dosdevices / (std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) + ":");
+  fs::path link =
+      dosdevices /
+      (std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter)))) + ":");
   std::error_code error;
   fs::path target = fs::read_symlink(link, error);
   if (!error) {

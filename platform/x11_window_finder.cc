@@ -21,16 +21,19 @@ std::unique_ptr<Reply, decltype(&std::free)> Own(Reply* reply) {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   auto reply = Own(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+      connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name),
+      nullptr));
   return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 // The bytes of a window property, or nothing when it is absent; `type` receives its type.
-bool ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, std::string* bytes,
-                  xcb_atom_t* type) {
+bool ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                  std::string* bytes, xcb_atom_t* type) {
   if (property == XCB_ATOM_NONE) return false;
   auto reply = Own(xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr));
+      connection,
+      xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+      nullptr));
   if (!reply || reply->type == XCB_ATOM_NONE) return false;
   const char* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
   bytes->assign(data, static_cast<size_t>(xcb_get_property_value_length(reply.get())));
@@ -39,7 +42,8 @@ bool ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t 
 }
 
 // The top-level windows below `root`: the window manager's client list, else the root's children.
-std::vector<xcb_window_t> TopLevelWindows(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t client_list) {
+std::vector<xcb_window_t> TopLevelWindows(xcb_connection_t* connection, xcb_window_t root,
+                                          xcb_atom_t client_list) {
   std::vector<xcb_window_t> windows;
   std::string bytes;
   xcb_atom_t type = XCB_ATOM_NONE;
@@ -67,7 +71,8 @@ bool X11WindowFinder::HasWindow(const std::string& window_class, const std::stri
   xcb_atom_t net_wm_name = Atom(c, "_NET_WM_NAME");
   xcb_atom_t utf8_string = Atom(c, "UTF8_STRING");
   std::string utf8_title = Cp1252ToUtf8(title);
-  for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(c)); screens.rem; xcb_screen_next(&screens)) {
+  for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(c)); screens.rem;
+       xcb_screen_next(&screens)) {
     for (xcb_window_t window : TopLevelWindows(c, screens.data->root, client_list)) {
       std::string name;
       xcb_atom_t type = XCB_ATOM_NONE;

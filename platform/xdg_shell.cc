@@ -5,7 +5,9 @@
 
 namespace hintarium {
 
-std::vector<std::string> ShellOpenCommand(const std::string& target) { return {"xdg-open", Cp1252ToUtf8(target)}; }
+std::vector<std::string> ShellOpenCommand(const std::string& target) {
+  return {"xdg-open", Cp1252ToUtf8(target)};
+}
 
 void XdgShell::Open(const std::string& target) { SpawnDetached(ShellOpenCommand(target)); }
 

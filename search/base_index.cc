@@ -41,7 +41,8 @@ void BaseIndex::OpenFile() {
   bool writable = fs::is_directory(file.parent_path(), error) && Writable(file.parent_path()) &&
                   (!fs::exists(file, error) || Writable(file));
   if (!writable) {
-    note_ = "The index can't be kept in " + file.parent_path().string() + ": every search reads all bases (slower).";
+    note_ = "The index can't be kept in " + file.parent_path().string() +
+            ": every search reads all bases (slower).";
     db_ = std::make_unique<SqliteDb>(":memory:", true);
     CreateSchema();
     return;
@@ -62,7 +63,9 @@ void BaseIndex::OpenFile() {
 
 // Readers search while a refresh writes. Freed pages are not overwritten: they hold nothing the
 // live tables did not, and dropping a base's tables would otherwise write them all again.
-void BaseIndex::UseFile() { db_->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=OFF;"); }
+void BaseIndex::UseFile() {
+  db_->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=OFF;");
+}
 
 // An empty file (a new index), or one that carries the mark and the schema version.
 bool BaseIndex::SchemaIsOurs() {
@@ -77,15 +80,17 @@ bool BaseIndex::SchemaIsOurs() {
 }
 
 void BaseIndex::CreateSchema() {
-  db_->Exec("PRAGMA application_id=" + std::to_string(kApplicationId) +
-            "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
-            ";"
-            "CREATE TABLE IF NOT EXISTS bases(name TEXT PRIMARY KEY, position INTEGER NOT NULL, "
-            "  folder TEXT NOT NULL, stamp TEXT NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, base TEXT NOT NULL, kind TEXT NOT NULL, "
-            "  system TEXT NOT NULL, title TEXT NOT NULL, date TEXT NOT NULL, source TEXT NOT NULL, "
-            "  record_id INTEGER NOT NULL);"
-            "CREATE INDEX IF NOT EXISTS records_base ON records(base);");
+  db_->Exec(
+      "PRAGMA application_id=" + std::to_string(kApplicationId) +
+      "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+      ";"
+      "CREATE TABLE IF NOT EXISTS bases(name TEXT PRIMARY KEY, position INTEGER NOT NULL, "
+      "  folder TEXT NOT NULL, stamp TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, base TEXT NOT NULL, kind TEXT "
+      "NOT NULL, "
+      "  system TEXT NOT NULL, title TEXT NOT NULL, date TEXT NOT NULL, source TEXT NOT NULL, "
+      "  record_id INTEGER NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS records_base ON records(base);");
 }
 
 // The damaged or foreign file (and its journal) goes to "<path>.damaged"; a new index is made.

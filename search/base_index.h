@@ -29,8 +29,8 @@ struct RefreshReport {
 using IndexProgress = std::function<void(const std::string& base, int64_t done, int64_t total)>;
 
 struct SearchFilter {
-  std::string base;                 // a base's name; "" for every base
-  std::optional<RecordKind> kind;   // nullopt for every kind
+  std::string base;                // a base's name; "" for every base
+  std::optional<RecordKind> kind;  // nullopt for every kind
 };
 
 // One hit, best first; texts in UTF-8.

@@ -27,7 +27,8 @@ std::vector<std::string> Titles(const std::vector<Hit>& hits) {
 
 // `records` and twenty records of other words, so that word weights are those of a real table.
 std::vector<TestRecord> With(std::vector<TestRecord> records) {
-  for (int i = 1; i <= 20; ++i) records.push_back({"Filler " + std::to_string(i), "Plain words.", "GBA"});
+  for (int i = 1; i <= 20; ++i)
+    records.push_back({"Filler " + std::to_string(i), "Plain words.", "GBA"});
   return records;
 }
 
@@ -36,17 +37,20 @@ class BaseIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
     base2002 = InstalledBaseAt(BaseVersion::k2002v2, scratch / "2002/");
-    MakeMtiBase(base2002, {With({{"Caf\xc3\xa9 Racer", "Hold the brake for a turbo start.\r\n"},
-                                 {"Harbour Legion", "Collect the gold coins behind the lighthouse.\r\n"},
-                                 {"Coins of Fortune", "Type GOLD for more gold and more coins.\r\n"}}),
-                           With({{"Frozen Outpost", "Walk north past the racer until the bridge.\r\n"}}),
-                           With({{"Iron Arena", "Press Up, Up, Down for every racer.\r\n", "PS2"},
-                                 {"Iron Arena", "Hold L1 for the dragster.\r\n", "Xbox"}})});
+    MakeMtiBase(base2002,
+                {With({{"Caf\xc3\xa9 Racer", "Hold the brake for a turbo start.\r\n"},
+                       {"Harbour Legion", "Collect the gold coins behind the lighthouse.\r\n"},
+                       {"Coins of Fortune", "Type GOLD for more gold and more coins.\r\n"}}),
+                 With({{"Frozen Outpost", "Walk north past the racer until the bridge.\r\n"}}),
+                 With({{"Iron Arena", "Press Up, Up, Down for every racer.\r\n", "PS2"},
+                       {"Iron Arena", "Hold L1 for the dragster.\r\n", "Xbox"}})});
     base2004 = InstalledBaseAt(BaseVersion::k2004, scratch / "2004/");
     CreateEdbBase(base2004.folder, kPassword, 20,
-                  {{"cheat", "Dragon Lighthouse", "", 38000}, {"konsole", "Racer Deluxe", "Gamecube", 38000}});
+                  {{"cheat", "Dragon Lighthouse", "", 38000},
+                   {"konsole", "Racer Deluxe", "Gamecube", 38000}});
     issue = IssueAt(scratch / "issue/");
-    MakeMtiBase(issue, {With({{"Lighthouse Keeper", "Racer mode: hold R.\r\n"}}), With({}), With({})});
+    MakeMtiBase(issue,
+                {With({{"Lighthouse Keeper", "Racer mode: hold R.\r\n"}}), With({}), With({})});
   }
 
   std::vector<IndexedBase> All() const { return {base2002, base2004, issue}; }
@@ -67,20 +71,22 @@ TEST_F(BaseIndexTest, FindsWordsPhrasesAndPrefixesTitlesFirst) {
     std::vector<std::string> titles;
   };
   const Case cases[] = {
-      {"harbour", {"2002v2:Harbour Legion"}},                             // a title word
-      {"BRIDGE", {"2002v2:Frozen Outpost"}},                              // a text word
-      {"cafe", {"2002v2:Caf\xc3\xa9 Racer"}},                             // typed without its accent
-      {"dragon", {"2004:Dragon Lighthouse"}},                             // in the .edb base
-      {"drag*", {"2004:Dragon Lighthouse", "2002v2:Iron Arena"}},         // a prefix: title, then text
-      {"\"gold coins\"", {"2002v2:Harbour Legion"}},                      // a phrase, not both words apart
+      {"harbour", {"2002v2:Harbour Legion"}},                      // a title word
+      {"BRIDGE", {"2002v2:Frozen Outpost"}},                       // a text word
+      {"cafe", {"2002v2:Caf\xc3\xa9 Racer"}},                      // typed without its accent
+      {"dragon", {"2004:Dragon Lighthouse"}},                      // in the .edb base
+      {"drag*", {"2004:Dragon Lighthouse", "2002v2:Iron Arena"}},  // a prefix: title, then text
+      {"\"gold coins\"", {"2002v2:Harbour Legion"}},               // a phrase, not both words apart
       {"gold coins", {"2002v2:Coins of Fortune", "2002v2:Harbour Legion"}},
-      {"lighthouse", {"2004:Dragon Lighthouse", "issue:Lighthouse Keeper", "2002v2:Harbour Legion"}},
+      {"lighthouse",
+       {"2004:Dragon Lighthouse", "issue:Lighthouse Keeper", "2002v2:Harbour Legion"}},
       {"nowhere", {}},
-      {"cheat", {}},                                                      // the kind is not searched
+      {"cheat", {}},  // the kind is not searched
   };
   for (const Case& c : cases) {
     std::vector<std::string> found = Titles(index.Search(c.query, {}, 100));
-    if (c.titles.size() == 3) {  // two title hits of equal weight, in either order, then the text hit
+    if (c.titles.size() ==
+        3) {  // two title hits of equal weight, in either order, then the text hit
       ASSERT_EQ(found.size(), 3u) << c.query;
       EXPECT_EQ(found[2], c.titles[2]) << c.query;
       std::sort(found.begin(), found.begin() + 2);
@@ -102,7 +108,8 @@ TEST_F(BaseIndexTest, ShorterTitlesRankFirstThenTexts) {
   BaseIndex index(cache);
   EXPECT_EQ(index.Refresh({base2001}, kPassword, nullptr).read, std::vector<std::string>{"2001"});
   EXPECT_EQ(Titles(index.Search("storm", {}, 10)),
-            (std::vector<std::string>{"2001:Storm Rider", "2001:Storm Legends Deluxe Rider", "2001:Night Falls"}));
+            (std::vector<std::string>{"2001:Storm Rider", "2001:Storm Legends Deluxe Rider",
+                                      "2001:Night Falls"}));
   // Cut short, the best titles stay: the shorter one, though read after the longer.
   EXPECT_EQ(Titles(index.Search("storm", {}, 1)), std::vector<std::string>{"2001:Storm Rider"});
   EXPECT_EQ(Titles(index.Search("storm", {"", RecordKind::kWalk}, 10)), std::vector<std::string>{});
@@ -129,7 +136,8 @@ TEST_F(BaseIndexTest, FiltersByBaseAndKind) {
   BaseIndex index(cache);
   Refresh(index);
   EXPECT_EQ(index.Count("racer", {}), 5);
-  EXPECT_EQ(Titles(index.Search("racer", {"2004", std::nullopt}, 10)), std::vector<std::string>{"2004:Racer Deluxe"});
+  EXPECT_EQ(Titles(index.Search("racer", {"2004", std::nullopt}, 10)),
+            std::vector<std::string>{"2004:Racer Deluxe"});
   EXPECT_EQ(Titles(index.Search("racer", {"", RecordKind::kWalk}, 10)),
             std::vector<std::string>{"2002v2:Frozen Outpost"});
   EXPECT_EQ(index.Count("racer", {"2002v2", RecordKind::kConsole}), 1);
@@ -159,7 +167,8 @@ TEST_F(BaseIndexTest, OnlyAChangedBaseIsReadAgain) {
   report = Refresh(index);
   EXPECT_EQ(report.read, std::vector<std::string>{"2002v2"});
   EXPECT_EQ(report.unchanged, (std::vector<std::string>{"2004", "issue"}));
-  EXPECT_EQ(Titles(index.Search("waterfall", {}, 10)), std::vector<std::string>{"2002v2:Velvet Canyon"});
+  EXPECT_EQ(Titles(index.Search("waterfall", {}, 10)),
+            std::vector<std::string>{"2002v2:Velvet Canyon"});
   EXPECT_EQ(index.Count("harbour", {}), 1);  // the base's other records are there once
 
   report = index.Refresh({base2002, issue}, kPassword, nullptr);  // 2004 no longer installed
@@ -172,17 +181,20 @@ TEST_F(BaseIndexTest, ADamagedBaseIsSkippedAndNamedTheOthersIndexed) {
     BaseIndex index(cache);
     Refresh(index);
   }
-  std::ofstream(base2004.folder + "hintarium.edb", std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  std::ofstream(base2004.folder + "hintarium.edb", std::ios::binary | std::ios::trunc)
+      << std::string(4096, 'x');
   fs::remove_all(base2002.folder);
   BaseIndex index(cache);
   RefreshReport report = Refresh(index);
   ASSERT_EQ(report.skipped.size(), 2u);
   EXPECT_EQ(report.skipped[0].name, "2002v2");
-  EXPECT_NE(report.skipped[0].message.find("cheat.mti"), std::string::npos) << report.skipped[0].message;
+  EXPECT_NE(report.skipped[0].message.find("cheat.mti"), std::string::npos)
+      << report.skipped[0].message;
   EXPECT_EQ(report.skipped[1].name, "2004");
   EXPECT_FALSE(report.skipped[1].message.empty());
   EXPECT_EQ(report.unchanged, std::vector<std::string>{"issue"});
-  EXPECT_EQ(Titles(index.Search("lighthouse", {}, 10)), std::vector<std::string>{"issue:Lighthouse Keeper"});
+  EXPECT_EQ(Titles(index.Search("lighthouse", {}, 10)),
+            std::vector<std::string>{"issue:Lighthouse Keeper"});
   EXPECT_EQ(fs::file_size(base2004.folder + "hintarium.edb"), 4096u);  // left as it was
 }
 
@@ -196,8 +208,9 @@ TEST_F(BaseIndexTest, AWrongPasswordSkipsTheEdbBase) {
 
 TEST_F(BaseIndexTest, ADamagedOrForeignCacheIsMovedAsideAndRebuilt) {
   const std::string damaged[] = {
-      std::string(8192, '\x5a'),                                        // not a database at all
-      std::string("SQLite format 3") + '\0' + std::string(4000, '\x01'),  // a database header over garbage
+      std::string(8192, '\x5a'),  // not a database at all
+      std::string("SQLite format 3") + '\0' +
+          std::string(4000, '\x01'),  // a database header over garbage
   };
   for (const std::string& bytes : damaged) {
     fs::create_directories(fs::path(cache).parent_path());
@@ -209,7 +222,9 @@ TEST_F(BaseIndexTest, ADamagedOrForeignCacheIsMovedAsideAndRebuilt) {
   }
   {
     SqliteDb foreign(cache, true);
-    foreign.Exec("DROP TABLE IF EXISTS bases; CREATE TABLE IF NOT EXISTS notes(x); PRAGMA application_id=7;");
+    foreign.Exec(
+        "DROP TABLE IF EXISTS bases; CREATE TABLE IF NOT EXISTS notes(x); PRAGMA "
+        "application_id=7;");
   }
   BaseIndex index(cache);
   Refresh(index);
@@ -240,8 +255,9 @@ TEST_F(BaseIndexTest, ADamagedPageFoundWhileSearchingResetsTheIndex) {
 TEST_F(BaseIndexTest, StrayQuotesAndSyntaxAreSearchedAsWords) {
   BaseIndex index(cache);
   Refresh(index);
-  for (const char* query : {"\"gold", "gold\"", "\"gold coins", "gold AND", "NEAR(gold", "text:gold", "(gold)",
-                            "gold -", "^gold", "gold OR", "*", "\"", "'", "';DROP TABLE records;--", "gold\"\"\""}) {
+  for (const char* query :
+       {"\"gold", "gold\"", "\"gold coins", "gold AND", "NEAR(gold", "text:gold", "(gold)",
+        "gold -", "^gold", "gold OR", "*", "\"", "'", "';DROP TABLE records;--", "gold\"\"\""}) {
     EXPECT_NO_THROW(index.Search(query, {}, 10)) << query;
   }
   EXPECT_EQ(index.Count("\"gold coins", {}), 2);
@@ -251,7 +267,8 @@ TEST_F(BaseIndexTest, StrayQuotesAndSyntaxAreSearchedAsWords) {
 
 TEST_F(BaseIndexTest, BasesWhoseFilesAreReadOnlyAreLeftByteForByte) {
   for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
-    if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read);
+    if (entry.is_regular_file())
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read);
   }
   std::map<std::string, std::string> before2002 = FileContents(base2002.folder);
   std::map<std::string, std::string> before2004 = FileContents(base2004.folder);

@@ -14,17 +14,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // "stem." of a file name: the files of one table ("cheat.mti", "cheat.dat", ...).
-std::string FilePrefix(const std::string& name) { return AsciiLowerCase(fs::path(name).stem().string()) + "."; }
+std::string FilePrefix(const std::string& name) {
+  return AsciiLowerCase(fs::path(name).stem().string()) + ".";
+}
 
 // Size and modification time of each file of the folder whose name begins with one of the
 // prefixes, in name order.
 std::string FilesStamp(const std::string& folder, const std::vector<std::string>& prefixes) {
   std::vector<std::string> lines;
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder.empty() ? "." : folder, error)) {
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(folder.empty() ? "." : folder, error)) {
     std::string name = entry.path().filename().string();
     std::string lower = AsciiLowerCase(name);
-    bool ours = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return lower.rfind(p, 0) == 0; });
+    bool ours = std::any_of(prefixes.begin(), prefixes.end(),
+                            [&](const std::string& p) { return lower.rfind(p, 0) == 0; });
     if (!ours || !entry.is_regular_file(error)) continue;
     auto size = entry.file_size(error);
     auto time = entry.last_write_time(error).time_since_epoch().count();
@@ -54,7 +58,8 @@ struct RecordFields {
         text(&table.FieldByName("Text")),
         system(table.FindField("System")),
         updated(table.FindField("UDate")),
-        added(table.FindField("Date") != nullptr ? table.FindField("Date") : table.FindField("ADate")) {}
+        added(table.FindField("Date") != nullptr ? table.FindField("Date")
+                                                 : table.FindField("ADate")) {}
   Field* title;
   Field* text;
   Field* system;
@@ -102,7 +107,8 @@ int64_t BaseReader::RecordCount() {
 
 void BaseReader::ReadAll(const std::function<void(const BaseRecord&)>& record) {
   for (size_t i = 0; i < specs_.size(); ++i) {
-    ReadTable(tables_->Table(i), specs_[i], [&] { return tables_->Identity(i); }, record);
+    ReadTable(
+        tables_->Table(i), specs_[i], [&] { return tables_->Identity(i); }, record);
   }
 }
 

@@ -17,9 +17,9 @@ struct BaseRecord {
   std::string system;  // the console's name; "PC" for PC cheats and walkthroughs
   std::string title;
   std::string text;
-  std::string date;    // "YYYY-MM-DD" of the last change ("UDate", else the first date), or ""
-  std::string table;   // the base table it lives in
-  int64_t id = 0;      // its identity there: the .mti record number or the .edb RecordID
+  std::string date;   // "YYYY-MM-DD" of the last change ("UDate", else the first date), or ""
+  std::string table;  // the base table it lives in
+  int64_t id = 0;     // its identity there: the .mti record number or the .edb RecordID
 };
 
 // Reads one base's records for the index; nothing in the base folder is ever written.

@@ -43,7 +43,8 @@ class EdbOpenTables : public OpenTables {
   int64_t Identity(size_t i) override {
     std::string bookmark = tables_[i]->GetBookmark();  // the RecordID, little-endian, first
     uint32_t id = 0;
-    for (size_t b = std::min<size_t>(bookmark.size(), 4); b-- > 0;) id = (id << 8) | static_cast<uint8_t>(bookmark[b]);
+    for (size_t b = std::min<size_t>(bookmark.size(), 4); b-- > 0;)
+      id = (id << 8) | static_cast<uint8_t>(bookmark[b]);
     return static_cast<int32_t>(id);
   }
   int64_t ChangeCounter(size_t i) override { return tables_[i]->Manager()->Header().ChangeCounter; }

@@ -30,21 +30,29 @@ class Transaction {
 }  // namespace
 
 void BaseIndex::DropBase(const std::string& name) {
-  db_->Exec("DROP TABLE IF EXISTS " + FtsTable(name) + "; DROP TABLE IF EXISTS " + TitlesTable(name));
+  db_->Exec("DROP TABLE IF EXISTS " + FtsTable(name) + "; DROP TABLE IF EXISTS " +
+            TitlesTable(name));
   db_->Prepare("DELETE FROM records WHERE base = ?1").Bind(1, name).Step();
   db_->Prepare("DELETE FROM bases WHERE name = ?1").Bind(1, name).Step();
 }
 
-void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const IndexProgress& progress) {
+void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader,
+                         const IndexProgress& progress) {
   const std::string fts = FtsTable(base.name);
   const std::string titles = TitlesTable(base.name);
   DropBase(base.name);
-  db_->Exec("CREATE VIRTUAL TABLE " + fts + " USING fts5(title, text, kind UNINDEXED, tokenize = 'unicode61 remove_diacritics 2');"
-            "CREATE VIRTUAL TABLE " + titles + " USING fts5(title, kind, content = '', tokenize = 'unicode61 remove_diacritics 2')");
+  db_->Exec("CREATE VIRTUAL TABLE " + fts +
+            " USING fts5(title, text, kind UNINDEXED, tokenize = 'unicode61 remove_diacritics 2');"
+            "CREATE VIRTUAL TABLE " +
+            titles +
+            " USING fts5(title, kind, content = '', tokenize = 'unicode61 remove_diacritics 2')");
   SqliteStatement record = db_->Prepare(
-      "INSERT INTO records(base, kind, system, title, date, source, record_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  SqliteStatement words = db_->Prepare("INSERT INTO " + fts + "(rowid, title, text, kind) VALUES(?1, ?2, ?3, ?4)");
-  SqliteStatement title_words = db_->Prepare("INSERT INTO " + titles + "(rowid, title, kind) VALUES(?1, ?2, ?3)");
+      "INSERT INTO records(base, kind, system, title, date, source, record_id) VALUES(?1, ?2, ?3, "
+      "?4, ?5, ?6, ?7)");
+  SqliteStatement words =
+      db_->Prepare("INSERT INTO " + fts + "(rowid, title, text, kind) VALUES(?1, ?2, ?3, ?4)");
+  SqliteStatement title_words =
+      db_->Prepare("INSERT INTO " + titles + "(rowid, title, kind) VALUES(?1, ?2, ?3)");
   struct TitleRow {
     int64_t key;
     std::string title, kind;
@@ -65,7 +73,8 @@ void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const Inde
     if (++done % kProgressStep == 0 && progress) progress(base.name, std::min(done, total), total);
   });
   // In key order: a key below the last one makes FTS5 write out what it holds as a new segment.
-  std::sort(titles_read.begin(), titles_read.end(), [](const TitleRow& a, const TitleRow& b) { return a.key < b.key; });
+  std::sort(titles_read.begin(), titles_read.end(),
+            [](const TitleRow& a, const TitleRow& b) { return a.key < b.key; });
   for (const TitleRow& row : titles_read) {
     title_words.Bind(1, row.key).Bind(2, row.title).Bind(3, row.kind).Step();
     title_words.Reset();
@@ -73,8 +82,9 @@ void BaseIndex::ReadBase(const IndexedBase& base, BaseReader& reader, const Inde
   if (progress) progress(base.name, total, total);
 }
 
-RefreshReport BaseIndex::RefreshOnce(const std::vector<IndexedBase>& bases, const std::string& password,
-                                     const IndexProgress& progress, bool rebuild) {
+RefreshReport BaseIndex::RefreshOnce(const std::vector<IndexedBase>& bases,
+                                     const std::string& password, const IndexProgress& progress,
+                                     bool rebuild) {
   std::map<std::string, std::string> known;  // name -> folder and stamp
   {
     SqliteStatement select = db_->Prepare("SELECT name, folder, stamp FROM bases");
@@ -105,7 +115,10 @@ RefreshReport BaseIndex::RefreshOnce(const std::vector<IndexedBase>& bases, cons
     }
     auto it = known.find(base.name);
     if (!rebuild && it != known.end() && it->second == base.folder + "\n" + reader->Stamp()) {
-      db_->Prepare("UPDATE bases SET position = ?2 WHERE name = ?1").Bind(1, base.name).Bind(2, position).Step();
+      db_->Prepare("UPDATE bases SET position = ?2 WHERE name = ?1")
+          .Bind(1, base.name)
+          .Bind(2, position)
+          .Step();
       report.unchanged.push_back(base.name);
       continue;
     }

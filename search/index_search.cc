@@ -52,14 +52,16 @@ std::string BaseIndex::HitsSql(const SearchFilter& filter, HitsFrom from) {
     select += " FROM " + fts + " WHERE " + fts + " MATCH ?1";
     if (from != HitsFrom::kTitles && filter.kind) select += " AND kind = ?3";
     // The shortest titles first: no other title of the base can rank above them.
-    if (from == HitsFrom::kTitles) select = "SELECT * FROM (" + select + " ORDER BY rowid LIMIT ?2)";
+    if (from == HitsFrom::kTitles)
+      select = "SELECT * FROM (" + select + " ORDER BY rowid LIMIT ?2)";
     matches += select;
   }
   return matches;
 }
 
 template <typename Run>
-auto BaseIndex::WithPlainWordsFallback(const std::string& query, Run run) -> decltype(run(std::string())) {
+auto BaseIndex::WithPlainWordsFallback(const std::string& query, Run run)
+    -> decltype(run(std::string())) {
   try {
     return run(MatchExpression(query));
   } catch (const SqliteError& e) {
@@ -72,7 +74,8 @@ auto BaseIndex::WithPlainWordsFallback(const std::string& query, Run run) -> dec
   return run(PlainWordsExpression(query));
 }
 
-std::vector<Hit> BaseIndex::Search(const std::string& query, const SearchFilter& filter, int limit) {
+std::vector<Hit> BaseIndex::Search(const std::string& query, const SearchFilter& filter,
+                                   int limit) {
   // Records that hold every word in their title come first, ranked among themselves by their
   // titles; the others are ranked only when those leave room. A word in many titles then never
   // ranks the texts as well.
@@ -86,9 +89,11 @@ std::vector<Hit> BaseIndex::Search(const std::string& query, const SearchFilter&
       if (matches.empty()) break;
       // The best hits first, then their records: only `limit` of them are looked up.
       SqliteStatement select = db_->Prepare(
-          "SELECT r.id, r.base, r.kind, r.system, r.title, r.date, r.source, r.record_id FROM (SELECT key, score FROM (" +
+          "SELECT r.id, r.base, r.kind, r.system, r.title, r.date, r.source, r.record_id FROM "
+          "(SELECT key, score FROM (" +
           matches + ") ORDER BY score, key LIMIT ?2) AS m JOIN records AS r ON r.id = " +
-          (from == HitsFrom::kTitles ? RecordIdOfKey("m.key") : "m.key") + " ORDER BY m.score, m.key");
+          (from == HitsFrom::kTitles ? RecordIdOfKey("m.key") : "m.key") +
+          " ORDER BY m.score, m.key");
       if (from == HitsFrom::kTitles) {
         select.Bind(1, InTitle(expression, filter));
       } else {
@@ -121,7 +126,8 @@ std::string BaseIndex::RecordText(int64_t id) {
   SqliteStatement base = db_->Prepare("SELECT base FROM records WHERE id = ?1");
   base.Bind(1, id);
   if (!base.Step() || !IsBaseName(base.Text(0))) return {};
-  SqliteStatement text = db_->Prepare("SELECT text FROM " + FtsTable(base.Text(0)) + " WHERE rowid = ?1");
+  SqliteStatement text =
+      db_->Prepare("SELECT text FROM " + FtsTable(base.Text(0)) + " WHERE rowid = ?1");
   text.Bind(1, id);
   return text.Step() ? text.Text(0) : std::string();
 }

@@ -6,9 +6,12 @@ namespace hintarium::search {
 
 std::string_view KindName(RecordKind kind) {
   switch (kind) {
-    case RecordKind::kCheat: return "cheat";
-    case RecordKind::kWalk: return "walk";
-    case RecordKind::kConsole: return "console";
+    case RecordKind::kCheat:
+      return "cheat";
+    case RecordKind::kWalk:
+      return "walk";
+    case RecordKind::kConsole:
+      return "console";
   }
   return "cheat";
 }
@@ -23,7 +26,9 @@ std::optional<RecordKind> KindFromName(std::string_view name) {
 IndexedBase InstalledBaseAt(BaseVersion version, const std::string& folder) {
   IndexedBase base{std::string(ToolNameOf(version)), StorageOf(version), folder, {}};
   if (base.storage == BaseStorage::kEdb) {
-    base.tables = {{"cheat", RecordKind::kCheat}, {"walk", RecordKind::kWalk}, {"konsole", RecordKind::kConsole}};
+    base.tables = {{"cheat", RecordKind::kCheat},
+                   {"walk", RecordKind::kWalk},
+                   {"konsole", RecordKind::kConsole}};
   } else if (version == BaseVersion::k2001) {
     base.tables = {{"cheat.mti", RecordKind::kCheat}};
   } else {
@@ -38,7 +43,9 @@ IndexedBase IssueAt(const std::string& issue_folder) {
   return {std::string(kIssueName),
           BaseStorage::kMti,
           issue_folder,
-          {{"news.mti", RecordKind::kCheat}, {"walks.mti", RecordKind::kWalk}, {"kons.mti", RecordKind::kConsole}}};
+          {{"news.mti", RecordKind::kCheat},
+           {"walks.mti", RecordKind::kWalk},
+           {"kons.mti", RecordKind::kConsole}}};
 }
 
 std::vector<IndexedBase> BasesToIndex(const Registry& registry, const std::string& issue_folder) {
@@ -51,6 +58,8 @@ std::vector<IndexedBase> BasesToIndex(const Registry& registry, const std::strin
   return bases;
 }
 
-bool IsBaseName(std::string_view name) { return name == kIssueName || BaseVersionFromToolName(name).has_value(); }
+bool IsBaseName(std::string_view name) {
+  return name == kIssueName || BaseVersionFromToolName(name).has_value();
+}
 
 }  // namespace hintarium::search

@@ -28,7 +28,7 @@ struct IndexedTable {
 
 // A base to index: an installed base, or the current issue.
 struct IndexedBase {
-  std::string name;    // the tool's version name ("2001" ... "2006", "2002v1") or "issue"
+  std::string name;  // the tool's version name ("2001" ... "2006", "2002v1") or "issue"
   BaseStorage storage = BaseStorage::kMti;
   std::string folder;  // ends with "/" (or is "" for the current folder)
   std::vector<IndexedTable> tables;

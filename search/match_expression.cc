@@ -6,9 +6,13 @@
 namespace hintarium::search {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
-bool HasWordCharacter(const std::string& text) { return std::any_of(text.begin(), text.end(), IsWordByte); }
+bool HasWordCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), IsWordByte);
+}
 
 struct Term {
   std::string text;

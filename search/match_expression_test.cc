@@ -16,9 +16,10 @@ TEST(MatchExpressionTest, QuotesEveryTermSoNothingTypedIsSyntax) {
       {"\"gold coins\" ship", "\"gold coins\" \"ship\"", "\"gold\" \"coins\" \"ship\""},
       {"drag*", "\"drag\" *", "\"drag\""},
       {"\"iron leg\"*", "\"iron leg\" *", "\"iron\" \"leg\""},
-      {"\"gold coins", "\"gold\" \"coins\"", "\"gold\" \"coins\""},   // stray quote: plain words
+      {"\"gold coins", "\"gold\" \"coins\"", "\"gold\" \"coins\""},  // stray quote: plain words
       {"a\"b\"c\"", "\"a\" \"b\" \"c\"", "\"a\" \"b\" \"c\""},
-      {"NEAR(x y) AND title:z", "\"NEAR(x\" \"y)\" \"AND\" \"title:z\"", "\"NEAR(x\" \"y)\" \"AND\" \"title:z\""},
+      {"NEAR(x y) AND title:z", "\"NEAR(x\" \"y)\" \"AND\" \"title:z\"",
+       "\"NEAR(x\" \"y)\" \"AND\" \"title:z\""},
       {"- ( * \"\"", "", ""},
       {"", "", ""},
       {"caf\xc3\xa9", "\"caf\xc3\xa9\"", "\"caf\xc3\xa9\""},

@@ -37,6 +37,8 @@ class MtiOpenTables : public OpenTables {
 
 }  // namespace
 
-std::unique_ptr<OpenTables> OpenMtiTables(const IndexedBase& base) { return std::make_unique<MtiOpenTables>(base); }
+std::unique_ptr<OpenTables> OpenMtiTables(const IndexedBase& base) {
+  return std::make_unique<MtiOpenTables>(base);
+}
 
 }  // namespace hintarium::search

@@ -24,10 +24,13 @@ struct TestRecord {
 };
 
 // Makes `file` (an .mti table with the fields a base's table has) holding `records`.
-inline void MakeMtiTable(const std::string& file, const std::vector<TestRecord>& records, bool with_system) {
+inline void MakeMtiTable(const std::string& file, const std::vector<TestRecord>& records,
+                         bool with_system) {
   mti::TableSchema schema;
-  schema.fields = {{"Titel", 'S', 81, false, {}, {}, {}}, {"Text", 'M', 0, false, {}, {}, {}},
-                   {"Date", 'D', 0, false, {}, {}, {}}, {"UDate", 'D', 0, false, {}, {}, {}}};
+  schema.fields = {{"Titel", 'S', 81, false, {}, {}, {}},
+                   {"Text", 'M', 0, false, {}, {}, {}},
+                   {"Date", 'D', 0, false, {}, {}, {}},
+                   {"UDate", 'D', 0, false, {}, {}, {}}};
   if (with_system) schema.fields.push_back({"System", 'S', 31, false, {}, {}, {}});
   std::vector<std::string> key = {"Titel"};
   if (with_system) key.push_back("System");
@@ -50,9 +53,11 @@ inline void MakeMtiTable(const std::string& file, const std::vector<TestRecord>&
 
 // An .mti base or issue of `base`'s tables in `base.folder`, the records of table i in
 // `records[i]`.
-inline void MakeMtiBase(const IndexedBase& base, const std::vector<std::vector<TestRecord>>& records) {
+inline void MakeMtiBase(const IndexedBase& base,
+                        const std::vector<std::vector<TestRecord>>& records) {
   for (size_t i = 0; i < base.tables.size(); ++i) {
-    MakeMtiTable(base.folder + base.tables[i].name, i < records.size() ? records[i] : std::vector<TestRecord>{},
+    MakeMtiTable(base.folder + base.tables[i].name,
+                 i < records.size() ? records[i] : std::vector<TestRecord>{},
                  base.tables[i].kind == RecordKind::kConsole);
   }
 }

@@ -21,7 +21,9 @@ void SqliteDb::Check(int rc) const {
   if (rc != SQLITE_OK) throw SqliteError(rc & 0xff, std::string("SQLite: ") + sqlite3_errmsg(db_));
 }
 
-void SqliteDb::Exec(const std::string& sql) { Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr)); }
+void SqliteDb::Exec(const std::string& sql) {
+  Check(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr));
+}
 
 SqliteStatement SqliteDb::Prepare(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
@@ -30,8 +32,8 @@ SqliteStatement SqliteDb::Prepare(const std::string& sql) {
 }
 
 SqliteStatement& SqliteStatement::Bind(int parameter, const std::string& text) {
-  db_->Check(sqlite3_bind_text64(statement_.get(), parameter, text.data(), text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8));
+  db_->Check(sqlite3_bind_text64(statement_.get(), parameter, text.data(), text.size(),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8));
   return *this;
 }
 

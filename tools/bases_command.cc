@@ -8,7 +8,8 @@ namespace hintarium::tool {
 void PrintBases(const Registry& registry, std::ostream& out) {
   for (BaseVersion version : ProbeOrderOf(ProbeCaller::kViewer)) {
     InstalledBase base = ProbeInstalledBase(registry, version);
-    out << ToolNameOf(version) << ' ' << (base.installed ? "installed" : "not-installed") << ' ' << base.folder;
+    out << ToolNameOf(version) << ' ' << (base.installed ? "installed" : "not-installed") << ' '
+        << base.folder;
     if (base.installed) out << " (HKLM\\" << Cp1252ToUtf8(base.key) << ')';
     out << '\n';
   }

@@ -22,11 +22,13 @@ TEST(BasesCommand, ListsEveryVersionInViewerOrderWithTheKeyThatAnswered) {
       "\"Cheat\"=\"/wow/\"\r\n\"Zahl\"=dword:00000001\r\n");
   std::ostringstream out;
   PrintBases(registry, out);
-  EXPECT_EQ(out.str(),
-            "2001 not-installed \n2002v1 not-installed \n"
-            "2002v2 installed /wow/ (HKLM\\SOFTWARE\\Wow6432Node\\hintarium\\Base20022)\n2003 not-installed \n"
-            "2004 installed /bases/2004/ (HKLM\\SOFTWARE\\hintarium\\Base2004)\n2005 not-installed \n"
-            "2006 not-installed \n");
+  EXPECT_EQ(
+      out.str(),
+      "2001 not-installed \n2002v1 not-installed \n"
+      "2002v2 installed /wow/ (HKLM\\SOFTWARE\\Wow6432Node\\hintarium\\Base20022)\n2003 "
+      "not-installed \n"
+      "2004 installed /bases/2004/ (HKLM\\SOFTWARE\\hintarium\\Base2004)\n2005 not-installed \n"
+      "2006 not-installed \n");
 }
 
 }  // namespace

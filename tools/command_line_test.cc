@@ -19,21 +19,23 @@
 
 namespace hintarium::tool {
 
-using edb::TESingleFileSystem;
 using edb::fmOpenReadWrite;
 using edb::fmShareExclusive;
 using edb::kNormalPageSize;
 using edb::kNormalPagesPerExtent;
+using edb::TESingleFileSystem;
 using mti::DefinitionLock;
 using mti::TableFiles;
 using mti::TableOpenMode;
 
 namespace {
 
-const char* kMtiSchema = R"({"fields": [{"name": "Titel", "type": "S", "size": 41}, {"name": "Text", "type": "M"}],
+const char* kMtiSchema =
+    R"({"fields": [{"name": "Titel", "type": "S", "size": 41}, {"name": "Text", "type": "M"}],
   "indexes": [{"name": "Primary", "fields": ["Titel"], "options": ["primary"]}]})";
 const char* kMtiRecords = R"([{"Titel": "Alpha", "Text": "Press X"}, {"Titel": "Beta"}])";
-const char* kEdbSchema = R"({"tables": [{"name": "cheat", "encrypted": true, "password": "table-secret",
+const char* kEdbSchema =
+    R"({"tables": [{"name": "cheat", "encrypted": true, "password": "table-secret",
   "fields": [{"name": "Titel", "type": "String", "size": 40}, {"name": "Text", "type": "Memo"}],
   "indexes": [{"name": "ByTitle", "fields": "Titel"}]}]})";
 const char* kEdbRecords = R"({"cheat": [{"Titel": "Alpha", "Text": "Press X"}]})";
@@ -58,9 +60,12 @@ class CommandLine : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "good");
     CreateMtiTable(mti_, nlohmann::json::parse(kMtiSchema), nlohmann::json::parse(kMtiRecords));
     std::filesystem::copy(folder_ / "good", folder_ / "damaged");
-    std::ofstream(TableFiles(folder_ / "damaged/cheat.mti").Data(), std::ios::app | std::ios::binary) << "xyz";
+    std::ofstream(TableFiles(folder_ / "damaged/cheat.mti").Data(),
+                  std::ios::app | std::ios::binary)
+        << "xyz";
     edb_ = folder_ / "base.edb";
-    CreateEdbDatabase(edb_, nlohmann::json::parse(kEdbSchema), nlohmann::json::parse(kEdbRecords), kPassword);
+    CreateEdbDatabase(edb_, nlohmann::json::parse(kEdbSchema), nlohmann::json::parse(kEdbRecords),
+                      kPassword);
     damaged_edb_ = folder_ / "damaged.edb";
     std::filesystem::copy_file(edb_, damaged_edb_);
     {  // spoil the checksum of the container's first free-space page (page 1)
@@ -71,12 +76,14 @@ class CommandLine : public ::testing::Test {
     password_file_ = folder_.Write("password", std::string(kPassword) + "\n");
     table_password_file_ = folder_.Write("table-password", std::string(kTablePassword) + "\r\n");
     wrong_password_file_ = folder_.Write("wrong-password", "not-the-one\n");
-    config_ = folder_.Write("hintarium.ini", "[General]\nRegistryFile=" + (folder_ / "none.reg") + "\n");
+    config_ =
+        folder_.Write("hintarium.ini", "[General]\nRegistryFile=" + (folder_ / "none.reg") + "\n");
   }
 
   // The environment of a run: a settings file of its own, no password variables but `extra`.
   std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-    std::vector<std::string> env = {"HINTARIUM_CONFIG=" + config_, "HOME=" + folder_.path(), "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"HINTARIUM_CONFIG=" + config_, "HOME=" + folder_.path(),
+                                    "PATH=/usr/bin:/bin"};
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
   }
@@ -144,7 +151,8 @@ class CommandLine : public ::testing::Test {
   }
 
   ScratchFolder folder_;
-  std::string mti_, edb_, damaged_edb_, password_file_, table_password_file_, wrong_password_file_, config_;
+  std::string mti_, edb_, damaged_edb_, password_file_, table_password_file_, wrong_password_file_,
+      config_;
 };
 
 // Every exit code, from the cases that give it: 0 done, 1 failed, 2 usage, 3 could not open.
@@ -153,13 +161,15 @@ TEST_F(CommandLine, ExitCodes) {
   std::filesystem::copy(folder_ / "good", folder_ / "locked");
   ASSERT_TRUE(writer.TryOpen(folder_ / "locked/cheat.mti", TableOpenMode::kReadWrite));
   std::filesystem::copy_file(edb_, folder_ / "held.edb");
-  TESingleFileSystem holder(folder_ / "held.edb", -1, kNormalPagesPerExtent, kNormalPageSize, "", "", kPassword,
-                            false, fmOpenReadWrite | fmShareExclusive);
+  TESingleFileSystem holder(folder_ / "held.edb", -1, kNormalPagesPerExtent, kNormalPageSize, "",
+                            "", kPassword, false, fmOpenReadWrite | fmShareExclusive);
   for (const char* name : {"two/a.mti", "two/b.mti"}) {
     std::filesystem::create_directories(folder_ / "two");
-    CreateMtiTable(folder_ / name, nlohmann::json::parse(kMtiSchema), nlohmann::json::parse(kMtiRecords));
+    CreateMtiTable(folder_ / name, nlohmann::json::parse(kMtiSchema),
+                   nlohmann::json::parse(kMtiRecords));
   }
-  const std::string pw = "--password-file=" + password_file_, tpw = "--table-password-file=" + table_password_file_;
+  const std::string pw = "--password-file=" + password_file_,
+                    tpw = "--table-password-file=" + table_password_file_;
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -173,7 +183,8 @@ TEST_F(CommandLine, ExitCodes) {
 
       {{"mti", "check", folder_ / "damaged/cheat.mti"}, kExitFailed},
       {{"edb", "check", damaged_edb_, pw, tpw}, kExitFailed},
-      {{"export", mti_, "--format", "csv", "--out", password_file_}, kExitFailed},  // exists, no --force
+      {{"export", mti_, "--format", "csv", "--out", password_file_},
+       kExitFailed},  // exists, no --force
 
       {{}, kExitUsage},
       {{"frobnicate"}, kExitUsage},
@@ -189,12 +200,13 @@ TEST_F(CommandLine, ExitCodes) {
       {{"mti", "check", folder_ / "missing.mti"}, kExitCannotOpen},
       {{"mti", "check", folder_ / "locked/cheat.mti"}, kExitCannotOpen},
       {{"mti", "dump", folder_ / "missing.mti"}, kExitCannotOpen},
-      {{"mti", "create", folder_ / "new.mti", "--schema", folder_ / "missing.json"}, kExitCannotOpen},
+      {{"mti", "create", folder_ / "new.mti", "--schema", folder_ / "missing.json"},
+       kExitCannotOpen},
       {{"edb", "check", folder_ / "missing.edb", pw}, kExitCannotOpen},
       {{"edb", "check", edb_, "--password-file=" + wrong_password_file_}, kExitCannotOpen},
       {{"edb", "check", edb_, "--password-file=" + (folder_ / "missing")}, kExitCannotOpen},
       {{"edb", "check", folder_ / "held.edb", pw}, kExitCannotOpen},
-      {{"edb", "ls", edb_}, kExitCannotOpen},  // no password, no terminal to ask on
+      {{"edb", "ls", edb_}, kExitCannotOpen},                 // no password, no terminal to ask on
       {{"edb", "dump", edb_, "cheat", pw}, kExitCannotOpen},  // encrypted table, no table password
       {{"export", edb_ + ":nope", "--format", "csv", pw}, kExitCannotOpen},
   };
@@ -222,11 +234,17 @@ TEST_F(CommandLine, PasswordSources) {
     std::vector<std::string> args, env;
   } cases[] = {
       {"options", {"--password", kPassword, "--table-password", kTablePassword}, {}},
-      {"files", {"--password-file", password_file_, "--table-password-file", table_password_file_}, {}},
-      {"environment", {}, {std::string("HINTARIUM_PASSWORD=") + kPassword,
-                           std::string("HINTARIUM_TABLE_PASSWORD=") + kTablePassword}},
-      {"option before environment", {"--password", kPassword},
-       {"HINTARIUM_PASSWORD=not-the-one", std::string("HINTARIUM_TABLE_PASSWORD=") + kTablePassword}},
+      {"files",
+       {"--password-file", password_file_, "--table-password-file", table_password_file_},
+       {}},
+      {"environment",
+       {},
+       {std::string("HINTARIUM_PASSWORD=") + kPassword,
+        std::string("HINTARIUM_TABLE_PASSWORD=") + kTablePassword}},
+      {"option before environment",
+       {"--password", kPassword},
+       {"HINTARIUM_PASSWORD=not-the-one",
+        std::string("HINTARIUM_TABLE_PASSWORD=") + kTablePassword}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

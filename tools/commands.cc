@@ -16,8 +16,8 @@
 #include "tools/mti_commands.h"
 #include "tools/mti_rebuild_command.h"
 #include "tools/password_source.h"
-#include "tools/table_argument.h"
 #include "tools/search_commands.h"
+#include "tools/table_argument.h"
 #include "tools/update_command.h"
 
 namespace hintarium::tool {
@@ -56,7 +56,8 @@ nlohmann::json RecordsOption() {
 }
 
 // Adds a positional argument for a file, shown as FILE in the help.
-CLI::Option* AddFile(CLI::App& command, const std::string& name, std::string& value, const std::string& help) {
+CLI::Option* AddFile(CLI::App& command, const std::string& name, std::string& value,
+                     const std::string& help) {
   return command.add_option(name, value, help)->required()->type_name("FILE");
 }
 
@@ -75,33 +76,50 @@ void AddMtiCommands(CLI::App& app) {
   info->callback([] { Run([] { PrintMtiInfo(options.table, std::cout); }); });
   auto* dump = mti->add_subcommand("dump", "Every record in index order");
   AddFile(*dump, "TABLE", options.table, "The table's .mti definition file");
-  dump->add_option("--index", options.dump.index, "Index name (default: the primary index)")->type_name("NAME");
-  dump->add_option("--filter", options.dump.filter, "Filter expression, as Titel = 'Doom*' and Date > '2006-08-01'")
+  dump->add_option("--index", options.dump.index, "Index name (default: the primary index)")
+      ->type_name("NAME");
+  dump->add_option("--filter", options.dump.filter,
+                   "Filter expression, as Titel = 'Doom*' and Date > '2006-08-01'")
       ->type_name("EXPRESSION");
-  dump->add_flag("--case-insensitive", options.dump.case_insensitive, "The filter ignores letter case");
-  dump->add_flag("--no-partial", options.dump.no_partial, "A trailing * in the filter is an ordinary character");
+  dump->add_flag("--case-insensitive", options.dump.case_insensitive,
+                 "The filter ignores letter case");
+  dump->add_flag("--no-partial", options.dump.no_partial,
+                 "A trailing * in the filter is an ordinary character");
   dump->add_flag("--json", options.dump.json, "The JSON dump form");
   dump->callback([] { Run([] { DumpMtiTable(options.table, options.dump, std::cout); }); });
-  auto* check = mti->add_subcommand("check", "Full consistency check: \"ok\" or one line per fault");
+  auto* check =
+      mti->add_subcommand("check", "Full consistency check: \"ok\" or one line per fault");
   AddFile(*check, "TABLE", options.table, "The table's .mti definition file");
-  check->callback([] { Run([] {
-    RequireMtiTable(options.table);
-    if (!CheckMtiTable(options.table, std::cout)) SetExitCode(kExitFailed);
-  }); });
-  auto* create = mti->add_subcommand("create", "Create a table from a schema, optionally with records");
+  check->callback([] {
+    Run([] {
+      RequireMtiTable(options.table);
+      if (!CheckMtiTable(options.table, std::cout)) SetExitCode(kExitFailed);
+    });
+  });
+  auto* create =
+      mti->add_subcommand("create", "Create a table from a schema, optionally with records");
   create->footer(
-      "Schema: {\"version\": 5.0, \"blobBlockSize\": 512, \"fields\": [{\"name\": \"Titel\", \"type\": \"S\", "
-      "\"size\": 81, \"required\": false, \"default\": null, \"min\": null, \"max\": null}], \"indexes\": "
-      "[{\"name\": \"Primary\", \"fields\": [\"Titel\"], \"options\": [\"primary\", \"descending\", "
-      "\"caseInsensitive\"]}]}. Types are the engine's letters (S string, I integer, A auto-increment, F float, "
-      "R 6-byte real, C currency, B boolean, D date-time, M memo, E rich memo, G graphic, L blob); a string's "
-      "size is its maximum length + 1. Records: a JSON array of objects, values as in the JSON dump form.");
+      "Schema: {\"version\": 5.0, \"blobBlockSize\": 512, \"fields\": [{\"name\": \"Titel\", "
+      "\"type\": \"S\", "
+      "\"size\": 81, \"required\": false, \"default\": null, \"min\": null, \"max\": null}], "
+      "\"indexes\": "
+      "[{\"name\": \"Primary\", \"fields\": [\"Titel\"], \"options\": [\"primary\", "
+      "\"descending\", "
+      "\"caseInsensitive\"]}]}. Types are the engine's letters (S string, I integer, A "
+      "auto-increment, F float, "
+      "R 6-byte real, C currency, B boolean, D date-time, M memo, E rich memo, G graphic, L blob); "
+      "a string's "
+      "size is its maximum length + 1. Records: a JSON array of objects, values as in the JSON "
+      "dump form.");
   AddFile(*create, "TABLE", options.table, "The new table's .mti definition file");
   create->add_option("--schema", options.schema, "Schema JSON file")->required()->type_name("FILE");
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
-  create->add_flag("--force", options.force, "Replace an existing table, or write through a symbolic link");
+  create->add_flag("--force", options.force,
+                   "Replace an existing table, or write through a symbolic link");
   create->callback([] {
-    Run([] { CreateMtiTable(options.table, ReadJsonFile(options.schema), RecordsOption(), options.force); });
+    Run([] {
+      CreateMtiTable(options.table, ReadJsonFile(options.schema), RecordsOption(), options.force);
+    });
   });
   AddMtiRebuildCommand(*mti);
 }
@@ -113,51 +131,69 @@ void AddEdbCommands(CLI::App& app) {
   AddFile(*ls, "DB", options.database, "The .edb file");
   AddPasswordOptions(*ls, options.passwords, false);
   AddInitialBlockOption(*ls);
-  ls->callback([] { RunEdbCommand([] { ListContainer(options.database, Password(), std::cout); }); });
+  ls->callback(
+      [] { RunEdbCommand([] { ListContainer(options.database, Password(), std::cout); }); });
   auto* cat = edb->add_subcommand("cat", "An inner file's bytes to standard output");
   AddFile(*cat, "DB", options.database, "The .edb file");
   cat->add_option("NAME", options.name, "Inner file name")->required()->type_name("NAME");
   AddPasswordOptions(*cat, options.passwords, false);
   AddInitialBlockOption(*cat);
-  cat->callback([] { RunEdbCommand([] { CatContainerFile(options.database, options.name, Password(), std::cout); }); });
-  auto* check = edb->add_subcommand("check", "Container and table consistency: \"ok\" or one line per fault");
+  cat->callback([] {
+    RunEdbCommand([] { CatContainerFile(options.database, options.name, Password(), std::cout); });
+  });
+  auto* check =
+      edb->add_subcommand("check", "Container and table consistency: \"ok\" or one line per fault");
   AddFile(*check, "DB", options.database, "The .edb file");
   AddPasswordOptions(*check, options.passwords, true);
   AddInitialBlockOption(*check);
-  check->callback([] { RunEdbCommand([] {
-    const std::string password = Password();
-    if (!CheckEdbDatabase(options.database, password, TablePassword(options.passwords), std::cout)) {
-      SetExitCode(kExitFailed);
-    }
-  }); });
+  check->callback([] {
+    RunEdbCommand([] {
+      const std::string password = Password();
+      if (!CheckEdbDatabase(options.database, password, TablePassword(options.passwords),
+                            std::cout)) {
+        SetExitCode(kExitFailed);
+      }
+    });
+  });
   auto* dump = edb->add_subcommand("dump", "Every record of a table in index order");
   AddTableArgument(*dump, options.edb_table, "DB", "The .edb file, or DB.edb:TABLE");
   AddPasswordOptions(*dump, options.passwords, true);
   dump->add_flag("--json", options.dump.json, "The JSON dump form");
   AddInitialBlockOption(*dump);
-  dump->callback([] { RunEdbCommand([] {
-    EdbTableName name = EdbTableOf(options.edb_table);
-    options.database = name.container;
-    DumpEdbTable(name.container, name.table, Password(), TablePassword(options.passwords), options.dump.json,
-                 std::cout);
-  }); });
-  auto* create = edb->add_subcommand("create", "Create tables in a database (made when missing), optionally with records");
+  dump->callback([] {
+    RunEdbCommand([] {
+      EdbTableName name = EdbTableOf(options.edb_table);
+      options.database = name.container;
+      DumpEdbTable(name.container, name.table, Password(), TablePassword(options.passwords),
+                   options.dump.json, std::cout);
+    });
+  });
+  auto* create = edb->add_subcommand(
+      "create", "Create tables in a database (made when missing), optionally with records");
   create->footer(
-      "Schema: {\"mode\": \"dfmNormal\", \"tables\": [{\"name\": \"cheat\", \"encrypted\": true, \"password\": \"...\", "
-      "\"blobCompression\": 1, \"blobBlockSize\": 512, \"fields\": [{\"name\": \"Titel\", \"type\": \"String\", "
-      "\"size\": 80, \"required\": false}], \"indexes\": [{\"name\": \"ByTitle\", \"fields\": \"Titel\", \"options\": "
-      "[\"unique\", \"descending\", \"caseInsensitive\"], \"descFields\": \"\", \"caseInsFields\": \"\"}]}]}. "
+      "Schema: {\"mode\": \"dfmNormal\", \"tables\": [{\"name\": \"cheat\", \"encrypted\": true, "
+      "\"password\": \"...\", "
+      "\"blobCompression\": 1, \"blobBlockSize\": 512, \"fields\": [{\"name\": \"Titel\", "
+      "\"type\": \"String\", "
+      "\"size\": 80, \"required\": false}], \"indexes\": [{\"name\": \"ByTitle\", \"fields\": "
+      "\"Titel\", \"options\": "
+      "[\"unique\", \"descending\", \"caseInsensitive\"], \"descFields\": \"\", \"caseInsFields\": "
+      "\"\"}]}]}. "
       "Records: {\"cheat\": [{\"Titel\": \"...\"}]}, values as in the JSON dump form.");
   AddFile(*create, "DB", options.database, "The .edb file");
   create->add_option("--schema", options.schema, "Schema JSON file")->required()->type_name("FILE");
   create->add_option("--records", options.records, "Records JSON file")->type_name("FILE");
   AddPasswordOptions(*create, options.passwords, false);
-  create->add_flag("--force", options.force, "Replace tables the database holds, or write through a symbolic link");
+  create->add_flag("--force", options.force,
+                   "Replace tables the database holds, or write through a symbolic link");
   AddInitialBlockOption(*create);
-  create->callback([] { RunEdbCommand([] {
-    std::string password = DatabasePassword(options.passwords, options.database);
-    CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password, options.force);
-  }); });
+  create->callback([] {
+    RunEdbCommand([] {
+      std::string password = DatabasePassword(options.passwords, options.database);
+      CreateEdbDatabase(options.database, ReadJsonFile(options.schema), RecordsOption(), password,
+                        options.force);
+    });
+  });
   AddEdbRebuildCommand(*edb);
 }
 
@@ -177,12 +213,16 @@ void SetExitCode(int code) { exit_code = code; }
 
 void AddCommands(CLI::App& app) {
   options = Options();  // nothing carries over from an earlier command line
-  auto* bases = app.add_subcommand("bases", "List the installed bases, in the viewer's probe order");
-  bases->add_option("--registry", options.registry, "Registry file (.reg export or Wine's system.reg)")
+  auto* bases =
+      app.add_subcommand("bases", "List the installed bases, in the viewer's probe order");
+  bases
+      ->add_option("--registry", options.registry,
+                   "Registry file (.reg export or Wine's system.reg)")
       ->type_name("FILE");
   bases->callback([] {
     Run([] {
-      std::string file = options.registry.empty() ? Settings::Load().RegistryFile() : options.registry;
+      std::string file =
+          options.registry.empty() ? Settings::Load().RegistryFile() : options.registry;
       PrintBases(FileRegistry::Load(file), std::cout);
     });
   });
@@ -191,10 +231,14 @@ void AddCommands(CLI::App& app) {
   AddEdbCommands(app);
 
   auto* update = app.add_subcommand("update", "Carry the issue into every installed base");
-  update->add_option("--registry", options.registry, "Registry file (.reg export or Wine's system.reg)")
+  update
+      ->add_option("--registry", options.registry,
+                   "Registry file (.reg export or Wine's system.reg)")
       ->type_name("FILE");
   update->add_option("--issue", options.issue, "Folder of the issue tables")->type_name("DIR");
-  update->add_option("--order", options.order, "direct (as Direct Update) or viewer (as the Update button, the default)")
+  update
+      ->add_option("--order", options.order,
+                   "direct (as Direct Update) or viewer (as the Update button, the default)")
       ->type_name("ORDER")
       ->check(CLI::IsMember({"direct", "viewer"}));
   update->add_flag("--recover-only", options.recover_only,
@@ -202,17 +246,19 @@ void AddCommands(CLI::App& app) {
   AddInitialBlockOption(*update);
   update->callback([] {
     RunEdbCommand([] {
-      SetExitCode(RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout, std::cerr,
-                                   options.recover_only));
+      SetExitCode(RunUpdateCommand(options.registry, IssueFolderOption(), options.order, std::cout,
+                                   std::cerr, options.recover_only));
     });
   });
 
   AddExportCommands(app);
   AddSearchCommands(app);
 
-  auto* demo = app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
+  auto* demo =
+      app.add_subcommand("demo", "Prepare the sample issue, demo bases and a registry file in DIR");
   demo->add_option("DIR", options.dir, "Folder of the demo set-up")->required()->type_name("DIR");
-  demo->add_option("--issue", options.issue, "Folder of the issue tables (default: beside the program)")
+  demo->add_option("--issue", options.issue,
+                   "Folder of the issue tables (default: beside the program)")
       ->type_name("DIR");
   demo->callback([] { RunEdbCommand([] { PrepareDemo(options.dir, IssueFolderOption()); }); });
 }

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 const char* kMtiSchema = R"({"version": 5.0, "fields": [{"name": "Titel", "type": "S", "size": 21},
   {"name": "Text", "type": "M"}], "indexes": [{"name": "Primary", "fields": ["Titel"], "options": ["primary"]}]})";
-const char* kEdbSchema = R"({"tables": [{"name": "cheat", "fields": [{"name": "Titel", "type": "String", "size": 20}]}]})";
+const char* kEdbSchema =
+    R"({"tables": [{"name": "cheat", "fields": [{"name": "Titel", "type": "String", "size": 20}]}]})";
 const char* kOne = R"([{"Titel": "Doom"}])";
 
 std::string Bytes(const std::string& path) {
@@ -28,7 +29,8 @@ std::string Bytes(const std::string& path) {
 TEST(CreateCommands, RefuseToReplaceATableOrFollowALinkUnlessForced) {
   ScratchFolder folder;
   auto mti = [&](const std::string& name, bool force) {
-    CreateMtiTable(folder / name, nlohmann::json::parse(kMtiSchema), nlohmann::json::parse(kOne), force);
+    CreateMtiTable(folder / name, nlohmann::json::parse(kMtiSchema), nlohmann::json::parse(kOne),
+                   force);
   };
   auto edb = [&](const std::string& name, bool force) {
     CreateEdbDatabase(folder / name, nlohmann::json::parse(kEdbSchema),
@@ -38,7 +40,8 @@ TEST(CreateCommands, RefuseToReplaceATableOrFollowALinkUnlessForced) {
   edb("base.edb", false);
   fs::create_symlink(folder / "news.mti", folder / "link.mti");
   fs::create_symlink(folder / "base.edb", folder / "link.edb");
-  fs::create_symlink(folder / "elsewhere.blb", folder / "dangling.blb");  // a blob file of "dangling.mti"
+  fs::create_symlink(folder / "elsewhere.blb",
+                     folder / "dangling.blb");  // a blob file of "dangling.mti"
   struct Case {
     const char* what;
     std::function<void(bool force)> create;

@@ -8,7 +8,9 @@
 
 namespace hintarium::tool {
 
-inline std::string Source(const std::string& relative) { return std::string(HINTARIUM_SOURCE_DIR) + "/" + relative; }
+inline std::string Source(const std::string& relative) {
+  return std::string(HINTARIUM_SOURCE_DIR) + "/" + relative;
+}
 
 // The sample issue's three tables in `issue` (ending with "/"), made from their source text.
 inline void MakeSampleIssue(const std::string& issue) {

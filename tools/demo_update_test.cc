@@ -51,12 +51,14 @@ TEST(DemoUpdate, DemoBasesReceiveTheIssueOnce) {
   EXPECT_NE(out.str().find("2001 updated"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("2004 updated"), std::string::npos) << out.str();
   std::ostringstream check;
-  EXPECT_TRUE(CheckEdbDatabase(demo + "/bases/2004/hintarium.edb", Settings::Load().InstalledBasePassword(), "", check))
+  EXPECT_TRUE(CheckEdbDatabase(demo + "/bases/2004/hintarium.edb",
+                               Settings::Load().InstalledBasePassword(), "", check))
       << check.str();
   int after = Count(cheats);
   EXPECT_GT(after, before);
-  for (const char* table : {"/bases/2001/cheat.mti", "/bases/2001/new.mti", "/bases/2002v2/cheat.mti",
-                            "/bases/2002v2/walk.mti", "/bases/2002v2/konsole.mti"}) {
+  for (const char* table :
+       {"/bases/2001/cheat.mti", "/bases/2001/new.mti", "/bases/2002v2/cheat.mti",
+        "/bases/2002v2/walk.mti", "/bases/2002v2/konsole.mti"}) {
     EXPECT_EQ(CheckTable(demo + table), std::vector<std::string>{}) << table;
   }
   std::ostringstream again;
@@ -81,7 +83,8 @@ TEST(DemoUpdate, A64BitWinePrefixWithAnUpperCaseBase) {
   const std::string demo = folder.path() + "/demo";
   PrepareDemo(demo, issue);
   const std::string v2 = demo + "/bases/2002v2/";
-  for (const auto& entry : fs::directory_iterator(v2)) fs::rename(entry.path(), v2 + Upper(entry.path().filename().string()));
+  for (const auto& entry : fs::directory_iterator(v2))
+    fs::rename(entry.path(), v2 + Upper(entry.path().filename().string()));
   const std::string prefix = folder.path() + "/prefix";
   fs::create_directories(prefix + "/dosdevices");
   fs::create_directories(prefix + "/drive_c");
@@ -91,19 +94,24 @@ TEST(DemoUpdate, A64BitWinePrefixWithAnUpperCaseBase) {
     std::string windows = "Z:" + folder_path;
     std::string escaped;
     for (char c : windows) escaped += c == '/' ? std::string("\\\\") : std::string(1, c);
-    return "[Software\\\\Wow6432Node\\\\hintarium\\\\" + name + "] 1702900000\n#time=1da30b1c2d3e4f5\n"
-           "\"Cheat\"=str(2):\"" + escaped + "\\\\\"\n\"Pfad\"=\"" + escaped + "\"\n\"Tabelle\"=\"cheat\"\n"
+    return "[Software\\\\Wow6432Node\\\\hintarium\\\\" + name +
+           "] 1702900000\n#time=1da30b1c2d3e4f5\n"
+           "\"Cheat\"=str(2):\"" +
+           escaped + "\\\\\"\n\"Pfad\"=\"" + escaped +
+           "\"\n\"Tabelle\"=\"cheat\"\n"
            "\"Zahl\"=dword:00000001\n\n";
   };
   const std::string system_reg = prefix + "/system.reg";
-  std::ofstream(system_reg) << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
-                            << key("Base2001", demo + "/bases/2001") << key("Base20022", demo + "/bases/2002v2")
-                            << key("Base2004", demo + "/bases/2004");
+  std::ofstream(system_reg)
+      << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
+      << key("Base2001", demo + "/bases/2001") << key("Base20022", demo + "/bases/2002v2")
+      << key("Base2004", demo + "/bases/2004");
   setenv("HINTARIUM_CONFIG", (demo + "/hintarium.ini").c_str(), 1);
 
   std::ostringstream bases;
   PrintBases(FileRegistry::Load(system_reg), bases);
-  EXPECT_NE(bases.str().find("2002v2 installed " + v2 + " (HKLM\\SOFTWARE\\Wow6432Node\\hintarium\\Base20022)"),
+  EXPECT_NE(bases.str().find("2002v2 installed " + v2 +
+                             " (HKLM\\SOFTWARE\\Wow6432Node\\hintarium\\Base20022)"),
             std::string::npos)
       << bases.str();
   const int before = Count(v2 + "CHEAT.MTI");
@@ -117,7 +125,8 @@ TEST(DemoUpdate, A64BitWinePrefixWithAnUpperCaseBase) {
     EXPECT_EQ(CheckTable(v2 + table), std::vector<std::string>{}) << table;
   }
   std::ostringstream check;
-  EXPECT_TRUE(CheckEdbDatabase(demo + "/bases/2004/hintarium.edb", Settings::Load().InstalledBasePassword(), "", check))
+  EXPECT_TRUE(CheckEdbDatabase(demo + "/bases/2004/hintarium.edb",
+                               Settings::Load().InstalledBasePassword(), "", check))
       << check.str();
   for (const auto& entry : fs::directory_iterator(v2)) {
     const std::string name = entry.path().filename().string();

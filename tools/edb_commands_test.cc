@@ -11,7 +11,8 @@
 namespace hintarium::tool {
 namespace {
 
-const char* kSchema = R"({"mode": "dfmNormal", "tables": [{"name": "cheat", "encrypted": true, "password": "tp",
+const char* kSchema =
+    R"({"mode": "dfmNormal", "tables": [{"name": "cheat", "encrypted": true, "password": "tp",
   "blobCompression": 1, "fields": [{"name": "Titel", "type": "String", "size": 80}, {"name": "Text", "type": "Memo"},
   {"name": "Zahl", "type": "Integer"}, {"name": "Datum", "type": "DateTime"}],
   "indexes": [{"name": "ByTitle", "fields": "Titel", "options": ["caseInsensitive"]}]}]})";

@@ -14,9 +14,10 @@ std::string initial_block;
 
 void AddInitialBlockOption(CLI::App& command) {
   initial_block.clear();  // nothing carries over from an earlier command line
-  command.add_option("--initial-block", initial_block,
-                     "Initial chaining block of the database's ciphers, 32 hexadecimal digits (default: the "
-                     "setting EdbInitialBlock, else the built-in block)");
+  command.add_option(
+      "--initial-block", initial_block,
+      "Initial chaining block of the database's ciphers, 32 hexadecimal digits (default: the "
+      "setting EdbInitialBlock, else the built-in block)");
 }
 
 void RunEdbCommand(const std::function<void()>& body) {

@@ -12,8 +12,8 @@
 
 namespace hintarium::tool {
 
-using edb::SetEngineInitialBlock;
 using edb::kEngineInitialBlock;
+using edb::SetEngineInitialBlock;
 
 namespace {
 
@@ -21,14 +21,23 @@ namespace {
 TEST(EdbOptions, PasswordsAreConvertedToTheDatabasesCodePage) {
   ScratchFolder folder;
   const std::string db = folder / "base.edb";
-  const std::string password = "Sesam \xC3\xB6" "ffne", table_password = "K\xC3\xA4se";
+  const std::string password =
+                        "Sesam \xC3\xB6"
+                        "ffne",
+                    table_password = "K\xC3\xA4se";
   CreateEdbDatabase(db, nlohmann::json::parse(R"({"tables": [{"name": "cheat", "encrypted": true,
       "password": "K\u00e4se", "fields": [{"name": "Titel", "type": "String", "size": 40}]}]})"),
-                    nlohmann::json::parse(R"({"cheat": [{"Titel": "Doom"}]})"), Utf8ToCp1252(password));
+                    nlohmann::json::parse(R"({"cheat": [{"Titel": "Doom"}]})"),
+                    Utf8ToCp1252(password));
   std::string errors;
-  EXPECT_NE(RunTool({"edb", "ls", db, "--password", password}, errors).find("cheat.dat"), std::string::npos) << errors;
-  EXPECT_NE(RunTool({"edb", "dump", db, "cheat", "--password", password, "--table-password", table_password, "--json"},
-                    errors).find("\"Doom\""), std::string::npos)
+  EXPECT_NE(RunTool({"edb", "ls", db, "--password", password}, errors).find("cheat.dat"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(RunTool({"edb", "dump", db, "cheat", "--password", password, "--table-password",
+                     table_password, "--json"},
+                    errors)
+                .find("\"Doom\""),
+            std::string::npos)
       << errors;
 }
 
@@ -43,29 +52,40 @@ TEST(EdbOptions, InitialBlockFromTheOptionOrTheSetting) {
   folder.Write("schema.json", kEncryptedSchema);
   folder.Write("records.json", R"({"cheat": [{"Titel": "Doom", "Text": "IDDQD"}]})");
   std::string errors;
-  RunTool({"edb", "create", db, "--schema", folder / "schema.json", "--records", folder / "records.json",
-           "--password", "pw", "--initial-block", block}, errors);
+  RunTool({"edb", "create", db, "--schema", folder / "schema.json", "--records",
+           folder / "records.json", "--password", "pw", "--initial-block", block},
+          errors);
   ASSERT_EQ(errors, "");
   std::ifstream in(db, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), {});
-  const std::vector<std::string> dump = {"edb", "dump", db, "cheat", "--password", "pw", "--table-password", "tp", "--json"};
+  const std::vector<std::string> dump = {
+      "edb", "dump", db, "cheat", "--password", "pw", "--table-password", "tp", "--json"};
 
   setenv("HINTARIUM_CONFIG", folder.Write("plain.ini", "[General]\n").c_str(), 1);
   EXPECT_EQ(RunTool(dump, errors), "");
-  EXPECT_NE(errors.find("initial chaining block (setting EdbInitialBlock)"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("initial chaining block (setting EdbInitialBlock)"), std::string::npos)
+      << errors;
 
   std::vector<std::string> with_option = dump;
   with_option.insert(with_option.end(), {"--initial-block", block});
   EXPECT_NE(RunTool(with_option, errors).find("IDDQD"), std::string::npos) << errors;
 
-  setenv("HINTARIUM_CONFIG", folder.Write("block.ini", "[General]\nEdbInitialBlock=" + block + "\n").c_str(), 1);
+  setenv("HINTARIUM_CONFIG",
+         folder.Write("block.ini", "[General]\nEdbInitialBlock=" + block + "\n").c_str(), 1);
   EXPECT_NE(RunTool(dump, errors).find("IDDQD"), std::string::npos) << errors;
 
-  for (const char* malformed : {"0011", "00112233445566778899aabbccddeefg", "00112233445566778899aabbccddeeff00"}) {
-    setenv("HINTARIUM_CONFIG", folder.Write("bad.ini", std::string("[General]\nEdbInitialBlock=") + malformed + "\n").c_str(), 1);
+  for (const char* malformed :
+       {"0011", "00112233445566778899aabbccddeefg", "00112233445566778899aabbccddeeff00"}) {
+    setenv("HINTARIUM_CONFIG",
+           folder.Write("bad.ini", std::string("[General]\nEdbInitialBlock=") + malformed + "\n")
+               .c_str(),
+           1);
     EXPECT_EQ(RunTool(dump, errors), "");
-    EXPECT_EQ(errors, "The setting EdbInitialBlock must be 32 hexadecimal digits (16 bytes), or empty for the "
-                      "built-in initial block\n") << malformed;
+    EXPECT_EQ(
+        errors,
+        "The setting EdbInitialBlock must be 32 hexadecimal digits (16 bytes), or empty for the "
+        "built-in initial block\n")
+        << malformed;
   }
   with_option.back() = "xyz";
   EXPECT_EQ(RunTool(with_option, errors), "");
@@ -74,7 +94,8 @@ TEST(EdbOptions, InitialBlockFromTheOptionOrTheSetting) {
   SetEngineInitialBlock(kEngineInitialBlock);
 
   std::ifstream again(db, std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), written) << "refusals wrote nothing";
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), written)
+      << "refusals wrote nothing";
 }
 
 }  // namespace

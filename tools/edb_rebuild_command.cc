@@ -44,15 +44,20 @@ void PrintRebuildReport(const TRebuildReport& report, std::ostream& out) {
 
 void AddEdbRebuildCommand(CLI::App& edb) {
   auto* rebuild = edb.add_subcommand(
-      "rebuild", "Rebuild a damaged table from what can still be read; the damaged files are never written");
+      "rebuild",
+      "Rebuild a damaged table from what can still be read; the damaged files are never written");
   rebuild->footer(
-      "Without --out the table is written under a new name (TABLE_rebuilt, numbered when taken) into the same "
-      "container, which must be sound. A container with damaged pages is salvaged into --out: every other file "
+      "Without --out the table is written under a new name (TABLE_rebuilt, numbered when taken) "
+      "into the same "
+      "container, which must be sound. A container with damaged pages is salvaged into --out: "
+      "every other file "
       "that reads whole is copied and the table is rebuilt.");
   rebuild_options = RebuildOptions();  // nothing carries over from an earlier command line
   AddTableArgument(*rebuild, rebuild_options.table, "DB", "The .edb file, or DB.edb:TABLE");
   AddPasswordOptions(*rebuild, rebuild_options.passwords, true);
-  rebuild->add_option("--out", rebuild_options.out, "A new container for the rebuilt table (made when missing)")
+  rebuild
+      ->add_option("--out", rebuild_options.out,
+                   "A new container for the rebuilt table (made when missing)")
       ->type_name("FILE");
   AddInitialBlockOption(*rebuild);
   rebuild->callback([] {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <ostream>
 
 #include "edb/tables/table_rebuild.h"

@@ -17,7 +17,8 @@ const char* kSchema = R"({"tables": [{"name": "cheat", "encrypted": true, "passw
   "blobCompression": 1, "fields": [{"name": "Titel", "type": "String", "size": 40}, {"name": "Text", "type": "Memo"}],
   "indexes": [{"name": "ByTitle", "fields": "Titel", "options": ["caseInsensitive"]}]}]})";
 
-const char* kRecords = R"({"cheat": [{"Titel": "Alpha", "Text": "Press X"}, {"Titel": "Beta", "Text": null},
+const char* kRecords =
+    R"({"cheat": [{"Titel": "Alpha", "Text": "Press X"}, {"Titel": "Beta", "Text": null},
   {"Titel": "Gamma", "Text": "Hold Y"}]})";
 
 // Runs "hintarium-tool edb rebuild ..." and gives what it printed.
@@ -34,10 +35,12 @@ TEST(EdbRebuildCommand, ReportsWhatWasSavedAndRefusesADamagedContainerWithoutOut
   CreateEdbDatabase(db, nlohmann::json::parse(kSchema), nlohmann::json::parse(kRecords), "dbpw");
 
   std::string errors;
-  EXPECT_EQ(Rebuild({db, "cheat", "--password", "dbpw", "--table-password", "tp", "--out", out}, errors),
-            "rebuilt table \"cheat\" in " + out + "\n"
-            "records saved: 3, lost: 0\n"
-            "blob values saved: 2, lost: 0\n");
+  EXPECT_EQ(
+      Rebuild({db, "cheat", "--password", "dbpw", "--table-password", "tp", "--out", out}, errors),
+      "rebuilt table \"cheat\" in " + out +
+          "\n"
+          "records saved: 3, lost: 0\n"
+          "blob values saved: 2, lost: 0\n");
   EXPECT_EQ(errors, "");
   std::ostringstream check;
   EXPECT_TRUE(CheckEdbDatabase(out, "dbpw", "tp", check)) << check.str();

@@ -11,9 +11,9 @@
 namespace hintarium::tool {
 
 using edb::FileInUseMessage;
+using edb::kPasswordOrInitialBlockHint;
 using edb::TESFSHugeFile;
 using edb::TESingleFileSystem;
-using edb::kPasswordOrInitialBlockHint;
 using mti::DefinitionLock;
 using mti::TableOpenMode;
 
@@ -36,7 +36,8 @@ void RequireMtiTable(const std::string& definition) {
   RequireFile(definition);
   DefinitionLock lock;
   if (!lock.TryOpen(definition, TableOpenMode::kReadOnly)) {
-    throw CannotOpen(definition + " cannot be opened: it is unreadable or another program writes to it");
+    throw CannotOpen(definition +
+                     " cannot be opened: it is unreadable or another program writes to it");
   }
 }
 
@@ -48,8 +49,9 @@ void RequireEdbDatabase(const std::string& container, const std::string& passwor
   }
   if (TESingleFileSystem::IsContainerEncrypted(container) &&
       !TESingleFileSystem::CheckContainerPassword(container, password)) {
-    throw CannotOpen(password.empty() ? container + " is encrypted: give its password (see --help)"
-                                      : "Invalid password for " + container + "." + kPasswordOrInitialBlockHint);
+    throw CannotOpen(password.empty()
+                         ? container + " is encrypted: give its password (see --help)"
+                         : "Invalid password for " + container + "." + kPasswordOrInitialBlockHint);
   }
 }
 

@@ -9,10 +9,11 @@ namespace hintarium::tool {
 
 // The exit codes of hintarium-tool, the same for every command.
 enum ExitStatus : int {
-  kExitOk = 0,          // done
-  kExitFailed = 1,      // the operation failed: damage found, a transfer failed, no hit
-  kExitUsage = 2,       // the command line is wrong
-  kExitCannotOpen = 3,  // a file, database or table could not be opened: missing, locked, wrong password
+  kExitOk = 0,      // done
+  kExitFailed = 1,  // the operation failed: damage found, a transfer failed, no hit
+  kExitUsage = 2,   // the command line is wrong
+  kExitCannotOpen =
+      3,  // a file, database or table could not be opened: missing, locked, wrong password
 };
 
 // The tool could not look at a file or database at all (exit code 3).

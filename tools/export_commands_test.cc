@@ -46,7 +46,8 @@ Rows ParseCsv(const std::string& text) {
       }
     } else {
       while (i < text.size() && text[i] != ',' && text[i] != '\r') {
-        if (text[i] == '"' || text[i] == '\n') throw std::runtime_error("quote or LF in an unquoted cell");
+        if (text[i] == '"' || text[i] == '\n')
+          throw std::runtime_error("quote or LF in an unquoted cell");
         cell += text[i++];
       }
     }
@@ -83,26 +84,40 @@ std::string Hex(const void* data, int size) {
 // A cell as "i:42", "r:1.5", "t:text", "b:00ff" or "null".
 std::string Tag(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return "i:" + std::to_string(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT: return "r:" + Shortest(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: return "t:" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
-    case SQLITE_BLOB: return "b:" + Hex(sqlite3_column_blob(statement, column), sqlite3_column_bytes(statement, column));
-    default: return "null";
+    case SQLITE_INTEGER:
+      return "i:" + std::to_string(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+      return "r:" + Shortest(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+      return "t:" +
+             std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+    case SQLITE_BLOB:
+      return "b:" +
+             Hex(sqlite3_column_blob(statement, column), sqlite3_column_bytes(statement, column));
+    default:
+      return "null";
   }
 }
 
 struct Sqlite {
-  explicit Sqlite(const std::string& file) { EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK); }
+  explicit Sqlite(const std::string& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  }
   ~Sqlite() { sqlite3_close(db); }
-  void Exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db); }
+  void Exec(const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+  }
   // Every row of a query, as tags.
   Rows Query(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     Rows rows;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     while (statement && sqlite3_step(statement) == SQLITE_ROW) {
       rows.emplace_back();
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) rows.back().push_back(Tag(statement, c));
+      for (int c = 0; c < sqlite3_column_count(statement); ++c)
+        rows.back().push_back(Tag(statement, c));
     }
     sqlite3_finalize(statement);
     return rows;
@@ -137,13 +152,22 @@ const char* kMtiRecords = R"([
    "Bild": "AAH+/w==", "Daten": "AA=="},
   {"Titel": "Zebra"}])";
 const std::vector<Expected> kMtiExpected = {
-    {"Titel", "Caf\u00e9 Racer", "t:Caf\u00e9 Racer"}, {"Nr", "0", "i:0"}, {"Zahl", "-7", "i:-7"},
-    {"Preis", "12.5", "r:12.5"}, {"Wert", "0.1", "r:0.1"}, {"Alt", "2.5", "r:2.5"}, {"Ok", "true", "i:1"},
-    {"Date", "2006-09-01T10:30:00.000", "t:2006-09-01T10:30:00.000"}, {"Text", kMemo, std::string("t:") + kMemo},
-    {"Rich", "{\\rtf1 bold}", "t:{\\rtf1 bold}"}, {"Bild", "AAH+/w==", "b:0001feff"}, {"Daten", "AA==", "b:00"}};
+    {"Titel", "Caf\u00e9 Racer", "t:Caf\u00e9 Racer"},
+    {"Nr", "0", "i:0"},
+    {"Zahl", "-7", "i:-7"},
+    {"Preis", "12.5", "r:12.5"},
+    {"Wert", "0.1", "r:0.1"},
+    {"Alt", "2.5", "r:2.5"},
+    {"Ok", "true", "i:1"},
+    {"Date", "2006-09-01T10:30:00.000", "t:2006-09-01T10:30:00.000"},
+    {"Text", kMemo, std::string("t:") + kMemo},
+    {"Rich", "{\\rtf1 bold}", "t:{\\rtf1 bold}"},
+    {"Bild", "AAH+/w==", "b:0001feff"},
+    {"Daten", "AA==", "b:00"}};
 
 // A table with every .edb field type; its name and a field name are no plain SQL identifiers.
-const char* kEdbSchema = R"({"mode": "dfmNormal", "tables": [{"name": "update", "encrypted": true, "password": "tp",
+const char* kEdbSchema =
+    R"({"mode": "dfmNormal", "tables": [{"name": "update", "encrypted": true, "password": "tp",
   "blobCompression": 1, "fields": [
   {"name": "Titel", "type": "String", "size": 40}, {"name": "\u00dcber title", "type": "String", "size": 20},
   {"name": "Klein", "type": "Smallint"}, {"name": "Zahl", "type": "Integer"}, {"name": "Wort", "type": "Word"},
@@ -162,15 +186,26 @@ const char* kEdbRecords = R"({"update": [
    "Bild": "iVBORw==", "Rich": "{\\rtf1 bold}", "Breit": "\u0152uvre", "Gross": 9007199254740993},
   {"Titel": "Zebra"}]})";
 const std::vector<Expected> kEdbExpected = {
-    {"Titel", "Caf\u00e9 Racer", "t:Caf\u00e9 Racer"}, {"\u00dcber title", "\u00c4rger", "t:\u00c4rger"},
-    {"Klein", "-3", "i:-3"}, {"Zahl", "42", "i:42"}, {"Wort", "65535", "i:65535"}, {"Ok", "true", "i:1"},
-    {"Wert", "0.1", "r:0.1"}, {"Preis", "19.99", "r:19.99"}, {"Bcd", "1.25", "r:1.25"},
+    {"Titel", "Caf\u00e9 Racer", "t:Caf\u00e9 Racer"},
+    {"\u00dcber title", "\u00c4rger", "t:\u00c4rger"},
+    {"Klein", "-3", "i:-3"},
+    {"Zahl", "42", "i:42"},
+    {"Wort", "65535", "i:65535"},
+    {"Ok", "true", "i:1"},
+    {"Wert", "0.1", "r:0.1"},
+    {"Preis", "19.99", "r:19.99"},
+    {"Bcd", "1.25", "r:1.25"},
     {"Tag", "2006-09-01", "t:2006-09-01"},
     {"Zeit", "10:30:15.250", "t:10:30:15.250"},
-    {"Moment", "2006-09-01T10:30:00.000", "t:2006-09-01T10:30:00.000"}, {"Roh", "AAH+/w==", "b:0001feff"},
-    {"Daten", "AA==", "b:00"}, {"Text", kMemo, std::string("t:") + kMemo}, {"Bild", "iVBORw==", "b:89504e47"},
-    {"Rich", "{\\rtf1 bold}", "t:{\\rtf1 bold}"}, {"Breit", "\u0152uvre", "t:\u0152uvre"},
-    {"Gross", "9007199254740993", "i:9007199254740993"}, {"Nr", "1", "i:1"}};
+    {"Moment", "2006-09-01T10:30:00.000", "t:2006-09-01T10:30:00.000"},
+    {"Roh", "AAH+/w==", "b:0001feff"},
+    {"Daten", "AA==", "b:00"},
+    {"Text", kMemo, std::string("t:") + kMemo},
+    {"Bild", "iVBORw==", "b:89504e47"},
+    {"Rich", "{\\rtf1 bold}", "t:{\\rtf1 bold}"},
+    {"Breit", "\u0152uvre", "t:\u0152uvre"},
+    {"Gross", "9007199254740993", "i:9007199254740993"},
+    {"Nr", "1", "i:1"}};
 
 // The two records each fixture gives back, as CSV cells or SQLite tags; the second record's
 // auto-increment is one above the first's.
@@ -196,7 +231,8 @@ class ExportFixture : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "base");
     CreateMtiTable(mti_, nlohmann::json::parse(kMtiSchema), nlohmann::json::parse(kMtiRecords));
     edb_db_ = folder_ / "base.edb";
-    CreateEdbDatabase(edb_db_, nlohmann::json::parse(kEdbSchema), nlohmann::json::parse(kEdbRecords), "dbpw");
+    CreateEdbDatabase(edb_db_, nlohmann::json::parse(kEdbSchema),
+                      nlohmann::json::parse(kEdbRecords), "dbpw");
     edb_ = edb_db_ + ":update";
   }
 
@@ -222,7 +258,8 @@ class ExportFixture : public ::testing::Test {
     int indexes;
   };
   std::vector<Engine> Engines() {
-    return {{"mti", mti_, "cheat", &kMtiExpected, 2}, {"edb", edb_, "\"update\"", &kEdbExpected, 3}};
+    return {{"mti", mti_, "cheat", &kMtiExpected, 2},
+            {"edb", edb_, "\"update\"", &kEdbExpected, 3}};
   }
 
   // The files of the scratch folder.
@@ -310,7 +347,8 @@ TEST_F(ExportFixture, DumpReadsBackThroughCreate) {
   EXPECT_EQ(edb["records"][0]["Zeit"], "10:30:15.250");
   nlohmann::json edb_records = edb["records"];
   edb_records[0]["Moment"] = "2006-09-01 10:30:00";
-  CreateEdbDatabase(folder_ / "copy.edb", nlohmann::json::parse(kEdbSchema), {{"update", edb_records}}, "dbpw");
+  CreateEdbDatabase(folder_ / "copy.edb", nlohmann::json::parse(kEdbSchema),
+                    {{"update", edb_records}}, "dbpw");
   DumpEdbTable(folder_ / "copy.edb", "update", "dbpw", "tp", true, edb_again);
   EXPECT_EQ(nlohmann::json::parse(edb_again.str()), edb);
 }
@@ -322,7 +360,8 @@ TEST_F(ExportFixture, SchemaShowsTypesAndIndexes) {
   PrintSchema(edb_, "sqlite", Options("sql").open, sqlite);
   EXPECT_EQ(sqlite.str(),
             "CREATE TABLE \"update\" (\n"
-            "  Titel TEXT,\n  \"\u00dcber title\" TEXT,\n  Klein INTEGER,\n  Zahl INTEGER,\n  Wort INTEGER,\n"
+            "  Titel TEXT,\n  \"\u00dcber title\" TEXT,\n  Klein INTEGER,\n  Zahl INTEGER,\n  Wort "
+            "INTEGER,\n"
             "  Ok INTEGER,  -- boolean: 0 or 1\n  Wert REAL,\n  Preis REAL,\n  Bcd REAL,\n"
             "  Tag TEXT,  -- date as ISO 8601 text YYYY-MM-DD, local time\n"
             "  Zeit TEXT,  -- time as ISO 8601 text HH:MM:SS.mmm, local time\n"
@@ -333,7 +372,8 @@ TEST_F(ExportFixture, SchemaShowsTypesAndIndexes) {
             "CREATE INDEX \"update_By Title\" ON \"update\" (Titel COLLATE NOCASE);\n"
             "CREATE UNIQUE INDEX update_ByNumber ON \"update\" (Zahl DESC);\n");
   PrintSchema(mti_, "postgres", Options("sql").open, postgres);
-  EXPECT_NE(postgres.str().find("\"Alt\" DOUBLE PRECISION,\n"), std::string::npos) << postgres.str();
+  EXPECT_NE(postgres.str().find("\"Alt\" DOUBLE PRECISION,\n"), std::string::npos)
+      << postgres.str();
   EXPECT_NE(postgres.str().find("\"Titel\" VARCHAR(80),\n"), std::string::npos) << postgres.str();
   EXPECT_NE(postgres.str().find("\"Bild\" BYTEA,\n"), std::string::npos) << postgres.str();
   EXPECT_NE(postgres.str().find("CREATE INDEX \"cheat_ByTitle\" ON cheat (lower(\"Titel\") DESC);"),
@@ -344,10 +384,12 @@ TEST_F(ExportFixture, SchemaShowsTypesAndIndexes) {
   options.dialect = "postgres";
   std::ostringstream script;
   ExportTables(edb_, options, script, nullptr);
-  EXPECT_NE(script.str().find("INSERT INTO \"update\" (\"Titel\", \"\u00dcber title\", "), std::string::npos);
-  EXPECT_NE(script.str().find(" VALUES ('Caf\u00e9 Racer', '\u00c4rger', -3, 42, 65535, 1, 0.1, 19.99, 1.25, "
-                              "'2006-09-01', '10:30:15.250', '2006-09-01T10:30:00.000', "
-                              "'\\x0001feff'::bytea, '\\x00'::bytea, 'Press X\r\nthen Y, \"now\"', "),
+  EXPECT_NE(script.str().find("INSERT INTO \"update\" (\"Titel\", \"\u00dcber title\", "),
+            std::string::npos);
+  EXPECT_NE(script.str().find(
+                " VALUES ('Caf\u00e9 Racer', '\u00c4rger', -3, 42, 65535, 1, 0.1, 19.99, 1.25, "
+                "'2006-09-01', '10:30:15.250', '2006-09-01T10:30:00.000', "
+                "'\\x0001feff'::bytea, '\\x00'::bytea, 'Press X\r\nthen Y, \"now\"', "),
             std::string::npos)
       << script.str();
 }
@@ -409,7 +451,7 @@ TEST_F(ExportFixture, CommandLineErrorPrintsTheMessage) {
   AddCommands(app);
   std::string out = folder_ / "x.csv";
   std::vector<std::string> args = {"hintarium-tool", "export", edb_db_ + ":nope", "--format", "csv",
-                                   "--out", out, "--password", "dbpw"};
+                                   "--out",          out,      "--password",      "dbpw"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   std::ostringstream err;
@@ -424,12 +466,17 @@ TEST_F(ExportFixture, CommandLineErrorPrintsTheMessage) {
 // The demo bases export whole into SQLite; "cheat" holds as many rows as the table has records.
 TEST(ExportDemo, DemoBasesExportWhole) {
   ScratchFolder folder;
-  auto source = [](const std::string& relative) { return std::string(HINTARIUM_SOURCE_DIR) + "/resources/issue/" + relative; };
+  auto source = [](const std::string& relative) {
+    return std::string(HINTARIUM_SOURCE_DIR) + "/resources/issue/" + relative;
+  };
   std::string issue = folder / "issue/";
   std::filesystem::create_directories(issue);
-  CreateMtiTable(issue + "News.mti", ReadJsonFile(source("list.schema.json")), ReadJsonFile(source("news.json")));
-  CreateMtiTable(issue + "walks.mti", ReadJsonFile(source("list.schema.json")), ReadJsonFile(source("walks.json")));
-  CreateMtiTable(issue + "kons.mti", ReadJsonFile(source("kons.schema.json")), ReadJsonFile(source("kons.json")));
+  CreateMtiTable(issue + "News.mti", ReadJsonFile(source("list.schema.json")),
+                 ReadJsonFile(source("news.json")));
+  CreateMtiTable(issue + "walks.mti", ReadJsonFile(source("list.schema.json")),
+                 ReadJsonFile(source("walks.json")));
+  CreateMtiTable(issue + "kons.mti", ReadJsonFile(source("kons.schema.json")),
+                 ReadJsonFile(source("kons.json")));
   std::string demo = folder / "demo";
   PrepareDemo(demo, issue);
 
@@ -440,16 +487,19 @@ TEST(ExportDemo, DemoBasesExportWhole) {
     SCOPED_TRACE(base);
     options.out = demo + base + ".sqlite";
     ExportTables(demo + base, options, std::cout, nullptr);
-    std::string cheat = std::string(base).find(".edb") != std::string::npos ? demo + base + ":cheat"
-                                                                             : demo + base + "/cheat.mti";
+    std::string cheat = std::string(base).find(".edb") != std::string::npos
+                            ? demo + base + ":cheat"
+                            : demo + base + "/cheat.mti";
     std::ostringstream count;
     CountRecords(cheat, options.open, count);
     Sqlite exported(options.out);
-    EXPECT_EQ(exported.Query("SELECT count(*) FROM cheat"), Rows{{"i:" + count.str().substr(0, count.str().size() - 1)}});
+    EXPECT_EQ(exported.Query("SELECT count(*) FROM cheat"),
+              Rows{{"i:" + count.str().substr(0, count.str().size() - 1)}});
     std::ostringstream tables;
     ListTables(demo + base, options.open, tables);
     std::string listed;
-    for (const Rows::value_type& row : exported.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    for (const Rows::value_type& row :
+         exported.Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
       listed += row[0].substr(2) + "\n";
     }
     EXPECT_EQ(listed, tables.str());

@@ -53,7 +53,8 @@ nlohmann::json DumpDataset(const std::string& table, Dataset& dataset,
   json fields = json::array();
   for (int i = 0; i < dataset.FieldCount(); ++i) {
     Field& f = dataset.FieldAt(i);
-    fields.push_back({{"name", Cp1252ToUtf8(f.Name())}, {"type", type_name(i)}, {"size", f.Size()}});
+    fields.push_back(
+        {{"name", Cp1252ToUtf8(f.Name())}, {"type", type_name(i)}, {"size", f.Size()}});
   }
   json records = json::array();
   for (dataset.First(); !dataset.Eof(); dataset.Next()) {
@@ -87,7 +88,8 @@ void LoadRecords(Dataset& dataset, const nlohmann::json& records) {
 }
 
 void PrintDataset(Dataset& dataset, std::ostream& out) {
-  for (int i = 0; i < dataset.FieldCount(); ++i) out << (i ? "\t" : "") << Cp1252ToUtf8(dataset.FieldAt(i).Name());
+  for (int i = 0; i < dataset.FieldCount(); ++i)
+    out << (i ? "\t" : "") << Cp1252ToUtf8(dataset.FieldAt(i).Name());
   out << '\n';
   for (dataset.First(); !dataset.Eof(); dataset.Next()) {
     for (int i = 0; i < dataset.FieldCount(); ++i) {
@@ -97,9 +99,12 @@ void PrintDataset(Dataset& dataset, std::ostream& out) {
                              : Cp1252ToUtf8(f.AsString());
       std::string shown;
       for (char c : text) {
-        if (c == '\n') shown += "\\n";
-        else if (c == '\t') shown += "\\t";
-        else if (c != '\r') shown += c;
+        if (c == '\n')
+          shown += "\\n";
+        else if (c == '\t')
+          shown += "\\t";
+        else if (c != '\r')
+          shown += c;
       }
       out << (i ? "\t" : "") << shown;
     }

@@ -11,8 +11,9 @@ namespace {
 MemoryDataset::FieldDef Def(const char* name, FieldKind kind) { return {name, kind, 0}; }
 
 TEST(JsonValues, DumpAndLoadRoundTrip) {
-  MemoryDataset ds({Def("Titel", FieldKind::String), Def("Text", FieldKind::Memo), Def("Date", FieldKind::DateTime),
-                    Def("Zahl", FieldKind::Integer), Def("Flag", FieldKind::Boolean), Def("Bild", FieldKind::Blob)});
+  MemoryDataset ds({Def("Titel", FieldKind::String), Def("Text", FieldKind::Memo),
+                    Def("Date", FieldKind::DateTime), Def("Zahl", FieldKind::Integer),
+                    Def("Flag", FieldKind::Boolean), Def("Bild", FieldKind::Blob)});
   ds.Open();
   nlohmann::json records = nlohmann::json::parse(R"([
     {"Titel": "Caf\u00e9 Racer", "Text": "line 1\r\nline 2", "Date": "2006-09-01T12:00:00.000",
@@ -37,9 +38,14 @@ TEST(JsonValues, WrongValueKindsAreRefused) {
   struct Case {
     const char* json;
     FieldKind kind;
-  } cases[] = {{"\"7\"", FieldKind::Integer}, {"1.5", FieldKind::Integer}, {"7", FieldKind::String},
-               {"\"yesterday\"", FieldKind::DateTime}, {"1", FieldKind::Boolean}, {"true", FieldKind::Float},
-               {"\"2006-09-01T00:00:00.000\"", FieldKind::Date}, {"\"1899-12-30T10:30:00.000\"", FieldKind::Time}};
+  } cases[] = {{"\"7\"", FieldKind::Integer},
+               {"1.5", FieldKind::Integer},
+               {"7", FieldKind::String},
+               {"\"yesterday\"", FieldKind::DateTime},
+               {"1", FieldKind::Boolean},
+               {"true", FieldKind::Float},
+               {"\"2006-09-01T00:00:00.000\"", FieldKind::Date},
+               {"\"1899-12-30T10:30:00.000\"", FieldKind::Time}};
   for (const Case& c : cases) {
     EXPECT_THROW(JsonToValue(nlohmann::json::parse(c.json), c.kind), Exception) << c.json;
   }
@@ -48,7 +54,8 @@ TEST(JsonValues, WrongValueKindsAreRefused) {
 TEST(JsonValues, AFailedRecordIsNotPosted) {
   MemoryDataset ds({Def("Zahl", FieldKind::Integer)});
   ds.Open();
-  EXPECT_THROW(LoadRecords(ds, nlohmann::json::parse(R"([{"Zahl": 1}, {"Zahl": "x"}])")), Exception);
+  EXPECT_THROW(LoadRecords(ds, nlohmann::json::parse(R"([{"Zahl": 1}, {"Zahl": "x"}])")),
+               Exception);
   EXPECT_EQ(ds.RecordCount(), 1);
   EXPECT_THROW(LoadRecords(ds, nlohmann::json::parse(R"([{"Nope": 1}])")), Exception);
   EXPECT_EQ(ds.State(), DatasetState::Browse);

@@ -10,9 +10,9 @@
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
 #include "mti/table_files.h"
-#include "tools/replace_guard.h"
 #include "tools/exit_codes.h"
 #include "tools/json_values.h"
+#include "tools/replace_guard.h"
 
 namespace hintarium::tool {
 
@@ -20,17 +20,17 @@ using mti::CheckTable;
 using mti::CreateTable;
 using mti::FieldDef;
 using mti::FieldTypeOf;
-using mti::MiniIndexDef;
-using mti::TMiniTable;
-using mti::TableSchema;
-using mti::TableSchemaField;
-using mti::TableSchemaIndex;
-using mti::TableFiles;
-using mti::TmtbDBEng;
-using mti::TrimBlanks;
 using mti::kIndexCaseInsensitive;
 using mti::kIndexDescending;
 using mti::kIndexPrimary;
+using mti::MiniIndexDef;
+using mti::TableFiles;
+using mti::TableSchema;
+using mti::TableSchemaField;
+using mti::TableSchemaIndex;
+using mti::TMiniTable;
+using mti::TmtbDBEng;
+using mti::TrimBlanks;
 
 using nlohmann::json;
 
@@ -82,13 +82,13 @@ void PrintMtiInfo(const std::string& name, std::ostream& out) {
   out << "Fields:\n";
   for (int i = 0; i < engine.FieldCount(); ++i) {
     const FieldDef& f = engine.FieldInfo(i);
-    out << "  " << Cp1252ToUtf8(TrimBlanks(f.name)) << "\t" << f.type << " (" << FieldTypeOf(f.type).name << ")\t"
-        << f.size << (f.required ? "\trequired" : "") << "\n";
+    out << "  " << Cp1252ToUtf8(TrimBlanks(f.name)) << "\t" << f.type << " ("
+        << FieldTypeOf(f.type).name << ")\t" << f.size << (f.required ? "\trequired" : "") << "\n";
   }
   out << "Indexes:\n";
   for (const MiniIndexDef& index : table.IndexDefs()) {
-    out << "  " << Cp1252ToUtf8(index.name) << "\t" << Cp1252ToUtf8(index.fields) << "\t" << OptionsText(index)
-        << "\n";
+    out << "  " << Cp1252ToUtf8(index.name) << "\t" << Cp1252ToUtf8(index.fields) << "\t"
+        << OptionsText(index) << "\n";
   }
 }
 
@@ -129,7 +129,8 @@ TableSchema ParseMtiSchema(const json& j) {
     TableSchemaField field;
     field.name = Utf8ToCp1252(f.at("name").get<std::string>());
     std::string type = f.at("type").get<std::string>();
-    if (type.size() != 1) throw Exception("Field '" + f.at("name").get<std::string>() + "': the type is one letter");
+    if (type.size() != 1)
+      throw Exception("Field '" + f.at("name").get<std::string>() + "': the type is one letter");
     field.type = type[0];
     field.size = f.value("size", 0);
     field.required = f.value("required", false);
@@ -141,13 +142,19 @@ TableSchema ParseMtiSchema(const json& j) {
   for (const json& i : j.value("indexes", json::array())) {
     TableSchemaIndex index;
     index.name = Utf8ToCp1252(i.at("name").get<std::string>());
-    for (const json& name : i.at("fields")) index.fields.push_back(Utf8ToCp1252(name.get<std::string>()));
+    for (const json& name : i.at("fields"))
+      index.fields.push_back(Utf8ToCp1252(name.get<std::string>()));
     for (const json& option : i.value("options", json::array())) {
       std::string o = option.get<std::string>();
-      if (o == "primary") index.options |= kIndexPrimary;
-      else if (o == "descending") index.options |= kIndexDescending;
-      else if (o == "caseInsensitive") index.options |= kIndexCaseInsensitive;
-      else throw Exception("Index '" + i.at("name").get<std::string>() + "': unknown option '" + o + "'");
+      if (o == "primary")
+        index.options |= kIndexPrimary;
+      else if (o == "descending")
+        index.options |= kIndexDescending;
+      else if (o == "caseInsensitive")
+        index.options |= kIndexCaseInsensitive;
+      else
+        throw Exception("Index '" + i.at("name").get<std::string>() + "': unknown option '" + o +
+                        "'");
     }
     schema.indexes.push_back(std::move(index));
   }

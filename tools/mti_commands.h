@@ -1,7 +1,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <ostream>
 #include <string>
 
@@ -34,8 +33,8 @@ mti::TableSchema ParseMtiSchema(const nlohmann::json& schema);
 
 // Creates the table from a schema and appends the records (a JSON array of objects, may be null).
 // Unless forced, refuses when any file of the new table exists already, a symbolic link too.
-void CreateMtiTable(const std::string& table, const nlohmann::json& schema, const nlohmann::json& records,
-                    bool force = false);
+void CreateMtiTable(const std::string& table, const nlohmann::json& schema,
+                    const nlohmann::json& records, bool force = false);
 
 // Reads a JSON file; a missing or malformed file raises an error naming it.
 nlohmann::json ReadJsonFile(const std::string& path);

@@ -47,12 +47,15 @@ void PrintMtiRebuild(const RebuildReport& report, std::ostream& out) {
 }
 
 void AddMtiRebuildCommand(CLI::App& mti) {
-  auto* rebuild = mti.add_subcommand("rebuild", "Rebuild a damaged table from what can still be read");
+  auto* rebuild =
+      mti.add_subcommand("rebuild", "Rebuild a damaged table from what can still be read");
   rebuild_options = RebuildOptions();  // nothing carries over from an earlier command line
   rebuild->add_option("TABLE", rebuild_options.table, "The damaged table's .mti definition file")
       ->required()
       ->type_name("FILE");
-  rebuild->add_option("--out", rebuild_options.out, "Folder of the rebuilt table (default: NAME.rebuilt beside the table)")
+  rebuild
+      ->add_option("--out", rebuild_options.out,
+                   "Folder of the rebuilt table (default: NAME.rebuilt beside the table)")
       ->type_name("DIR");
   rebuild->callback([] {
     RunCommand([] {

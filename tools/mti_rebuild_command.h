@@ -1,7 +1,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <ostream>
 
 #include "mti/rebuild_report.h"

@@ -31,7 +31,8 @@ std::string ReadPasswordFile(const std::string& path) {
 }
 
 // The password from the option, its file or the environment variable; nullopt when none.
-std::optional<std::string> GivenPassword(const std::string& value, const std::string& file, const char* variable) {
+std::optional<std::string> GivenPassword(const std::string& value, const std::string& file,
+                                         const char* variable) {
   if (!value.empty()) return value;
   if (!file.empty()) return ReadPasswordFile(file);
   if (const char* environment = std::getenv(variable)) return std::string(environment);
@@ -70,16 +71,20 @@ std::string Prompt(const std::string& question) {
 }  // namespace
 
 void AddPasswordOptions(CLI::App& command, PasswordOptions& options, bool tables) {
-  auto* password = command.add_option("--password", options.password,
-                                       "Database password (seen by other users; prefer --password-file)");
-  auto* file = command.add_option("--password-file", options.password_file, "File whose first line is the database password");
+  auto* password =
+      command.add_option("--password", options.password,
+                         "Database password (seen by other users; prefer --password-file)");
+  auto* file = command.add_option("--password-file", options.password_file,
+                                  "File whose first line is the database password");
   password->type_name("PASSWORD")->excludes(file);
   file->type_name("FILE");
   if (!tables) return;
-  auto* table = command.add_option("--table-password", options.table_password,
-                                   "Password of encrypted tables (seen by other users; prefer --table-password-file)");
-  auto* table_file = command.add_option("--table-password-file", options.table_password_file,
-                                        "File whose first line is the password of encrypted tables");
+  auto* table = command.add_option(
+      "--table-password", options.table_password,
+      "Password of encrypted tables (seen by other users; prefer --table-password-file)");
+  auto* table_file =
+      command.add_option("--table-password-file", options.table_password_file,
+                         "File whose first line is the password of encrypted tables");
   table->type_name("PASSWORD")->excludes(table_file);
   table_file->type_name("FILE");
 }
@@ -98,7 +103,8 @@ std::string DatabasePassword(const PasswordOptions& options, const std::string& 
 
 std::string TablePassword(const PasswordOptions& options) {
   return Utf8ToCp1252(
-      GivenPassword(options.table_password, options.table_password_file, "HINTARIUM_TABLE_PASSWORD").value_or(""));
+      GivenPassword(options.table_password, options.table_password_file, "HINTARIUM_TABLE_PASSWORD")
+          .value_or(""));
 }
 
 }  // namespace hintarium::tool

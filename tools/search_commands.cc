@@ -1,8 +1,7 @@
 #include "tools/search_commands.h"
 
-#include <nlohmann/json.hpp>
-
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "export/progress_bar.h"
 #include "platform/file_registry.h"
@@ -24,8 +23,9 @@ std::string Field(std::string text) {
   return text;
 }
 
-search::RefreshReport Refresh(BaseIndex& index, const SearchOptions& options, const search::IndexProgress& progress,
-                              bool rebuild, std::ostream& err) {
+search::RefreshReport Refresh(BaseIndex& index, const SearchOptions& options,
+                              const search::IndexProgress& progress, bool rebuild,
+                              std::ostream& err) {
   if (!index.Note().empty()) err << index.Note() << "\n";
   std::vector<search::IndexedBase> bases =
       search::BasesToIndex(FileRegistry::Load(options.registry_file), options.issue_folder);
@@ -39,7 +39,8 @@ search::RefreshReport Refresh(BaseIndex& index, const SearchOptions& options, co
 void WriteHits(const std::vector<search::Hit>& hits, bool json, std::ostream& out) {
   if (!json) {
     for (const search::Hit& hit : hits) {
-      out << hit.base << '\t' << search::KindName(hit.kind) << '\t' << Field(hit.title) << '\t' << hit.date << '\n';
+      out << hit.base << '\t' << search::KindName(hit.kind) << '\t' << Field(hit.title) << '\t'
+          << hit.date << '\n';
     }
     return;
   }
@@ -71,7 +72,8 @@ SearchOptions Completed(SearchOptions options) {
 int RunSearch(const SearchOptions& options, std::ostream& out, std::ostream& err) {
   search::SearchFilter filter;
   if (!options.base.empty() && !search::IsBaseName(options.base)) {
-    err << "Unknown base \"" << options.base << "\" (2001, 2002v1, 2002v2, 2003, 2004, 2005, 2006 or issue)\n";
+    err << "Unknown base \"" << options.base
+        << "\" (2001, 2002v1, 2002v2, 2003, 2004, 2005, 2006 or issue)\n";
     return kExitUsage;
   }
   filter.base = options.base;
@@ -97,7 +99,8 @@ int RunSearch(const SearchOptions& options, std::ostream& out, std::ostream& err
   return hits.empty() ? kExitFailed : kExitOk;
 }
 
-int RunIndex(const SearchOptions& options, bool rebuild, std::ostream& out, std::ostream& terminal) {
+int RunIndex(const SearchOptions& options, bool rebuild, std::ostream& out,
+             std::ostream& terminal) {
   BaseIndex index(options.index_file);
   exporting::Progress bar = exporting::ProgressBar(terminal);
   search::RefreshReport report = Refresh(
@@ -116,20 +119,29 @@ void AddSearchCommands(CLI::App& app) {
   static SearchOptions options;
   static bool rebuild = false;
 
-  auto* search = app.add_subcommand("search", "Search every installed base and the issue: VERSION<TAB>KIND<TAB>TITLE<TAB>DATE per hit");
-  search->add_option("QUERY", options.query, "Words, \"a phrase\" and prefix* words; every one must occur")
+  auto* search = app.add_subcommand(
+      "search",
+      "Search every installed base and the issue: VERSION<TAB>KIND<TAB>TITLE<TAB>DATE per hit");
+  search
+      ->add_option("QUERY", options.query,
+                   "Words, \"a phrase\" and prefix* words; every one must occur")
       ->required();
-  search->add_option("--registry", options.registry_file, "Registry file (.reg export or Wine's system.reg)");
-  search->add_option("--base", options.base, "Only this base: 2001, 2002v1, 2002v2, 2003 ... 2006 or issue");
+  search->add_option("--registry", options.registry_file,
+                     "Registry file (.reg export or Wine's system.reg)");
+  search->add_option("--base", options.base,
+                     "Only this base: 2001, 2002v1, 2002v2, 2003 ... 2006 or issue");
   search->add_option("--kind", options.kind, "Only cheat, walk or console records");
   search->add_option("--limit", options.limit, "At most N hits, best first (default 100)");
   search->add_flag("--json", options.json, "A JSON array of hits");
-  search->callback([] { RunCommand([] { SetExitCode(RunSearch(Completed(options), std::cout, std::cerr)); }); });
+  search->callback(
+      [] { RunCommand([] { SetExitCode(RunSearch(Completed(options), std::cout, std::cerr)); }); });
 
   auto* index = app.add_subcommand("index", "Build or refresh the full-text index of the bases");
-  index->add_option("--registry", options.registry_file, "Registry file (.reg export or Wine's system.reg)");
+  index->add_option("--registry", options.registry_file,
+                    "Registry file (.reg export or Wine's system.reg)");
   index->add_flag("--rebuild", rebuild, "Read every base again");
-  index->callback([] { RunCommand([] { RunIndex(Completed(options), rebuild, std::cout, std::cerr); }); });
+  index->callback(
+      [] { RunCommand([] { RunIndex(Completed(options), rebuild, std::cout, std::cerr); }); });
 }
 
 }  // namespace hintarium::tool

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <ostream>
 #include <string>
 
@@ -13,14 +12,14 @@ void AddSearchCommands(CLI::App& app);
 // Where the index and the bases are, and what to look for.
 struct SearchOptions {
   std::string query;
-  std::string base;             // a version name or "issue"; "" for all
-  std::string kind;             // cheat, walk or console; "" for all
+  std::string base;  // a version name or "issue"; "" for all
+  std::string kind;  // cheat, walk or console; "" for all
   int limit = 100;
   bool json = false;
   std::string registry_file;
   std::string issue_folder;
   std::string index_file;
-  std::string password;         // the installed-base password, a secret
+  std::string password;  // the installed-base password, a secret
 };
 
 // Refreshes the index, then writes the hits: "VERSION<TAB>KIND<TAB>TITLE<TAB>DATE" lines or a

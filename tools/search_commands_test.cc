@@ -1,8 +1,8 @@
 #include "tools/search_commands.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/scratch_folder.h"
@@ -44,7 +44,8 @@ TEST_F(SearchCommandTest, FindsATitleOfThe2004BaseAndAWordInsideThe2002Texts) {
   EXPECT_EQ(Search("zeppelin"), 0);
   std::istringstream lines(out.str());
   int count = 0;
-  for (std::string line; std::getline(lines, line); ++count) EXPECT_EQ(line.rfind("2002v2\twalk\t", 0), 0u) << line;
+  for (std::string line; std::getline(lines, line); ++count)
+    EXPECT_EQ(line.rfind("2002v2\twalk\t", 0), 0u) << line;
   EXPECT_EQ(count, 2);
   options.base = "2001";
   EXPECT_EQ(Search("zeppelin"), 1);

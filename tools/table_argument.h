@@ -1,7 +1,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <string>
 
 namespace hintarium::tool {
@@ -14,7 +13,8 @@ struct TableArgument {
 };
 
 // Adds the positional arguments: `name` (required, described by `help`) and an optional TABLE.
-void AddTableArgument(CLI::App& command, TableArgument& argument, const std::string& name, const std::string& help);
+void AddTableArgument(CLI::App& command, TableArgument& argument, const std::string& name,
+                      const std::string& help);
 
 // The one-argument form the export commands read: "DB.edb:TABLE" for "DB.edb TABLE".
 std::string JoinedTableArgument(const TableArgument& argument);

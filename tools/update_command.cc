@@ -21,7 +21,8 @@ namespace {
 class TerminalUi : public UpdateRunUi, public ProgressBar {
  public:
   // The bar is drawn only when `draw_bar` (standard error is a terminal).
-  TerminalUi(std::ostream& out, std::ostream& err, bool draw_bar) : out_(out), err_(err), draw_bar_(draw_bar) {}
+  TerminalUi(std::ostream& out, std::ostream& err, bool draw_bar)
+      : out_(out), err_(err), draw_bar_(draw_bar) {}
 
   ProgressBar& RunProgressBar() override { return *this; }
   void SetWaitCursor() override {}
@@ -45,7 +46,8 @@ class TerminalUi : public UpdateRunUi, public ProgressBar {
   }
   // True when a base that exists could not be updated.
   bool Failed() const { return failed_; }
-  void BaseTransferred(BaseVersion version, const std::string& folder, const std::string& backup) override {
+  void BaseTransferred(BaseVersion version, const std::string& folder,
+                       const std::string& backup) override {
     EndBar();
     out_ << ToolNameOf(version) << " updated: " << folder;
     if (!backup.empty()) out_ << " (backup in " << backup << ")";
@@ -60,7 +62,8 @@ class TerminalUi : public UpdateRunUi, public ProgressBar {
     if (!draw_bar_ || filled == drawn_) return;
     drawn_ = filled;
     err_ << "\r[" << std::string(static_cast<size_t>(std::max(0, filled)), '#')
-         << std::string(static_cast<size_t>(std::max(0, 40 - filled)), ' ') << "] " << folder_ << std::flush;
+         << std::string(static_cast<size_t>(std::max(0, 40 - filled)), ' ') << "] " << folder_
+         << std::flush;
     bar_shown_ = true;
   }
 
@@ -88,15 +91,19 @@ class NoShell : public Shell {
 
 }  // namespace
 
-int RunUpdateCommand(const std::string& registry_file, const std::string& issue_folder, const std::string& order,
-                     std::ostream& out, std::ostream& err, bool recover_only) {
+int RunUpdateCommand(const std::string& registry_file, const std::string& issue_folder,
+                     const std::string& order, std::ostream& out, std::ostream& err,
+                     bool recover_only) {
   if (order != "direct" && order != "viewer") throw UsageError("--order must be direct or viewer");
   Settings settings = Settings::Load();
-  FileRegistry registry = FileRegistry::Load(registry_file.empty() ? settings.RegistryFile() : registry_file);
+  FileRegistry registry =
+      FileRegistry::Load(registry_file.empty() ? settings.RegistryFile() : registry_file);
   if (recover_only) {
     std::vector<BaseRecovery> recoveries = RecoverInterruptedUpdates(registry);
     std::string message = RecoveryMessage(recoveries);
-    out << (message.empty() ? std::string("No interrupted update was found.") : Cp1252ToUtf8(message)) << "\n";
+    out << (message.empty() ? std::string("No interrupted update was found.")
+                            : Cp1252ToUtf8(message))
+        << "\n";
     for (const BaseRecovery& recovery : recoveries) {
       if (!recovery.error.empty()) return kExitFailed;
     }
@@ -105,7 +112,8 @@ int RunUpdateCommand(const std::string& registry_file, const std::string& issue_
   ProcProcessControl processes;
   X11WindowFinder windows;
   NoShell shell;
-  FileBaseTables tables(issue_folder.empty() ? settings.IssueFolder() : issue_folder, settings.InstalledBasePassword());
+  FileBaseTables tables(issue_folder.empty() ? settings.IssueFolder() : issue_folder,
+                        settings.InstalledBasePassword());
   TerminalUi ui(out, err, isatty(STDERR_FILENO) == 1);
   UpdateEntry entry = order == "direct" ? UpdateEntry::kDirectUpdate : UpdateEntry::kUpdateButton;
   try {

@@ -12,7 +12,8 @@ namespace hintarium::tool {
 // damaged, 3 when a running copy of a base program holds its base and refused the run. With
 // `recover_only`, only completes or rolls back what interrupted updates left and says so (1
 // when that failed for a base).
-int RunUpdateCommand(const std::string& registry_file, const std::string& issue_folder, const std::string& order,
-                     std::ostream& out, std::ostream& err, bool recover_only = false);
+int RunUpdateCommand(const std::string& registry_file, const std::string& issue_folder,
+                     const std::string& order, std::ostream& out, std::ostream& err,
+                     bool recover_only = false);
 
 }  // namespace hintarium::tool

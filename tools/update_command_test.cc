@@ -3,18 +3,17 @@
 
 #include "tools/update_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "platform/scratch_folder.h"
 #include "tools/demo_command.h"
@@ -25,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Source(const std::string& relative) { return std::string(HINTARIUM_SOURCE_DIR) + "/" + relative; }
+std::string Source(const std::string& relative) {
+  return std::string(HINTARIUM_SOURCE_DIR) + "/" + relative;
+}
 
 std::string Bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,7 +48,8 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
 // don't stop) the file system's immutable flag. False when neither works here.
 bool MakeUnwritable(const fs::path& folder, bool on) {
   if (geteuid() != 0) {
-    fs::permissions(folder, on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+    fs::permissions(folder,
+                    on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
     return true;
   }
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -91,7 +93,8 @@ class UpdateCommandTest : public ::testing::Test {
 
 TEST_F(UpdateCommandTest, AReadOnlyBaseIsNamedTheOthersAreUpdatedAndTheExitCodeIsOne) {
   auto before = Tree(Base("2002v2"));
-  if (!MakeUnwritable(Base("2002v2"), true)) GTEST_SKIP() << "no way to make a folder unwritable here";
+  if (!MakeUnwritable(Base("2002v2"), true))
+    GTEST_SKIP() << "no way to make a folder unwritable here";
   int code = Run();
   MakeUnwritable(Base("2002v2"), false);
 
@@ -102,7 +105,9 @@ TEST_F(UpdateCommandTest, AReadOnlyBaseIsNamedTheOthersAreUpdatedAndTheExitCodeI
   std::string named = "Hintarium-Database 2002 v2.0 in " + Base("2002v2") +
                       ": not updated - stopped while copying the base into its working copy: ";
   EXPECT_NE(out_.str().find(named), std::string::npos) << out_.str();
-  EXPECT_NE(out_.str().find("The base folder " + Base("2002v2") + " or its files can't be written."), std::string::npos)
+  EXPECT_NE(
+      out_.str().find("The base folder " + Base("2002v2") + " or its files can't be written."),
+      std::string::npos)
       << out_.str();
   EXPECT_EQ(Tree(Base("2002v2")), before);
 }
@@ -110,8 +115,8 @@ TEST_F(UpdateCommandTest, AReadOnlyBaseIsNamedTheOthersAreUpdatedAndTheExitCodeI
 TEST_F(UpdateCommandTest, AMissingBaseFolderIsListedAndTheExitCodeStaysZero) {
   fs::remove_all(Base("2001"));
   EXPECT_EQ(Run(), 0) << out_.str() << err_.str();
-  EXPECT_NE(out_.str().find("Hintarium-Database 2001 in " + Base("2001") + ": not found - the folder " + Base("2001") +
-                            " no longer exists"),
+  EXPECT_NE(out_.str().find("Hintarium-Database 2001 in " + Base("2001") +
+                            ": not found - the folder " + Base("2001") + " no longer exists"),
             std::string::npos)
       << out_.str();
   EXPECT_NE(out_.str().find("2002v2 updated"), std::string::npos) << out_.str();
@@ -131,9 +136,11 @@ TEST_F(UpdateCommandTest, AnIssueDataFileOfRandomBytesStopsTheRunBeforeAnyBaseIs
   auto bases = Tree(demo_ + "/bases");
 
   EXPECT_EQ(Run(), 1);
-  EXPECT_NE(err_.str().find("The issue table news.mti is damaged: "), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("The issue table news.mti is damaged: "), std::string::npos)
+      << err_.str();
   EXPECT_NE(err_.str().find("hintarium-tool mti rebuild "), std::string::npos) << err_.str();
-  EXPECT_NE(err_.str().find("The update stopped before any base was touched."), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("The update stopped before any base was touched."), std::string::npos)
+      << err_.str();
   EXPECT_EQ(Tree(demo_ + "/bases"), bases);
 }
 
@@ -144,14 +151,16 @@ TEST_F(UpdateCommandTest, ATruncatedIssueBlobFileStopsTheRunBeforeAnyBaseIsTouch
   auto bases = Tree(demo_ + "/bases");
 
   EXPECT_EQ(Run(), 1);
-  EXPECT_NE(err_.str().find("The issue table news.mti is damaged: "), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("The issue table news.mti is damaged: "), std::string::npos)
+      << err_.str();
   EXPECT_EQ(Tree(demo_ + "/bases"), bases);
 }
 
 TEST_F(UpdateCommandTest, NothingInTheIssueFolderIsWritten) {
   auto issue = Tree(issue_);
   std::map<std::string, fs::file_time_type> times;
-  for (const auto& entry : fs::directory_iterator(issue_)) times[entry.path().string()] = entry.last_write_time();
+  for (const auto& entry : fs::directory_iterator(issue_))
+    times[entry.path().string()] = entry.last_write_time();
   ASSERT_EQ(Run(), 0) << out_.str() << err_.str();
   EXPECT_EQ(Tree(issue_), issue);
   for (const auto& entry : fs::directory_iterator(issue_)) {

@@ -26,19 +26,20 @@ long Sequence(const std::string& name) { return name.size() > 24 ? std::stol(nam
 bool IsBackupFolderName(const std::string& name) {
   // backup-2006-09-01-120000[-N]
   if (name.size() < 24 || name.compare(0, 7, "backup-") != 0) return false;
-  if (!Digits(name, 7, 4) || name[11] != '-' || !Digits(name, 12, 2) || name[14] != '-' || !Digits(name, 15, 2) ||
-      name[17] != '-' || !Digits(name, 18, 6)) {
+  if (!Digits(name, 7, 4) || name[11] != '-' || !Digits(name, 12, 2) || name[14] != '-' ||
+      !Digits(name, 15, 2) || name[17] != '-' || !Digits(name, 18, 6)) {
     return false;
   }
   if (name.size() == 24) return true;
-  return name[24] == '-' && name.size() > 25 && name.size() < 30 && Digits(name, 25, name.size() - 25);
+  return name[24] == '-' && name.size() > 25 && name.size() < 30 &&
+         Digits(name, 25, name.size() - 25);
 }
 
 std::vector<std::string> PruneBackups(const std::string& folder, int keep) {
   std::vector<std::pair<std::pair<std::string, long>, std::string>> backups;
   std::error_code error;
-  for (fs::directory_iterator it(folder.empty() ? std::string(".") : folder, error), end; !error && it != end;
-       it.increment(error)) {
+  for (fs::directory_iterator it(folder.empty() ? std::string(".") : folder, error), end;
+       !error && it != end; it.increment(error)) {
     std::string name = it->path().filename().string();
     std::error_code kind;
     if (!it->is_directory(kind) || it->is_symlink(kind) || !IsBackupFolderName(name)) continue;

@@ -23,8 +23,9 @@ TEST(BackupPruningTest, NamesOfBackupFolders) {
 
 TEST(BackupPruningTest, KeepsTheNewestAndTouchesNothingElse) {
   ScratchFolder folder;
-  for (const char* name : {"backup-2006-09-01-120000", "backup-2006-09-01-120000-2", "backup-2006-09-01-120000-10",
-                           "backup-2005-12-31-235959", "backup-2006-10-01-080000", "backup-notes", "mine"}) {
+  for (const char* name :
+       {"backup-2006-09-01-120000", "backup-2006-09-01-120000-2", "backup-2006-09-01-120000-10",
+        "backup-2005-12-31-235959", "backup-2006-10-01-080000", "backup-notes", "mine"}) {
     folder.Write(std::string(name) + "/cheat.mti", name);
   }
   folder.Write("backup-2001-01-01-000000", "a file, not a folder");
@@ -32,9 +33,11 @@ TEST(BackupPruningTest, KeepsTheNewestAndTouchesNothingElse) {
 
   std::vector<std::string> removed = PruneBackups(base, 3);
 
-  EXPECT_EQ(removed, (std::vector<std::string>{base + "backup-2005-12-31-235959/", base + "backup-2006-09-01-120000/"}));
-  for (const char* kept : {"backup-2006-09-01-120000-2", "backup-2006-09-01-120000-10", "backup-2006-10-01-080000",
-                           "backup-notes", "mine", "backup-2001-01-01-000000"}) {
+  EXPECT_EQ(removed, (std::vector<std::string>{base + "backup-2005-12-31-235959/",
+                                               base + "backup-2006-09-01-120000/"}));
+  for (const char* kept :
+       {"backup-2006-09-01-120000-2", "backup-2006-09-01-120000-10", "backup-2006-10-01-080000",
+        "backup-notes", "mine", "backup-2001-01-01-000000"}) {
     EXPECT_TRUE(std::filesystem::exists(base + kept)) << kept;
   }
   EXPECT_TRUE(PruneBackups(base, 3).empty());

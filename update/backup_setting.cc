@@ -4,6 +4,8 @@
 
 namespace hintarium {
 
-bool BackupBeforeUpdateSetting(const std::string& user_file) { return Settings::Load(user_file).BackupBeforeUpdate(); }
+bool BackupBeforeUpdateSetting(const std::string& user_file) {
+  return Settings::Load(user_file).BackupBeforeUpdate();
+}
 
 }  // namespace hintarium

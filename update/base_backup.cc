@@ -42,8 +42,8 @@ bool BelongsToBase(BaseVersion version, const fs::path& file) {
 std::string Stamp(double now) {
   CivilDateTime t = DecodeDayNumber(now);
   char text[40];
-  std::snprintf(text, sizeof text, "backup-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
+  std::snprintf(text, sizeof text, "backup-%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
   return text;
 }
 
@@ -51,7 +51,8 @@ std::string Stamp(double now) {
 std::string MakeBackupFolder(const std::string& folder, double now) {
   std::string stamp = Stamp(now);
   for (int attempt = 1;; ++attempt) {
-    std::string name = folder + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+    std::string name =
+        folder + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
     std::error_code error;
     if (fs::create_directory(name, error)) return name + "/";
     if (error || attempt == 100) {
@@ -66,9 +67,11 @@ std::string MakeBackupFolder(const std::string& folder, double now) {
 std::string NewBackupFolderName(const std::string& folder, double now) {
   std::string stamp = Stamp(now);
   for (int attempt = 1;; ++attempt) {
-    std::string name = folder + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+    std::string name =
+        folder + stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
     if (!SystemFileIo().NameTaken(name)) return name + "/";
-    if (attempt == 100) throw Exception("Could not name a backup folder " + name + ": the name is taken");
+    if (attempt == 100)
+      throw Exception("Could not name a backup folder " + name + ": the name is taken");
   }
 }
 

@@ -27,21 +27,25 @@ double Noon() { return *EncodeDate(2006, 9, 1) + 0.5; }
 
 TEST(BaseBackupTest, TakesTheTableFamiliesOfTheVersionLetterCaseAside) {
   ScratchFolder folder;
-  for (const char* name : {"cheat.mti", "CHEAT.MTD", "cheat.blb", "Cheat.ma1", "cheat.ma2", "walk.mti", "KONSOLE.mti",
-                           "new.mti", "hintarium.edb", "cheater.mti", "readme.txt"}) {
+  for (const char* name :
+       {"cheat.mti", "CHEAT.MTD", "cheat.blb", "Cheat.ma1", "cheat.ma2", "walk.mti", "KONSOLE.mti",
+        "new.mti", "hintarium.edb", "cheater.mti", "readme.txt"}) {
     folder.Write(name, name);
   }
   std::filesystem::create_directory(folder / "cheat");
   std::string base = folder.path() + "/";
   auto names = [&](BaseVersion version) {
     std::vector<std::string> found;
-    for (const std::string& file : BaseFiles(version, base)) found.push_back(file.substr(base.size()));
+    for (const std::string& file : BaseFiles(version, base))
+      found.push_back(file.substr(base.size()));
     return found;
   };
   EXPECT_EQ(names(BaseVersion::k2001),
-            (std::vector<std::string>{"CHEAT.MTD", "Cheat.ma1", "cheat.blb", "cheat.ma2", "cheat.mti", "new.mti"}));
-  EXPECT_EQ(names(BaseVersion::k2002v1), (std::vector<std::string>{"CHEAT.MTD", "Cheat.ma1", "KONSOLE.mti", "cheat.blb",
-                                                                   "cheat.ma2", "cheat.mti", "walk.mti"}));
+            (std::vector<std::string>{"CHEAT.MTD", "Cheat.ma1", "cheat.blb", "cheat.ma2",
+                                      "cheat.mti", "new.mti"}));
+  EXPECT_EQ(names(BaseVersion::k2002v1),
+            (std::vector<std::string>{"CHEAT.MTD", "Cheat.ma1", "KONSOLE.mti", "cheat.blb",
+                                      "cheat.ma2", "cheat.mti", "walk.mti"}));
   EXPECT_EQ(names(BaseVersion::k2004), std::vector<std::string>{"hintarium.edb"});
 }
 
@@ -66,18 +70,26 @@ TEST(BaseBackupTest, AFolderThatCannotTakeTheCopyFails) {
   ScratchFolder folder;
   EXPECT_THROW(BackupBase(BaseVersion::k2001, folder.path() + "/missing/", Noon()), Exception);
   folder.Write("cheat.mti", "x");
-  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
   if (!CanWriteFile(folder.path())) {  // not when the tests run with every right
     EXPECT_THROW(BackupBase(BaseVersion::k2001, folder.path() + "/", Noon()), Exception);
   }
-  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
 }
 
 TEST(BackupSettingTest, OnUnlessTurnedOff) {
   ScratchFolder folder;
   EXPECT_TRUE(BackupBeforeUpdateSetting(folder / "none.ini"));
-  for (auto [value, on] : {std::pair{"0", false}, {"false", false}, {"No", false}, {"OFF", false}, {"1", true}, {"yes", true}}) {
-    std::string file = folder.Write("user.ini", std::string("[General]\nBackupBeforeUpdate=") + value + "\n");
+  for (auto [value, on] : {std::pair{"0", false},
+                           {"false", false},
+                           {"No", false},
+                           {"OFF", false},
+                           {"1", true},
+                           {"yes", true}}) {
+    std::string file =
+        folder.Write("user.ini", std::string("[General]\nBackupBeforeUpdate=") + value + "\n");
     EXPECT_EQ(BackupBeforeUpdateSetting(file), on) << value;
   }
 }

@@ -52,7 +52,8 @@ void WriteJournal(const SwapPlan& plan) {
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);
     out << text.str();
     out.close();
-    if (!out) throw Exception("Could not write the update journal " + aside + ": " + SystemMessage(errno));
+    if (!out)
+      throw Exception("Could not write the update journal " + aside + ": " + SystemMessage(errno));
   }
   SyncFile(aside);
   Rename(aside, path);
@@ -75,16 +76,23 @@ SwapPlan ReadJournal(const std::string& folder) {
       break;
     }
     size_t equals = line.find('=');
-    std::string key = line.substr(0, equals), value = equals == std::string::npos ? "" : line.substr(equals + 1);
+    std::string key = line.substr(0, equals),
+                value = equals == std::string::npos ? "" : line.substr(equals + 1);
     if (value.empty() || value.find('/') != std::string::npos || value == "." || value == "..") {
       throw Exception("The update journal " + path + " is damaged");
     }
-    if (key == "working") plan.working = folder + value + "/";
-    else if (key == "backup") plan.backup = folder + value + "/";
-    else if (key == "keep") plan.keep_backup = value == "1";
-    else if (key == "old") plan.old_files.push_back(value);
-    else if (key == "new") plan.new_files.push_back(value);
-    else throw Exception("The update journal " + path + " is damaged");
+    if (key == "working")
+      plan.working = folder + value + "/";
+    else if (key == "backup")
+      plan.backup = folder + value + "/";
+    else if (key == "keep")
+      plan.keep_backup = value == "1";
+    else if (key == "old")
+      plan.old_files.push_back(value);
+    else if (key == "new")
+      plan.new_files.push_back(value);
+    else
+      throw Exception("The update journal " + path + " is damaged");
   }
   if (!ended || plan.working.empty() || plan.backup.empty()) {
     throw Exception("The update journal " + path + " is damaged");
@@ -92,23 +100,27 @@ SwapPlan ReadJournal(const std::string& folder) {
   return plan;
 }
 
-// The new files are in place: the old ones go (unless kept), then the working folder and the journal.
+// The new files are in place: the old ones go (unless kept), then the working folder and the
+// journal.
 void FinishSwap(const SwapPlan& plan, const SwapStepHook& hook) {
   std::error_code error;
   if (!plan.keep_backup) {
     Step(hook, "delete old files");
     fs::remove_all(plan.backup, error);
-    if (error) throw Exception("Could not delete the old files in " + plan.backup + ": " + error.message());
+    if (error)
+      throw Exception("Could not delete the old files in " + plan.backup + ": " + error.message());
   }
   Step(hook, "remove working folder");
   fs::remove_all(plan.working, error);
-  if (error) throw Exception("Could not remove the working copy " + plan.working + ": " + error.message());
+  if (error)
+    throw Exception("Could not remove the working copy " + plan.working + ": " + error.message());
   SyncFolder(plan.folder);
   Step(hook, "remove journal");
   // Not synced: a journal that comes back after a crash finds every new file in place and only
   // completes what is complete.
   if (SystemFileIo().Remove(JournalPath(plan.folder)) != 0 && errno != ENOENT) {
-    throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " + SystemMessage(errno));
+    throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " +
+                    SystemMessage(errno));
   }
 }
 
@@ -123,15 +135,18 @@ void CompleteSwap(const SwapPlan& plan) {
 
 void RollBackSwap(const SwapPlan& plan) {
   for (const std::string& name : plan.old_files) {
-    if (Exists(plan.backup + name) && !Exists(plan.folder + name)) Rename(plan.backup + name, plan.folder + name);
+    if (Exists(plan.backup + name) && !Exists(plan.folder + name))
+      Rename(plan.backup + name, plan.folder + name);
   }
   SyncFolder(plan.folder);
   std::error_code error;
   fs::remove(plan.backup, error);  // only when empty: a folder of that name that wasn't ours stays
   fs::remove_all(plan.working, error);
-  if (error) throw Exception("Could not remove the working copy " + plan.working + ": " + error.message());
+  if (error)
+    throw Exception("Could not remove the working copy " + plan.working + ": " + error.message());
   if (SystemFileIo().Remove(JournalPath(plan.folder)) != 0 && errno != ENOENT) {
-    throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " + SystemMessage(errno));
+    throw Exception("Could not remove the update journal " + JournalPath(plan.folder) + ": " +
+                    SystemMessage(errno));
   }
   SyncFolder(plan.folder);
 }
@@ -170,7 +185,8 @@ SwapRecovery RecoverSwap(const std::string& folder) {
     std::string working = WorkingFolderOf(folder);
     if (!Exists(working)) return SwapRecovery::kNothing;
     fs::remove_all(working, error);
-    if (error) throw Exception("Could not remove the working copy " + working + ": " + error.message());
+    if (error)
+      throw Exception("Could not remove the working copy " + working + ": " + error.message());
     SyncFolder(folder);
     return SwapRecovery::kWorkingCopyRemoved;
   }
@@ -192,12 +208,15 @@ std::string RecoveryText(SwapRecovery recovery) {
     case SwapRecovery::kNothing:
       return "";
     case SwapRecovery::kCompleted:
-      return "an interrupted update of this base was completed: the base holds the updated tables, the old files "
+      return "an interrupted update of this base was completed: the base holds the updated tables, "
+             "the old files "
              "are in its backup folder";
     case SwapRecovery::kRolledBack:
-      return "an interrupted update of this base was rolled back: the base is as it was before that update";
+      return "an interrupted update of this base was rolled back: the base is as it was before "
+             "that update";
     case SwapRecovery::kWorkingCopyRemoved:
-      return "the working copy of an interrupted update was removed; the base itself was not touched";
+      return "the working copy of an interrupted update was removed; the base itself was not "
+             "touched";
   }
   return "";
 }

@@ -11,12 +11,12 @@ inline constexpr const char kSwapJournalName[] = "hintarium-update.journal";
 
 // One swap of a checked working copy into its base folder.
 struct SwapPlan {
-  std::string folder;                  // the base folder, ending with "/"
-  std::string working;                 // the working folder (file names only inside), ending with "/"
-  std::string backup;                  // the backup folder to make, ending with "/"; must not exist
+  std::string folder;   // the base folder, ending with "/"
+  std::string working;  // the working folder (file names only inside), ending with "/"
+  std::string backup;   // the backup folder to make, ending with "/"; must not exist
   std::vector<std::string> old_files;  // names of the base's files in `folder`
   std::vector<std::string> new_files;  // names of the working copy's files in `working`
-  bool keep_backup = true;             // false: the old files are deleted once the new ones are in place
+  bool keep_backup = true;  // false: the old files are deleted once the new ones are in place
 };
 
 // Called before every step that changes the file system, with the step's name ("journal",
@@ -32,10 +32,10 @@ void SwapInWorkingCopy(const SwapPlan& plan, const SwapStepHook& before_step = {
 
 // What RecoverSwap found in a base folder.
 enum class SwapRecovery {
-  kNothing,              // no journal and no working copy
-  kCompleted,            // a swap had begun to move the new files in; it was completed
-  kRolledBack,           // a swap stopped before any new file was moved; the old files are back
-  kWorkingCopyRemoved,   // an update stopped before its swap; its working copy was removed
+  kNothing,             // no journal and no working copy
+  kCompleted,           // a swap had begun to move the new files in; it was completed
+  kRolledBack,          // a swap stopped before any new file was moved; the old files are back
+  kWorkingCopyRemoved,  // an update stopped before its swap; its working copy was removed
 };
 
 // Completes or rolls back a swap left by a stopped update in `folder`, and removes a working

@@ -46,7 +46,8 @@ class BaseSwapTest : public ::testing::TestWithParam<bool> {
     folder_.Write("cheat.blb", "old blobs");
     folder_.Write("readme.txt", "not the base's");
     before_ = Tree(Folder());
-    MakeWorkingCopy(Folder(), {Folder() + "cheat.mti", Folder() + "cheat.MTD", Folder() + "cheat.blb"});
+    MakeWorkingCopy(Folder(),
+                    {Folder() + "cheat.mti", Folder() + "cheat.MTD", Folder() + "cheat.blb"});
     // The transfer's work: new bytes, and a file the old base did not have.
     folder_.Write(std::string(kWorkingFolderName) + "/cheat.MTD", "new data");
     folder_.Write(std::string(kWorkingFolderName) + "/cheat.blb", "new blobs");
@@ -80,9 +81,15 @@ TEST_P(BaseSwapTest, ASwapPutsTheWorkingCopyInPlaceAndKeepsOrDeletesTheOldFiles)
   std::vector<std::string> steps;
   SwapInWorkingCopy(plan_, [&](const std::string& step) { steps.push_back(step); });
   EXPECT_EQ(Tree(Folder()), after_);
-  std::vector<std::string> expected = {"journal", "backup folder", "move old cheat.MTD", "move old cheat.blb",
-                                       "move old cheat.mti", "move new cheat.MTD", "move new cheat.blb",
-                                       "move new cheat.ma1", "move new cheat.mti"};
+  std::vector<std::string> expected = {"journal",
+                                       "backup folder",
+                                       "move old cheat.MTD",
+                                       "move old cheat.blb",
+                                       "move old cheat.mti",
+                                       "move new cheat.MTD",
+                                       "move new cheat.blb",
+                                       "move new cheat.ma1",
+                                       "move new cheat.mti"};
   if (!GetParam()) expected.push_back("delete old files");
   expected.insert(expected.end(), {"remove working folder", "remove journal"});
   EXPECT_EQ(steps, expected);
@@ -100,7 +107,8 @@ TEST_P(BaseSwapTest, AKillBeforeAnyStepIsRolledBackOrCompletedByTheNextRun) {
     fs::remove_all(folder_.path());
     fs::create_directories(folder_.path());
     for (const auto& [name, bytes] : before_) folder_.Write(name, bytes);
-    MakeWorkingCopy(Folder(), {Folder() + "cheat.mti", Folder() + "cheat.MTD", Folder() + "cheat.blb"});
+    MakeWorkingCopy(Folder(),
+                    {Folder() + "cheat.mti", Folder() + "cheat.MTD", Folder() + "cheat.blb"});
     folder_.Write(std::string(kWorkingFolderName) + "/cheat.MTD", "new data");
     folder_.Write(std::string(kWorkingFolderName) + "/cheat.blb", "new blobs");
     folder_.Write(std::string(kWorkingFolderName) + "/cheat.ma1", "new index");

@@ -6,6 +6,8 @@ namespace hintarium {
 
 using mti::CheckTable;
 
-std::vector<std::string> BaseTables::CheckMtiTable(const std::string& path) { return CheckTable(path); }
+std::vector<std::string> BaseTables::CheckMtiTable(const std::string& path) {
+  return CheckTable(path);
+}
 
 }  // namespace hintarium

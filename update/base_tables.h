@@ -46,7 +46,9 @@ class BaseTables {
   virtual std::vector<std::string> CheckMtiTable(const std::string& path);
   // The faults `hintarium-tool edb check` finds in the closed .edb database `database_file`,
   // opened with the installed-base password; empty when sound.
-  virtual std::vector<std::string> CheckEdbDatabase(const std::string& /*database_file*/) { return {}; }
+  virtual std::vector<std::string> CheckEdbDatabase(const std::string& /*database_file*/) {
+    return {};
+  }
   // The faults of the table check in an issue table (read-only); empty when sound, and for
   // tables that are no .mti files.
   virtual std::vector<std::string> CheckIssueTable(IssueTable /*table*/) { return {}; }

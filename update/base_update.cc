@@ -40,7 +40,8 @@ void TestBase(BaseTables& tables, BaseVersion version, const std::string& folder
   }
 }
 
-void Transfer(BaseTables& tables, BaseVersion version, const std::string& folder, ProgressBar& progress) {
+void Transfer(BaseTables& tables, BaseVersion version, const std::string& folder,
+              ProgressBar& progress) {
   switch (version) {
     case BaseVersion::k2001:
       return TransferInto2001Base(tables, folder, progress);
@@ -67,7 +68,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
 
 // What an error at `step` means for the user.
 std::string Meaning(BaseUpdateStep step, const std::string& message, const std::string& folder) {
@@ -76,13 +79,15 @@ std::string Meaning(BaseUpdateStep step, const std::string& message, const std::
       Contains(message, "Operation not permitted") || Contains(message, "table is read only")) {
     return "The base folder " + folder + " or its files can't be written." + left;
   }
-  if (Contains(message, "No space left") || Contains(message, "Disk quota exceeded") || Contains(message, "File too large")) {
+  if (Contains(message, "No space left") || Contains(message, "Disk quota exceeded") ||
+      Contains(message, "File too large")) {
     return "There is no space for the working copy of the base on the disk of " + folder +
            " (it needs about as much free space again as the base takes)." + left;
   }
   switch (step) {
     case BaseUpdateStep::kCopy:
-      if (Contains(message, "exclusive use")) return "Another program holds the base open; close it and update again." + left;
+      if (Contains(message, "exclusive use"))
+        return "Another program holds the base open; close it and update again." + left;
       return left.substr(1);
     case BaseUpdateStep::kTest:
       return "The base can't be opened: it may be damaged, or held by another program." + left;
@@ -94,8 +99,9 @@ std::string Meaning(BaseUpdateStep step, const std::string& message, const std::
 }
 
 // A failure at `step`: the working copy goes, the message speaks of the base's own files.
-[[noreturn]] void Fail(BaseTables& tables, TablesInUse& in_use, const InstalledBase& base, const std::string& working,
-                       BaseUpdateStep step, const std::string& error, std::string table = "") {
+[[noreturn]] void Fail(BaseTables& tables, TablesInUse& in_use, const InstalledBase& base,
+                       const std::string& working, BaseUpdateStep step, const std::string& error,
+                       std::string table = "") {
   try {
     tables.ReleaseBase();
   } catch (...) {
@@ -113,7 +119,8 @@ std::string Meaning(BaseUpdateStep step, const std::string& message, const std::
     RemoveWorkingCopy(base.folder);
   } catch (...) {
   }
-  std::string where = "stopped while " + StepText(step) + (table.empty() ? "" : " (table " + table + ")");
+  std::string where =
+      "stopped while " + StepText(step) + (table.empty() ? "" : " (table " + table + ")");
   std::string text = Replaced(error, working, base.folder);
   std::string message = where + ": " + text + "\r\n" + Meaning(step, text, base.folder);
   if (!repairs.empty()) {
@@ -122,10 +129,11 @@ std::string Meaning(BaseUpdateStep step, const std::string& message, const std::
   } else if (step == BaseUpdateStep::kCheck && !table.empty()) {
     bool edb = StorageOf(base.version) == BaseStorage::kEdb;
     std::string container = BaseFileName(base.folder, "hintarium.edb");
-    message += "\r\n\r\nWhether the base's own table is damaged as well, this tells: hintarium-tool " +
-               (edb ? "edb check " + container : "mti check " + base.folder + table) +
-               "\r\nIf it is, it can be rebuilt from what is still readable:\r\n" +
-               (edb ? EdbRebuildCommand(container, table) : MtiRebuildCommand(base.folder + table));
+    message +=
+        "\r\n\r\nWhether the base's own table is damaged as well, this tells: hintarium-tool " +
+        (edb ? "edb check " + container : "mti check " + base.folder + table) +
+        "\r\nIf it is, it can be rebuilt from what is still readable:\r\n" +
+        (edb ? EdbRebuildCommand(container, table) : MtiRebuildCommand(base.folder + table));
   }
   throw BaseUpdateError(message, step, table);
 }
@@ -184,21 +192,25 @@ std::string StepText(BaseUpdateStep step) {
   return "";
 }
 
-BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase& base, ProgressBar& progress,
-                                         const BaseUpdateOptions& options, const std::function<bool()>& may_transfer) {
+BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase& base,
+                                         ProgressBar& progress, const BaseUpdateOptions& options,
+                                         const std::function<bool()>& may_transfer) {
   if (!SystemFileIo().IsFolder(base.folder.empty() ? std::string(".") : base.folder)) {
-    throw BaseNotFound("the folder " + base.folder + " no longer exists (a stale registry entry); nothing to update there");
+    throw BaseNotFound("the folder " + base.folder +
+                       " no longer exists (a stale registry entry); nothing to update there");
   }
   std::vector<std::string> files = BaseFiles(base.version, base.folder);
   std::string test_file = BaseFileName(base.folder, TestFileName(base.version));
   if (!SystemFileIo().IsFile(test_file)) {
-    throw BaseNotFound(test_file + " is not there: the folder holds no base; nothing to update there");
+    throw BaseNotFound(test_file +
+                       " is not there: the folder holds no base; nothing to update there");
   }
 
   FolderLock folder_lock;
   if (!folder_lock.TryLock(base.folder)) {
     throw BaseUpdateError("stopped while " + StepText(BaseUpdateStep::kCopy) +
-                              ": another update of this base is running.\r\nThe base was left as that update leaves it.",
+                              ": another update of this base is running.\r\nThe base was left as "
+                              "that update leaves it.",
                           BaseUpdateStep::kCopy, "");
   }
   TablesInUse in_use(tables);
@@ -230,7 +242,8 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
   }
 
   // The working copy goes to the disk while it is checked: the checks only read it.
-  std::future<void> synced = std::async(std::launch::async, [working] { SyncWorkingCopy(working); });
+  std::future<void> synced =
+      std::async(std::launch::async, [working] { SyncWorkingCopy(working); });
   auto fail_check = [&](const std::string& fault, const std::string& table) {
     synced.wait();
     Fail(tables, in_use, base, working, BaseUpdateStep::kCheck, fault, table);
@@ -272,7 +285,8 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     plan.folder = base.folder;
     plan.working = working;
     plan.backup = NewBackupFolderName(base.folder, options.now);
-    for (const std::string& path : files) plan.old_files.push_back(fs::path(path).filename().string());
+    for (const std::string& path : files)
+      plan.old_files.push_back(fs::path(path).filename().string());
     plan.new_files = FileNamesIn(working);
     plan.keep_backup = options.keep_backup;
   } catch (const std::exception& e) {
@@ -288,14 +302,15 @@ BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase
     try {
       recovery = RecoverSwap(base.folder);
     } catch (const std::exception& again) {
-      throw BaseUpdateError("stopped while " + StepText(BaseUpdateStep::kSwap) + ": " + message + "; " + again.what() +
-                                "\r\nThe journal " + base.folder + kSwapJournalName +
+      throw BaseUpdateError("stopped while " + StepText(BaseUpdateStep::kSwap) + ": " + message +
+                                "; " + again.what() + "\r\nThe journal " + base.folder +
+                                kSwapJournalName +
                                 " stays; the next update completes or rolls back the swap.",
                             BaseUpdateStep::kSwap, "");
     }
     if (recovery != SwapRecovery::kCompleted) {
-      throw BaseUpdateError("stopped while " + StepText(BaseUpdateStep::kSwap) + ": " + message + "\r\n" +
-                                Meaning(BaseUpdateStep::kSwap, message, base.folder),
+      throw BaseUpdateError("stopped while " + StepText(BaseUpdateStep::kSwap) + ": " + message +
+                                "\r\n" + Meaning(BaseUpdateStep::kSwap, message, base.folder),
                             BaseUpdateStep::kSwap, "");
     }
   }

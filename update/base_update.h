@@ -58,8 +58,8 @@ struct BaseUpdateResult {
 // folder, or are deleted without `keep_backup`; backups beyond `backups_kept` are pruned.
 // `may_transfer` runs after the base test (the running-copy check). Throws BaseNotFound or
 // BaseUpdateError; the base is then untouched and its working copy removed.
-BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase& base, ProgressBar& progress,
-                                         const BaseUpdateOptions& options,
+BaseUpdateResult UpdateBaseOnWorkingCopy(BaseTables& tables, const InstalledBase& base,
+                                         ProgressBar& progress, const BaseUpdateOptions& options,
                                          const std::function<bool()>& may_transfer = {});
 
 }  // namespace hintarium

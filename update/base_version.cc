@@ -26,10 +26,14 @@ constexpr VersionInfo kVersions[] = {
 const VersionInfo& InfoOf(BaseVersion version) { return kVersions[static_cast<int>(version)]; }
 
 // The start dialog probes 2002 v1 last; the update runs probe 2003 last.
-constexpr ProbeOrder kStartDialogOrder = {V::k2001, V::k2002v2, V::k2003, V::k2004, V::k2005, V::k2006, V::k2002v1};
-constexpr ProbeOrder kViewerOrder = {V::k2001, V::k2002v1, V::k2002v2, V::k2003, V::k2004, V::k2005, V::k2006};
-constexpr ProbeOrder kDirectUpdateOrder = {V::k2001, V::k2002v1, V::k2002v2, V::k2004, V::k2005, V::k2006, V::k2003};
-constexpr ProbeOrder kUpdateButtonOrder = {V::k2001, V::k2004, V::k2005, V::k2006, V::k2002v1, V::k2002v2, V::k2003};
+constexpr ProbeOrder kStartDialogOrder = {V::k2001, V::k2002v2, V::k2003,  V::k2004,
+                                          V::k2005, V::k2006,   V::k2002v1};
+constexpr ProbeOrder kViewerOrder = {V::k2001, V::k2002v1, V::k2002v2, V::k2003,
+                                     V::k2004, V::k2005,   V::k2006};
+constexpr ProbeOrder kDirectUpdateOrder = {V::k2001, V::k2002v1, V::k2002v2, V::k2004,
+                                           V::k2005, V::k2006,   V::k2003};
+constexpr ProbeOrder kUpdateButtonOrder = {V::k2001,   V::k2004,   V::k2005, V::k2006,
+                                           V::k2002v1, V::k2002v2, V::k2003};
 
 }  // namespace
 
@@ -47,7 +51,9 @@ const ProbeOrder& ProbeOrderOf(ProbeCaller caller) {
   return kUpdateButtonOrder;
 }
 
-std::string RegistryKeyOf(BaseVersion version) { return std::string("SOFTWARE\\hintarium\\") + InfoOf(version).key_name; }
+std::string RegistryKeyOf(BaseVersion version) {
+  return std::string("SOFTWARE\\hintarium\\") + InfoOf(version).key_name;
+}
 
 std::string_view DisplayNameOf(BaseVersion version) { return InfoOf(version).display_name; }
 

@@ -14,18 +14,18 @@ namespace hintarium {
 using edb::BlobStorageOf;
 using edb::CheckContainer;
 using edb::CheckTableData;
-using edb::IndexListOf;
-using edb::TESFSSearchRec;
-using edb::TESingleFileSystem;
-using edb::TEasyDatabase;
-using edb::TTableAccess;
-using edb::TTableClientSettings;
 using edb::faAnyFile;
 using edb::faDirectory;
 using edb::fmOpenRead;
 using edb::fmShareDenyNone;
+using edb::IndexListOf;
 using edb::kNormalPageSize;
 using edb::kNormalPagesPerExtent;
+using edb::TEasyDatabase;
+using edb::TESFSSearchRec;
+using edb::TESingleFileSystem;
+using edb::TTableAccess;
+using edb::TTableClientSettings;
 
 namespace {
 
@@ -34,12 +34,13 @@ constexpr char kCheckDatabase[] = "HintariumBaseCheck";
 
 // The tables of a container: the inner files named "<table>.dat".
 std::vector<std::string> TableNames(const std::string& container, const std::string& password) {
-  TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "", password, false,
-                         kOpenReadOnly);
+  TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "", password,
+                         false, kOpenReadOnly);
   std::vector<std::string> names;
   TESFSSearchRec rec;
   for (int found = sfs.FindFirst("*.dat", faAnyFile, rec); found == 0; found = sfs.FindNext(rec)) {
-    if (!(rec.Attr & faDirectory) && rec.Name.size() > 4) names.push_back(rec.Name.substr(0, rec.Name.size() - 4));
+    if (!(rec.Attr & faDirectory) && rec.Name.size() > 4)
+      names.push_back(rec.Name.substr(0, rec.Name.size() - 4));
   }
   sfs.FindClose(rec);
   return names;

@@ -13,15 +13,15 @@
 namespace hintarium {
 
 using edb::CreateTables;
-using edb::TEasyDatabase;
-using edb::TEasyTable;
-using edb::TFieldDefinition;
-using edb::TTableSchema;
 using edb::eftDateTime;
 using edb::eftFloat;
 using edb::eftInteger;
 using edb::eftMemo;
 using edb::eftString;
+using edb::TEasyDatabase;
+using edb::TEasyTable;
+using edb::TFieldDefinition;
+using edb::TTableSchema;
 
 namespace {
 
@@ -30,12 +30,12 @@ constexpr const char kDatabaseName[] = "hintariumdemo";
 constexpr const char kSessionName[] = "Default";
 
 std::vector<TFieldDefinition> CheatFields() {
-  return {{"Titel", eftString, 80, false},     {"Text", eftMemo, 0, false},
-          {"ADate", eftFloat, 0, false},       {"UDate", eftFloat, 0, false},
-          {"Flag", eftInteger, 0, false},      {"NoteFlag", eftString, 3, false},
-          {"FileFlag", eftString, 3, false},   {"FileFlag1", eftString, 3, false},
+  return {{"Titel", eftString, 80, false},      {"Text", eftMemo, 0, false},
+          {"ADate", eftFloat, 0, false},        {"UDate", eftFloat, 0, false},
+          {"Flag", eftInteger, 0, false},       {"NoteFlag", eftString, 3, false},
+          {"FileFlag", eftString, 3, false},    {"FileFlag1", eftString, 3, false},
           {"Graphicflag", eftString, 3, false}, {"wieoft", eftInteger, 0, false},
-          {"favorit", eftInteger, 0, false},   {"rate", eftInteger, 0, false},
+          {"favorit", eftInteger, 0, false},    {"rate", eftInteger, 0, false},
           {"Seite", eftString, 10, false}};
 }
 
@@ -66,7 +66,8 @@ void AppendRecord(Dataset& table, const EdbBaseRecord& record) {
   Set(table, "ADate", Value::Float(record.date));
   if (record.update_date != 0) Set(table, "UDate", Value::Float(record.update_date));
   Set(table, "Flag", Value::Integer(1));
-  for (const char* flag : {"NoteFlag", "FileFlag", "FileFlag1", "Graphicflag"}) Set(table, flag, Value::Text("No"));
+  for (const char* flag : {"NoteFlag", "FileFlag", "FileFlag1", "Graphicflag"})
+    Set(table, flag, Value::Text("No"));
   for (const char* count : {"wieoft", "favorit", "rate"}) Set(table, count, Value::Integer(0));
   Set(table, "Seite", Value::Text("3"));
   if (record.table == "konsole") {
@@ -79,8 +80,11 @@ void AppendRecord(Dataset& table, const EdbBaseRecord& record) {
 
 // Made-up records, dated before any issue of the program.
 std::vector<EdbBaseRecord> Invented(const std::string& table, int count) {
-  static const char* const kSystems[] = {"Playstation 1", "Playstation 2", "Nintendo 64", "Gamecube", "Xbox"};
-  const char* prefix = table == "cheat" ? "Game " : table == "walk" ? "Walkthrough " : "Console game ";
+  static const char* const kSystems[] = {"Playstation 1", "Playstation 2", "Nintendo 64",
+                                         "Gamecube", "Xbox"};
+  const char* prefix = table == "cheat"  ? "Game "
+                       : table == "walk" ? "Walkthrough "
+                                         : "Console game ";
   std::vector<EdbBaseRecord> records;
   for (int i = 1; i <= count; ++i) {
     EdbBaseRecord record;
@@ -109,9 +113,11 @@ class DemoTable {
   TEasyTable table_;
 };
 
-void Fill(const std::string& name, int invented_records, const std::vector<EdbBaseRecord>& records) {
+void Fill(const std::string& name, int invented_records,
+          const std::vector<EdbBaseRecord>& records) {
   DemoTable table(name);
-  for (const EdbBaseRecord& record : Invented(name, invented_records)) AppendRecord(table.table(), record);
+  for (const EdbBaseRecord& record : Invented(name, invented_records))
+    AppendRecord(table.table(), record);
   for (const EdbBaseRecord& record : records) {
     if (record.table == name) AppendRecord(table.table(), record);
   }
@@ -136,9 +142,10 @@ void CreateEdbBase(const std::string& folder, const std::string& password, int i
   database.SetDatabaseFileName(file);
   database.SetPassword(password);
   database.Open();
-  CreateTables(*database.Handle(), {Schema("cheat", CheatFields()), Schema("walk", CheatFields()),
-                                    Schema("konsole", KonsoleFields()),
-                                    Schema("update", {{"Issue", eftString, 40, false}, {"Ok", eftString, 3, false}})});
+  CreateTables(*database.Handle(),
+               {Schema("cheat", CheatFields()), Schema("walk", CheatFields()),
+                Schema("konsole", KonsoleFields()),
+                Schema("update", {{"Issue", eftString, 40, false}, {"Ok", eftString, 3, false}})});
   for (const char* name : {"cheat", "walk", "konsole"}) Fill(name, invented_records, records);
   DemoTable update("update");
   update.table().Append();

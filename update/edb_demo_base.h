@@ -7,11 +7,11 @@ namespace hintarium {
 
 // A record a made-up .edb base holds, to meet a title of the issue.
 struct EdbBaseRecord {
-  std::string table;         // "cheat", "walk" or "konsole"
-  std::string title;         // "Titel"; "Text" becomes the title followed by " base"
-  std::string system;        // "System", for "konsole"
-  double date = 0;           // "ADate" (day number; "Datum" too for "konsole")
-  double update_date = 0;    // "UDate"; 0 leaves it empty
+  std::string table;       // "cheat", "walk" or "konsole"
+  std::string title;       // "Titel"; "Text" becomes the title followed by " base"
+  std::string system;      // "System", for "konsole"
+  double date = 0;         // "ADate" (day number; "Datum" too for "konsole")
+  double update_date = 0;  // "UDate"; 0 leaves it empty
 };
 
 // Creates the database "hintarium.edb" in `folder` (made when missing) as an installed

@@ -10,8 +10,8 @@
 #include "platform/fake_registry.h"
 #include "platform/fake_shell.h"
 #include "platform/fake_window_finder.h"
-#include "update/edb_demo_base.h"
 #include "update/base_update.h"
+#include "update/edb_demo_base.h"
 #include "update/edb_transfer.h"
 #include "update/fake_update_run_ui.h"
 #include "update/file_base_tables.h"
@@ -34,8 +34,8 @@ std::string Bytes(const std::string& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-EdbBaseRecord Base(const std::string& table, const std::string& title, double date, double update_date = 0,
-                   const std::string& system = "") {
+EdbBaseRecord Base(const std::string& table, const std::string& title, double date,
+                   double update_date = 0, const std::string& system = "") {
   return {table, title, system, date, update_date};
 }
 
@@ -45,20 +45,33 @@ class EdbFileTransferTest : public ::testing::Test {
   EdbFileTransferTest() : folder_(files_.BaseFolder()), tables_(files_.IssueFolder(), kPassword) {
     std::vector<Row> news;
     for (const char* title : {"Alpha", "Beta", "Gamma", "Kappa", "Delta", "Epsilon"}) {
-      news.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)}, {"Seite", T("12")}});
+      news.push_back({{"Titel", T(title)},
+                      {"Text", T(std::string(title) + " issue")},
+                      {"Date", D(kIssueDate)},
+                      {"Seite", T("12")}});
     }
     news.push_back({{"Titel", T("Undated")}, {"Text", T("Undated issue")}, {"Seite", T("13")}});
     files_.Create(files_.IssueFolder() + "news.mti", IssueCheatColumns(), news);
     std::vector<Row> walks;
     for (const char* title : {"Walk A", "Walk B", "Walk C"}) {
-      walks.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)}, {"Seite", T("40")}});
+      walks.push_back({{"Titel", T(title)},
+                       {"Text", T(std::string(title) + " issue")},
+                       {"Date", D(kIssueDate)},
+                       {"Seite", T("40")}});
     }
     files_.Create(files_.IssueFolder() + "walks.mti", IssueCheatColumns(), walks);
     std::vector<Row> kons;
-    for (auto [title, system] : {std::pair{"Crash", "Playstation"}, {"Spyro", "playstation"}, {"Sonic", "Saturn"},
-                                 {"Mario", "Nintendo 64"}, {"Rayman", "Playstation"}}) {
-      kons.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)},
-                      {"Seite", T("70")}, {"System", T(system)}, {"art", T("Cheat")}});
+    for (auto [title, system] : {std::pair{"Crash", "Playstation"},
+                                 {"Spyro", "playstation"},
+                                 {"Sonic", "Saturn"},
+                                 {"Mario", "Nintendo 64"},
+                                 {"Rayman", "Playstation"}}) {
+      kons.push_back({{"Titel", T(title)},
+                      {"Text", T(std::string(title) + " issue")},
+                      {"Date", D(kIssueDate)},
+                      {"Seite", T("70")},
+                      {"System", T(system)},
+                      {"art", T("Cheat")}});
     }
     files_.Create(files_.IssueFolder() + "kons.mti", IssueConsoleColumns(), kons);
 
@@ -67,12 +80,15 @@ class EdbFileTransferTest : public ::testing::Test {
                    Base("cheat", "Gamma", kIssueDate), Base("cheat", "Kappa", kOlder, kNewer),
                    Base("cheat", "delta", kOlder), Base("cheat", "Undated", 0.5),
                    Base("walk", "Walk A", kOlder, kNewer), Base("walk", "Walk C", kIssueDate),
-                   Base("konsole", "Crash", kOlder, 0, "Playstation 1"), Base("konsole", "Sonic", kOlder, 0, "Dreamcast"),
+                   Base("konsole", "Crash", kOlder, 0, "Playstation 1"),
+                   Base("konsole", "Sonic", kOlder, 0, "Dreamcast"),
                    Base("konsole", "Mario", kOlder, kIssueDate, "Nintendo 64")});
   }
 
   std::string File() const { return EdbDatabaseFile(folder_); }
-  std::vector<Row> Read(const std::string& name) { return ReadRows(tables_.EdbTable(File(), name)); }
+  std::vector<Row> Read(const std::string& name) {
+    return ReadRows(tables_.EdbTable(File(), name));
+  }
   void Transfer() {
     TestEdbBase(tables_, folder_);
     TransferIntoEdbBase(tables_, folder_, progress_);
@@ -89,7 +105,7 @@ TEST_F(EdbFileTransferTest, MergesTheIssueIntoTheBase) {
 
   std::vector<Row> cheat = Read("cheat");
   ASSERT_EQ(cheat.size(), kInvented + 8u);  // Delta and Epsilon added
-  Row alpha = RowWith(cheat, "Alpha");  // older "ADate", no "UDate": replaced
+  Row alpha = RowWith(cheat, "Alpha");      // older "ADate", no "UDate": replaced
   EXPECT_EQ(Text(alpha, "Text"), "Alpha issue");
   EXPECT_EQ(Number(alpha, "UDate"), kIssueDate);
   EXPECT_EQ(Number(alpha, "ADate"), kOlder);
@@ -99,15 +115,19 @@ TEST_F(EdbFileTransferTest, MergesTheIssueIntoTheBase) {
     EXPECT_EQ(Text(RowWith(cheat, kept), "Text"), std::string(kept) + " base") << kept;
   }
   Row delta = RowWith(cheat, "Delta");
-  Row expected = {{"Titel", T("Delta")}, {"Text", T("Delta issue")}, {"ADate", F(kIssueDate)}, {"Flag", I(2)},
-                  {"NoteFlag", T("No")},  {"FileFlag", T("No")},      {"FileFlag1", T("No")},  {"Graphicflag", T("No")},
-                  {"wieoft", I(0)},       {"favorit", I(0)},          {"rate", I(0)},          {"Seite", T("12")}};
+  Row expected = {{"Titel", T("Delta")},    {"Text", T("Delta issue")},
+                  {"ADate", F(kIssueDate)}, {"Flag", I(2)},
+                  {"NoteFlag", T("No")},    {"FileFlag", T("No")},
+                  {"FileFlag1", T("No")},   {"Graphicflag", T("No")},
+                  {"wieoft", I(0)},         {"favorit", I(0)},
+                  {"rate", I(0)},           {"Seite", T("12")}};
   EXPECT_EQ(delta, expected);
   EXPECT_EQ(Text(RowWith(cheat, "Game 1"), "Text"), "Game 1 base");
 
   std::vector<Row> walk = Read("walk");
   ASSERT_EQ(walk.size(), kInvented + 3u);
-  EXPECT_EQ(Text(RowWith(walk, "Walk A"), "Text"), "Walk A issue");  // no "UDate" test for walkthroughs
+  EXPECT_EQ(Text(RowWith(walk, "Walk A"), "Text"),
+            "Walk A issue");  // no "UDate" test for walkthroughs
   EXPECT_EQ(Text(RowWith(walk, "Walk C"), "Text"), "Walk C base");
   EXPECT_EQ(Number(RowWith(walk, "Walk B"), "ADate"), kIssueDate);
 
@@ -125,13 +145,15 @@ TEST_F(EdbFileTransferTest, MergesTheIssueIntoTheBase) {
   EXPECT_FALSE(Has(saturn, "UDate") || Has(saturn, "Datumup"));
   EXPECT_EQ(Text(RowWith(konsole, "Mario"), "Text"), "Mario base");
 
-  EXPECT_EQ(Read("update"), (std::vector<Row>{{{"Issue", T("Hintarium 08/2006")}, {"Ok", T("Yes")}},
-                                             {{"Issue", T("Hintarium 09/2006")}, {"Ok", T("Yes")}}}));
+  EXPECT_EQ(Read("update"),
+            (std::vector<Row>{{{"Issue", T("Hintarium 08/2006")}, {"Ok", T("Yes")}},
+                              {{"Issue", T("Hintarium 09/2006")}, {"Ok", T("Yes")}}}));
 }
 
 TEST_F(EdbFileTransferTest, ASecondRunChangesNothing) {
   Transfer();
-  std::vector<Row> cheat = Read("cheat"), walk = Read("walk"), konsole = Read("konsole"), update = Read("update");
+  std::vector<Row> cheat = Read("cheat"), walk = Read("walk"), konsole = Read("konsole"),
+                   update = Read("update");
   Transfer();
   EXPECT_EQ(Read("cheat"), cheat);
   EXPECT_EQ(Read("walk"), walk);
@@ -192,21 +214,25 @@ TEST_F(EdbFileTransferTest, TheUpdateRunTransfersTheBaseOrPassesItByOnAWrongPass
   {
     FileBaseTables wrong(files_.IssueFolder(), "wrong password");
     FakeUpdateRunUi ui;
-    EXPECT_EQ(RunUpdate(UpdateEntry::kUpdateButton, {registry, processes, windows, shell, wrong}, ui),
-              UpdateRunEnd::kCompleted);
+    EXPECT_EQ(
+        RunUpdate(UpdateEntry::kUpdateButton, {registry, processes, windows, shell, wrong}, ui),
+        UpdateRunEnd::kCompleted);
     ASSERT_EQ(ui.events.size(), 5u);
     EXPECT_EQ(ui.events[2], "skipped 2004");
-    EXPECT_TRUE(ui.events[3].starts_with("message No Hintarium-DataBase was updated:\r\n\r\nHintarium-Database 2004 in " +
-                                         folder_ + ": not updated - stopped while testing the base: "))
+    EXPECT_TRUE(ui.events[3].starts_with(
+        "message No Hintarium-DataBase was updated:\r\n\r\nHintarium-Database 2004 in " + folder_ +
+        ": not updated - stopped while testing the base: "))
         << ui.events[3];
   }
   EXPECT_EQ(Bytes(File()), before);
 
   FakeUpdateRunUi ui;
-  EXPECT_EQ(RunUpdate(UpdateEntry::kUpdateButton, {registry, processes, windows, shell, tables_}, ui),
-            UpdateRunEnd::kCompleted);
-  EXPECT_EQ(ui.events, (std::vector<std::string>{"wait cursor", "line " + folder_, "transferred 2004", "check mark 5",
-                                                 "normal cursor"}));
+  EXPECT_EQ(
+      RunUpdate(UpdateEntry::kUpdateButton, {registry, processes, windows, shell, tables_}, ui),
+      UpdateRunEnd::kCompleted);
+  EXPECT_EQ(ui.events,
+            (std::vector<std::string>{"wait cursor", "line " + folder_, "transferred 2004",
+                                      "check mark 5", "normal cursor"}));
   EXPECT_EQ(Read("update").size(), 2u);
   EXPECT_EQ(Text(RowWith(Read("cheat"), "Alpha"), "Text"), "Alpha issue");
 }
@@ -231,7 +257,9 @@ TEST_F(EdbFileTransferTest, WritersAreRefusedFromBeforeTheCopyUntilAfterTheSwap)
       ADD_FAILURE() << "the update went on beside a writer";
     } catch (const BaseUpdateError& e) {
       EXPECT_EQ(e.Step(), BaseUpdateStep::kCopy);
-      EXPECT_NE(std::string(e.what()).find(File() + " cannot be opened for exclusive use."), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(File() + " cannot be opened for exclusive use."),
+                std::string::npos)
+          << e.what();
     }
   }
   EXPECT_EQ(Bytes(File()), before);
@@ -240,7 +268,8 @@ TEST_F(EdbFileTransferTest, WritersAreRefusedFromBeforeTheCopyUntilAfterTheSwap)
   BaseUpdateOptions options;
   options.swap_hook = [&](const std::string& step) {
     TESFSDiskFile reader(File(), false, true);
-    EXPECT_TRUE(step.starts_with("move new") || reader.Open(false)) << "readers share the base: " << step;
+    EXPECT_TRUE(step.starts_with("move new") || reader.Open(false))
+        << "readers share the base: " << step;
     if (!step.starts_with("move new") && !WriterOpens(File())) refused_at.push_back(step);
   };
   bool writer_refused_before_transfer = false;
@@ -249,7 +278,8 @@ TEST_F(EdbFileTransferTest, WritersAreRefusedFromBeforeTheCopyUntilAfterTheSwap)
     return true;
   });
   EXPECT_TRUE(writer_refused_before_transfer);
-  EXPECT_EQ(refused_at, (std::vector<std::string>{"journal", "backup folder", "move old hintarium.edb"}));
+  EXPECT_EQ(refused_at,
+            (std::vector<std::string>{"journal", "backup folder", "move old hintarium.edb"}));
   EXPECT_TRUE(WriterOpens(File())) << "the hold ends with the update";
   EXPECT_EQ(Text(RowWith(Read("cheat"), "Alpha"), "Text"), "Alpha issue");
 }

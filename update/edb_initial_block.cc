@@ -8,8 +8,8 @@
 
 namespace hintarium {
 
-using edb::SetEngineInitialBlock;
 using edb::kEngineInitialBlock;
+using edb::SetEngineInitialBlock;
 
 namespace {
 
@@ -35,7 +35,9 @@ void UseEdbInitialBlock(const std::string& hex, const std::string& source) {
     block[i] = static_cast<uint8_t>(high << 4 | low);
   }
   if (!valid) {
-    throw Exception(source + " must be 32 hexadecimal digits (16 bytes), or empty for the built-in initial block");
+    throw Exception(
+        source +
+        " must be 32 hexadecimal digits (16 bytes), or empty for the built-in initial block");
   }
   SetEngineInitialBlock(block);
 }

@@ -129,7 +129,9 @@ void RecordIssue(Dataset& update) {
 
 }  // namespace
 
-std::string EdbDatabaseFile(const std::string& folder) { return BaseFileName(folder, "hintarium.edb"); }
+std::string EdbDatabaseFile(const std::string& folder) {
+  return BaseFileName(folder, "hintarium.edb");
+}
 
 std::string MapSystemName(const std::string& system) {
   return system == "Playstation" ? std::string("Playstation 1") : system;

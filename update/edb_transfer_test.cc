@@ -13,8 +13,9 @@ namespace {
 using namespace transfer_test;
 
 Row EdbRecord(const std::string& title, double adate, Value udate) {
-  return {{"Titel", T(title)}, {"Text", T(title + " base")}, {"ADate", F(adate)}, {"UDate", udate}, {"Flag", I(1)},
-          {"Seite", T("3")}};
+  return {{"Titel", T(title)}, {"Text", T(title + " base")},
+          {"ADate", F(adate)}, {"UDate", udate},
+          {"Flag", I(1)},      {"Seite", T("3")}};
 }
 
 Row EdbConsole(const std::string& title, const std::string& system, double adate, Value udate) {
@@ -31,31 +32,47 @@ class EdbTransferTest : public ::testing::Test {
     scratch_.Write("hintarium.edb", "");
     std::vector<Row> news;
     for (const char* title : {"Alpha", "Beta", "Gamma", "Kappa", "Delta", "Epsilon"}) {
-      news.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)}, {"Seite", T("12")}});
+      news.push_back({{"Titel", T(title)},
+                      {"Text", T(std::string(title) + " issue")},
+                      {"Date", D(kIssueDate)},
+                      {"Seite", T("12")}});
     }
     news.push_back({{"Titel", T("Undated")}, {"Text", T("Undated issue")}, {"Seite", T("13")}});
-    news.push_back({{"Titel", T("Undated new")}, {"Text", T("Undated new issue")}, {"Seite", T("13")}});
+    news.push_back(
+        {{"Titel", T("Undated new")}, {"Text", T("Undated new issue")}, {"Seite", T("13")}});
     Issue(IssueTable::kNews, IssueCheatColumns(), news);
     std::vector<Row> walks;
     for (const char* title : {"Walk A", "Walk B", "Walk C"}) {
-      walks.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)}, {"Seite", T("40")}});
+      walks.push_back({{"Titel", T(title)},
+                       {"Text", T(std::string(title) + " issue")},
+                       {"Date", D(kIssueDate)},
+                       {"Seite", T("40")}});
     }
     Issue(IssueTable::kWalks, IssueCheatColumns(), walks);
     std::vector<Row> kons;
-    for (auto [title, system] : {std::pair{"Crash", "Playstation"}, {"Spyro", "playstation"}, {"Sonic", "Saturn"},
-                                 {"Mario", "Nintendo 64"}, {"Rayman", "Playstation"}}) {
-      kons.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)},
-                      {"Seite", T("70")}, {"System", T(system)}, {"art", T("Cheat")}});
+    for (auto [title, system] : {std::pair{"Crash", "Playstation"},
+                                 {"Spyro", "playstation"},
+                                 {"Sonic", "Saturn"},
+                                 {"Mario", "Nintendo 64"},
+                                 {"Rayman", "Playstation"}}) {
+      kons.push_back({{"Titel", T(title)},
+                      {"Text", T(std::string(title) + " issue")},
+                      {"Date", D(kIssueDate)},
+                      {"Seite", T("70")},
+                      {"System", T(system)},
+                      {"art", T("Cheat")}});
     }
     Issue(IssueTable::kKons, IssueConsoleColumns(), kons);
 
     Table("cheat", EdbCheatColumns(),
-          {EdbRecord("Alpha", kOlder, Value()), EdbRecord("Beta", kOlder, F(kIssueDate)), EdbRecord("Gamma", kIssueDate, Value()),
-           EdbRecord("Kappa", kOlder, F(kNewer)), EdbRecord("delta", kOlder, Value()), EdbRecord("Undated", 0.5, Value())});
+          {EdbRecord("Alpha", kOlder, Value()), EdbRecord("Beta", kOlder, F(kIssueDate)),
+           EdbRecord("Gamma", kIssueDate, Value()), EdbRecord("Kappa", kOlder, F(kNewer)),
+           EdbRecord("delta", kOlder, Value()), EdbRecord("Undated", 0.5, Value())});
     Table("walk", EdbCheatColumns(),
           {EdbRecord("Walk A", kOlder, F(kNewer)), EdbRecord("Walk C", kIssueDate, Value())});
     Table("konsole", EdbKonsoleColumns(),
-          {EdbConsole("Crash", "Playstation 1", kOlder, Value()), EdbConsole("Sonic", "Dreamcast", kOlder, Value()),
+          {EdbConsole("Crash", "Playstation 1", kOlder, Value()),
+           EdbConsole("Sonic", "Dreamcast", kOlder, Value()),
            EdbConsole("Mario", "Nintendo 64", kOlder, F(kIssueDate))});
     Table("update", EdbUpdateColumns(), {{{"Issue", T("Hintarium 08/2006")}, {"Ok", T("Yes")}}});
   }
@@ -65,10 +82,13 @@ class EdbTransferTest : public ::testing::Test {
     for (const Row& row : rows) dataset.AddRecord(InFieldOrder(dataset, row));
   }
   void Table(const std::string& name, const Columns& columns, const std::vector<Row>& rows) {
-    RecordingDataset& dataset = tables_.Add(FakeBaseTables::EdbKey(file_, name), MemoryFields(columns));
+    RecordingDataset& dataset =
+        tables_.Add(FakeBaseTables::EdbKey(file_, name), MemoryFields(columns));
     for (const Row& row : rows) dataset.AddRecord(InFieldOrder(dataset, row));
   }
-  std::vector<Row> Read(const std::string& name) { return ReadRows(tables_.Get(FakeBaseTables::EdbKey(file_, name))); }
+  std::vector<Row> Read(const std::string& name) {
+    return ReadRows(tables_.Get(FakeBaseTables::EdbKey(file_, name)));
+  }
   void Transfer() { TransferIntoEdbBase(tables_, folder_, progress_); }
 
   ScratchFolder scratch_;
@@ -92,9 +112,12 @@ TEST_F(EdbTransferTest, Cheats) {
     EXPECT_EQ(Text(RowWith(cheat, kept), "Text"), std::string(kept) + " base");
   }
   Row added = RowWith(cheat, "Delta");
-  Row expected = {{"Titel", T("Delta")}, {"Text", T("Delta issue")}, {"ADate", F(kIssueDate)}, {"Flag", I(2)},
-                  {"NoteFlag", T("No")},  {"FileFlag", T("No")},      {"FileFlag1", T("No")},  {"Graphicflag", T("No")},
-                  {"wieoft", I(0)},       {"favorit", I(0)},          {"rate", I(0)},          {"Seite", T("12")}};
+  Row expected = {{"Titel", T("Delta")},    {"Text", T("Delta issue")},
+                  {"ADate", F(kIssueDate)}, {"Flag", I(2)},
+                  {"NoteFlag", T("No")},    {"FileFlag", T("No")},
+                  {"FileFlag1", T("No")},   {"Graphicflag", T("No")},
+                  {"wieoft", I(0)},         {"favorit", I(0)},
+                  {"rate", I(0)},           {"Seite", T("12")}};
   EXPECT_EQ(added, expected);
   EXPECT_EQ(RowWith(cheat, "Undated new").at("ADate"), F(0));
 }
@@ -155,9 +178,10 @@ TEST_F(EdbTransferTest, RecordsTheIssueAndChangesNothingTheSecondTime) {
 TEST_F(EdbTransferTest, OpensAndClosesInTheTransfersOrder) {
   Transfer();
   EXPECT_EQ(tables_.journal,
-            (std::vector<std::string>{"close lists", "open cheat", "open news.mti", "open walk", "open walks.mti",
-                                      "open konsole", "open kons.mti", "open update", "close cheat", "close walk",
-                                      "close konsole", "close update", "close news.mti", "close walks.mti",
+            (std::vector<std::string>{"close lists", "open cheat", "open news.mti", "open walk",
+                                      "open walks.mti", "open konsole", "open kons.mti",
+                                      "open update", "close cheat", "close walk", "close konsole",
+                                      "close update", "close news.mti", "close walks.mti",
                                       "close kons.mti", "reopen lists"}));
 }
 

@@ -16,7 +16,8 @@ namespace hintarium {
 // A memory table that notes its opens and closes in a journal ("open cheat.mti").
 class RecordingDataset : public MemoryDataset {
  public:
-  RecordingDataset(std::string name, std::vector<FieldDef> fields, std::vector<std::string>* journal)
+  RecordingDataset(std::string name, std::vector<FieldDef> fields,
+                   std::vector<std::string>* journal)
       : MemoryDataset(std::move(fields)), name_(std::move(name)), journal_(journal) {}
 
   void Open() override {
@@ -47,13 +48,16 @@ class RecordingDataset : public MemoryDataset {
 // opens, closes, emptyings and of the viewer's lists. A table never added does not exist.
 class FakeBaseTables : public BaseTables {
  public:
-  explicit FakeBaseTables(std::string issue_folder = "/issue/") : issue_folder_(std::move(issue_folder)) {}
+  explicit FakeBaseTables(std::string issue_folder = "/issue/")
+      : issue_folder_(std::move(issue_folder)) {}
 
   static std::string EdbKey(const std::string& database_file, const std::string& name) {
     return database_file + "|" + name;
   }
   std::string IssueKey(IssueTable table) const {
-    return issue_folder_ + (table == IssueTable::kNews ? "news.mti" : table == IssueTable::kWalks ? "walks.mti" : "kons.mti");
+    return issue_folder_ + (table == IssueTable::kNews    ? "news.mti"
+                            : table == IssueTable::kWalks ? "walks.mti"
+                                                          : "kons.mti");
   }
 
   RecordingDataset& Add(const std::string& key, std::vector<MemoryDataset::FieldDef> fields) {

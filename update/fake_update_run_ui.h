@@ -24,17 +24,22 @@ class FakeUpdateRunUi : public UpdateRunUi {
   void SetWaitCursor() override { events.push_back("wait cursor"); }
   void RestoreCursor() override { events.push_back("normal cursor"); }
   void ShowProgressBar() override { events.push_back("show progress bar"); }
-  void SetWorkProcessLine(const std::string& folder) override { events.push_back("line " + folder); }
+  void SetWorkProcessLine(const std::string& folder) override {
+    events.push_back("line " + folder);
+  }
   void ShowMessage(const std::string& text) override { events.push_back("message " + text); }
   void CloseEntryWindow() override { events.push_back("close window"); }
   void ShowBaseUpdated(BaseVersion version) override {
     events.push_back("check mark " + std::to_string(InstalledListRow(version)));
   }
   void BaseSkipped(BaseVersion version, SkipReason reason, const std::string&) override {
-    if (reason == SkipReason::kNotUpdated) events.push_back("skipped " + std::string(ToolNameOf(version)));
-    if (reason == SkipReason::kNotFound) events.push_back("not found " + std::string(ToolNameOf(version)));
+    if (reason == SkipReason::kNotUpdated)
+      events.push_back("skipped " + std::string(ToolNameOf(version)));
+    if (reason == SkipReason::kNotFound)
+      events.push_back("not found " + std::string(ToolNameOf(version)));
   }
-  void BaseTransferred(BaseVersion version, const std::string&, const std::string& backup) override {
+  void BaseTransferred(BaseVersion version, const std::string&,
+                       const std::string& backup) override {
     events.push_back("transferred " + std::string(ToolNameOf(version)));
     backups.push_back(backup);
   }

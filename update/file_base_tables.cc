@@ -26,7 +26,9 @@ FileBaseTables::~FileBaseTables() {
 }
 
 std::string FileBaseTables::IssuePath(IssueTable table) const {
-  const char* name = table == IssueTable::kNews ? "news.mti" : table == IssueTable::kWalks ? "walks.mti" : "kons.mti";
+  const char* name = table == IssueTable::kNews    ? "news.mti"
+                     : table == IssueTable::kWalks ? "walks.mti"
+                                                   : "kons.mti";
   return BaseFileName(issue_folder_, name);
 }
 
@@ -50,9 +52,13 @@ std::vector<std::string> FileBaseTables::CheckEdbDatabase(const std::string& dat
   return CheckEdbBase(database_file, edb_password_);
 }
 
-std::vector<std::string> FileBaseTables::CheckIssueTable(IssueTable table) { return CheckTable(IssuePath(table)); }
+std::vector<std::string> FileBaseTables::CheckIssueTable(IssueTable table) {
+  return CheckTable(IssuePath(table));
+}
 
-std::string FileBaseTables::IssueRebuildCommand(IssueTable table) { return MtiRebuildCommand(IssuePath(table)); }
+std::string FileBaseTables::IssueRebuildCommand(IssueTable table) {
+  return MtiRebuildCommand(IssuePath(table));
+}
 
 Dataset& FileBaseTables::MtiTable(const std::string& path) {
   std::unique_ptr<TMiniTable>& table = tables_[path];

@@ -43,7 +43,7 @@ class FileBaseTables : public BaseTables {
   std::string issue_folder_;
   std::string edb_password_;
   std::map<std::string, std::unique_ptr<mti::TMiniTable>> tables_;
-  std::set<std::string> issues_;  // the paths of tables_ that are issue tables
+  std::set<std::string> issues_;          // the paths of tables_ that are issue tables
   std::unique_ptr<EdbBaseDatabase> edb_;  // made on first use
 };
 

@@ -25,8 +25,9 @@ TEST(ProbeInstalledBaseTest, DecidesByTheTypesOfTheValues) {
     const char* folder;
   };
   const Case cases[] = {
-      {"\"Tabelle\"=\"cheat\"\r\n\"Pfad\"=\"C:\\\\x\"\r\n\"Cheat\"=\"/srv/2004/\"\r\n\"Zahl\"=dword:00000003", true,
-       "/srv/2004/"},
+      {"\"Tabelle\"=\"cheat\"\r\n\"Pfad\"=\"C:\\\\x\"\r\n\"Cheat\"=\"/srv/2004/"
+       "\"\r\n\"Zahl\"=dword:00000003",
+       true, "/srv/2004/"},
       {"\"Cheat\"=\"/srv/2004/\"\r\n\"Zahl\"=\"3\"", false, ""},
       {"\"Zahl\"=dword:00000000", true, ""},
       {"\"Cheat\"=\"/srv/2004/\"", false, ""},
@@ -39,7 +40,8 @@ TEST(ProbeInstalledBaseTest, DecidesByTheTypesOfTheValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.values);
-    FileRegistry registry(Export("[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n" + std::string(c.values)));
+    FileRegistry registry(
+        Export("[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n" + std::string(c.values)));
     InstalledBase base = ProbeInstalledBase(registry, BaseVersion::k2004);
     EXPECT_EQ(base.version, BaseVersion::k2004);
     EXPECT_EQ(base.installed, c.installed);
@@ -49,22 +51,27 @@ TEST(ProbeInstalledBaseTest, DecidesByTheTypesOfTheValues) {
 
 // A registry file from Windows holds 8-bit text; the folder it names is a native (UTF-8) path.
 TEST(ProbeInstalledBaseTest, FoldersOfAnEightBitRegistryBecomeUtf8) {
-  FileRegistry registry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
-                        "\"Cheat\"=\"/home/u/Spiele \xE4 \xE9/\"\r\n\"Zahl\"=dword:00000001\r\n");
-  EXPECT_EQ(ProbeInstalledBase(registry, BaseVersion::k2004).folder, "/home/u/Spiele \xC3\xA4 \xC3\xA9/");
+  FileRegistry registry(
+      "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
+      "\"Cheat\"=\"/home/u/Spiele \xE4 \xE9/\"\r\n\"Zahl\"=dword:00000001\r\n");
+  EXPECT_EQ(ProbeInstalledBase(registry, BaseVersion::k2004).folder,
+            "/home/u/Spiele \xC3\xA4 \xC3\xA9/");
 }
 
 TEST(ProbeInstalledBaseTest, AMissingKeyIsNotInstalledAndTheFileStaysAsItWas) {
   ScratchFolder folder;
-  const std::string text = Export("[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2003]\r\n\"Zahl\"=dword:00000001");
+  const std::string text =
+      Export("[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2003]\r\n\"Zahl\"=dword:00000001");
   std::string file = folder.Write("registry.reg", text);
   FileRegistry registry = FileRegistry::Load(file);
   EXPECT_FALSE(ProbeInstalledBase(registry, BaseVersion::k2004).installed);
   EXPECT_TRUE(ProbeInstalledBase(registry, BaseVersion::k2003).installed);
-  EXPECT_FALSE(ProbeInstalledBase(FileRegistry::Load(folder / "missing.reg"), BaseVersion::k2003).installed);
+  EXPECT_FALSE(
+      ProbeInstalledBase(FileRegistry::Load(folder / "missing.reg"), BaseVersion::k2003).installed);
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "nothing created";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
+      << "nothing created";
 }
 
 TEST(ProbeInstalledBaseTest, ReadsTheValuesOfTheVersionsKey) {
@@ -83,8 +90,8 @@ TEST(ProbeInstalledBaseTest, ReadsTheValuesOfTheVersionsKey) {
 TEST(ProbeInstalledBaseTest, OnlyTheSecond2002BaseInstalled) {
   FakeRegistry registry;
   registry.SetInteger("SOFTWARE\\hintarium\\Base20022", "Zahl", 1);
-  for (ProbeCaller caller :
-       {ProbeCaller::kStartDialog, ProbeCaller::kViewer, ProbeCaller::kDirectUpdate, ProbeCaller::kUpdateButton}) {
+  for (ProbeCaller caller : {ProbeCaller::kStartDialog, ProbeCaller::kViewer,
+                             ProbeCaller::kDirectUpdate, ProbeCaller::kUpdateButton}) {
     std::vector<BaseVersion> installed;
     for (BaseVersion version : ProbeOrderOf(caller)) {
       if (ProbeInstalledBase(registry, version).installed) installed.push_back(version);
@@ -161,9 +168,11 @@ TEST(ProbeInstalledBaseTest, ReadsThe32BitViewOfA64BitWinePrefix) {
   EXPECT_EQ(v2.key, "SOFTWARE\\Wow6432Node\\hintarium\\Base20022");
   EXPECT_EQ(registry.FindValue(v2.key, "")->data, "Hintarium-Database 2002 v2.0");
   EXPECT_EQ(registry.FindValue(v2.key, "Dateien")->type, kRegMultiSz);
-  EXPECT_EQ(registry.FindValue(v2.key, "Dateien")->data, std::string("C:\\Program Files (x86)\\Hintarium 2002\0cheat\0", 44));
+  EXPECT_EQ(registry.FindValue(v2.key, "Dateien")->data,
+            std::string("C:\\Program Files (x86)\\Hintarium 2002\0cheat\0", 44));
   InstalledBase both = ProbeInstalledBase(registry, BaseVersion::k2004);
-  EXPECT_EQ(both.folder, program_files + "Hintarium 2004/") << "the 32-bit view wins over the plain key";
+  EXPECT_EQ(both.folder, program_files + "Hintarium 2004/")
+      << "the 32-bit view wins over the plain key";
   EXPECT_EQ(both.key, "SOFTWARE\\Wow6432Node\\hintarium\\Base2004");
   InstalledBase plain = ProbeInstalledBase(registry, BaseVersion::k2006);
   EXPECT_TRUE(plain.installed) << "a key a 64-bit installer wrote is still found";
@@ -172,16 +181,21 @@ TEST(ProbeInstalledBaseTest, ReadsThe32BitViewOfA64BitWinePrefix) {
 }
 
 TEST(ProbeInstalledBaseTest, Only64BitRegistriesRedirect) {
-  const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\hintarium\\Base2004]\r\n"
-                          "\"Cheat\"=\"/wow/\"\r\n\"Zahl\"=dword:00000001\r\n";
-  const std::string plain = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
-                            "\"Cheat\"=\"/plain/\"\r\n\"Zahl\"=dword:00000001\r\n";
-  EXPECT_EQ(ProbeInstalledBase(FileRegistry(Export(plain + key)), BaseVersion::k2004).folder, "/wow/")
+  const std::string key =
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\hintarium\\Base2004]\r\n"
+      "\"Cheat\"=\"/wow/\"\r\n\"Zahl\"=dword:00000001\r\n";
+  const std::string plain =
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\hintarium\\Base2004]\r\n"
+      "\"Cheat\"=\"/plain/\"\r\n\"Zahl\"=dword:00000001\r\n";
+  EXPECT_EQ(ProbeInstalledBase(FileRegistry(Export(plain + key)), BaseVersion::k2004).folder,
+            "/wow/")
       << "an export of a 64-bit Windows";
   EXPECT_EQ(ProbeInstalledBase(FileRegistry(Export(plain)), BaseVersion::k2004).folder, "/plain/");
-  const std::string win32 = "WINE REGISTRY Version 2\n#arch=win32\n\n[Software\\\\hintarium\\\\Base2004] 1\n"
-                            "\"Cheat\"=\"/plain/\"\n\"Zahl\"=dword:00000001\n";
-  EXPECT_EQ(ProbeInstalledBase(FileRegistry(win32), BaseVersion::k2004).key, "SOFTWARE\\hintarium\\Base2004");
+  const std::string win32 =
+      "WINE REGISTRY Version 2\n#arch=win32\n\n[Software\\\\hintarium\\\\Base2004] 1\n"
+      "\"Cheat\"=\"/plain/\"\n\"Zahl\"=dword:00000001\n";
+  EXPECT_EQ(ProbeInstalledBase(FileRegistry(win32), BaseVersion::k2004).key,
+            "SOFTWARE\\hintarium\\Base2004");
 }
 
 std::string Names(const ProbeOrder& order) {
@@ -191,10 +205,13 @@ std::string Names(const ProbeOrder& order) {
 }
 
 TEST(BaseVersionTest, ProbeOrdersAndNames) {
-  EXPECT_EQ(Names(ProbeOrderOf(ProbeCaller::kStartDialog)), "2001 2002v2 2003 2004 2005 2006 2002v1 ");
+  EXPECT_EQ(Names(ProbeOrderOf(ProbeCaller::kStartDialog)),
+            "2001 2002v2 2003 2004 2005 2006 2002v1 ");
   EXPECT_EQ(Names(ProbeOrderOf(ProbeCaller::kViewer)), "2001 2002v1 2002v2 2003 2004 2005 2006 ");
-  EXPECT_EQ(Names(ProbeOrderOf(ProbeCaller::kDirectUpdate)), "2001 2002v1 2002v2 2004 2005 2006 2003 ");
-  EXPECT_EQ(Names(ProbeOrderOf(ProbeCaller::kUpdateButton)), "2001 2004 2005 2006 2002v1 2002v2 2003 ");
+  EXPECT_EQ(Names(ProbeOrderOf(ProbeCaller::kDirectUpdate)),
+            "2001 2002v1 2002v2 2004 2005 2006 2003 ");
+  EXPECT_EQ(Names(ProbeOrderOf(ProbeCaller::kUpdateButton)),
+            "2001 2004 2005 2006 2002v1 2002v2 2003 ");
   std::set<std::string> keys;
   for (BaseVersion version : ProbeOrderOf(ProbeCaller::kViewer)) {
     keys.insert(RegistryKeyOf(version));

@@ -10,9 +10,11 @@ namespace hintarium {
 namespace {
 
 [[noreturn]] void Damaged(BaseTables& tables, IssueTable table, const std::string& fault) {
-  std::string message = std::string("The issue table ") + IssueFileName(table) + " is damaged: " + fault;
+  std::string message =
+      std::string("The issue table ") + IssueFileName(table) + " is damaged: " + fault;
   std::string command = tables.IssueRebuildCommand(table);
-  if (!command.empty()) message += "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + command;
+  if (!command.empty())
+    message += "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + command;
   message += "\r\n\r\nThe update stopped before any base was touched.";
   throw IssueDamaged(message);
 }
@@ -20,7 +22,9 @@ namespace {
 }  // namespace
 
 const char* IssueFileName(IssueTable table) {
-  return table == IssueTable::kNews ? "news.mti" : table == IssueTable::kWalks ? "walks.mti" : "kons.mti";
+  return table == IssueTable::kNews    ? "news.mti"
+         : table == IssueTable::kWalks ? "walks.mti"
+                                       : "kons.mti";
 }
 
 std::vector<std::string> CheckIssue(BaseTables& tables) {
@@ -44,7 +48,8 @@ std::vector<std::string> CheckIssue(BaseTables& tables) {
       issue.First();
       for (int number = 1; !issue.Eof(); ++number, issue.Next()) {
         if (transfer::Untitled(issue)) {
-          untitled.push_back(std::string(IssueFileName(table)) + " record " + std::to_string(number) + " (no title)");
+          untitled.push_back(std::string(IssueFileName(table)) + " record " +
+                             std::to_string(number) + " (no title)");
         }
       }
     } catch (const std::exception& e) {

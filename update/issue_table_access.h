@@ -16,7 +16,8 @@ using WritableCheck = std::function<bool(const std::string& path)>;
 
 // True when the definition file of the .mti table `definition_path` and every file beside it
 // with the same stem (data, index and blob files, in any letter case) can be written.
-bool TableFilesWritable(const std::string& definition_path, const WritableCheck& can_write = CanWriteFile);
+bool TableFilesWritable(const std::string& definition_path,
+                        const WritableCheck& can_write = CanWriteFile);
 
 // The viewer and the update only read the issue tables: a closed issue table is always opened
 // read-only (shared with other readers), whether or not its files could be written, so that

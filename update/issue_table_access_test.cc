@@ -13,10 +13,10 @@
 namespace hintarium {
 
 using mti::CreateTable;
-using mti::TMiniTable;
+using mti::kIndexPrimary;
 using mti::TableSchema;
 using mti::TableSchemaField;
-using mti::kIndexPrimary;
+using mti::TMiniTable;
 
 namespace {
 
@@ -66,7 +66,8 @@ TEST_F(IssueTableAccessTest, EveryFileOfTheTableMustBeWritable) {
   ASSERT_GE(files.size(), 4u);  // definition, data, index and blob files
   EXPECT_TRUE(TableFilesWritable(news_, [](const std::string&) { return true; }));
   for (const std::string& locked : files) {
-    EXPECT_FALSE(TableFilesWritable(news_, [&](const std::string& path) { return path != locked; })) << locked;
+    EXPECT_FALSE(TableFilesWritable(news_, [&](const std::string& path) { return path != locked; }))
+        << locked;
   }
   // Another table's files in the same folder do not count.
   std::string walks = folder_ / "walks.mti";
@@ -76,7 +77,8 @@ TEST_F(IssueTableAccessTest, EveryFileOfTheTableMustBeWritable) {
 TEST_F(IssueTableAccessTest, IssueTablesAlwaysOpenReadOnly) {
   TMiniTable table;
   table.SetTableName(news_);
-  ChooseIssueTableAccess(table, [](const std::string& path) { return path.find(".MTD") == std::string::npos; });
+  ChooseIssueTableAccess(
+      table, [](const std::string& path) { return path.find(".MTD") == std::string::npos; });
   EXPECT_TRUE(table.ReadOnly());
   table.Open();
   EXPECT_EQ(table.RecordCount(), 2);
@@ -97,7 +99,8 @@ TEST_F(IssueTableAccessTest, IssueTablesAlwaysOpenReadOnly) {
 
 TEST_F(IssueTableAccessTest, InstalledReadOnlyFilesOpenThroughTheFallback) {
   for (const std::string& file : NewsFiles()) {
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
   }
   if (CanWriteFile(news_)) GTEST_SKIP() << "root writes read-only files anyway";

@@ -25,18 +25,31 @@ class MtiTransferTest : public ::testing::TestWithParam<BackendKind> {
   void CreateIssue() {
     std::vector<Row> news;
     for (const char* title : {"Alpha", "Beta", "Gamma", "Theta", "Kappa", "Delta", "Epsilon"}) {
-      news.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)}, {"Seite", T("12")}});
+      news.push_back({{"Titel", T(title)},
+                      {"Text", T(std::string(title) + " issue")},
+                      {"Date", D(kIssueDate)},
+                      {"Seite", T("12")}});
     }
     backend_->Create(backend_->IssueFolder() + "news.mti", IssueCheatColumns(), news);
     std::vector<Row> walks;
     for (const char* title : {"Walk A", "Walk B", "Walk C"}) {
-      walks.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)}, {"Seite", T("40")}});
+      walks.push_back({{"Titel", T(title)},
+                       {"Text", T(std::string(title) + " issue")},
+                       {"Date", D(kIssueDate)},
+                       {"Seite", T("40")}});
     }
     backend_->Create(backend_->IssueFolder() + "walks.mti", IssueCheatColumns(), walks);
     std::vector<Row> kons;
-    for (auto [title, system] : {std::pair{"Mario", "Playstation"}, {"Zelda", "Nintendo 64"}, {"Sonic", "Saturn"}, {"Kirby", "Gameboy"}}) {
-      kons.push_back({{"Titel", T(title)}, {"Text", T(std::string(title) + " issue")}, {"Date", D(kIssueDate)},
-                      {"Seite", T("70")}, {"System", T(system)}, {"art", T("Cheat")}});
+    for (auto [title, system] : {std::pair{"Mario", "Playstation"},
+                                 {"Zelda", "Nintendo 64"},
+                                 {"Sonic", "Saturn"},
+                                 {"Kirby", "Gameboy"}}) {
+      kons.push_back({{"Titel", T(title)},
+                      {"Text", T(std::string(title) + " issue")},
+                      {"Date", D(kIssueDate)},
+                      {"Seite", T("70")},
+                      {"System", T(system)},
+                      {"art", T("Cheat")}});
     }
     backend_->Create(backend_->IssueFolder() + "kons.mti", IssueConsoleColumns(), kons);
   }
@@ -45,7 +58,9 @@ class MtiTransferTest : public ::testing::TestWithParam<BackendKind> {
   RecordingProgressBar progress_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Tables, MtiTransferTest, ::testing::Values(BackendKind::kMemory, BackendKind::kMtiFiles), BackendName);
+INSTANTIATE_TEST_SUITE_P(Tables, MtiTransferTest,
+                         ::testing::Values(BackendKind::kMemory, BackendKind::kMtiFiles),
+                         BackendName);
 
 Row Cheat2001(const std::string& title, double date, const std::string& flag) {
   return {{"Titel", T(title)}, {"Text", T(title + " base")}, {"Date", D(date)}, {"Flag", T(flag)}};
@@ -53,9 +68,11 @@ Row Cheat2001(const std::string& title, double date, const std::string& flag) {
 
 TEST_P(MtiTransferTest, Base2001FlagsExactlyThisIssuesCheatsAndRebuildsNew) {
   Create("cheat.mti", Cheat2001Columns(),
-         {Cheat2001("Alpha", kOlder, "1"), Cheat2001("Beta", kIssueDate, "1"), Cheat2001("Gamma", kNewer, "1"),
-          Cheat2001("delta", kOlder, "1"), Cheat2001("Old", kOlder, "2")});
-  Create("new.mti", New2001Columns(), {{{"Titel", T("Stale")}, {"Text", T("from the last issue")}}});
+         {Cheat2001("Alpha", kOlder, "1"), Cheat2001("Beta", kIssueDate, "1"),
+          Cheat2001("Gamma", kNewer, "1"), Cheat2001("delta", kOlder, "1"),
+          Cheat2001("Old", kOlder, "2")});
+  Create("new.mti", New2001Columns(),
+         {{{"Titel", T("Stale")}, {"Text", T("from the last issue")}}});
 
   TransferInto2001Base(backend_->Tables(), backend_->BaseFolder(), progress_);
 
@@ -69,7 +86,7 @@ TEST_P(MtiTransferTest, Base2001FlagsExactlyThisIssuesCheatsAndRebuildsNew) {
     bool this_issue = Text(row, "Text").ends_with(" issue");
     EXPECT_EQ(Text(row, "Flag"), this_issue ? "2" : "1") << Text(row, "Titel");
   }
-  EXPECT_EQ(Text(RowWith(cheat, "Beta"), "Text"), "Beta base");   // equal date
+  EXPECT_EQ(Text(RowWith(cheat, "Beta"), "Text"), "Beta base");    // equal date
   EXPECT_EQ(Text(RowWith(cheat, "Gamma"), "Text"), "Gamma base");  // newer date
   EXPECT_EQ(Text(RowWith(cheat, "delta"), "Text"), "delta base");
   EXPECT_EQ(Number(RowWith(cheat, "Delta"), "Date"), kIssueDate);
@@ -90,9 +107,12 @@ TEST_P(MtiTransferTest, Base2001FlagsExactlyThisIssuesCheatsAndRebuildsNew) {
 }
 
 Row V1Cheat(const std::string& title, double date, Value udate) {
-  return {{"Titel", T(title)}, {"Text", T(title + " base")}, {"Date", D(date)}, {"UDate", udate}, {"Flag", T("1")}};
+  return {{"Titel", T(title)},
+          {"Text", T(title + " base")},
+          {"Date", D(date)},
+          {"UDate", udate},
+          {"Flag", T("1")}};
 }
-
 
 // An undated issue cheat goes in undated (null), not as 30.12.1899; an untitled one not at all.
 TEST_P(MtiTransferTest, Base2001TakesAnUndatedCheatWithoutADateAndNoUntitledOne) {
@@ -114,15 +134,25 @@ TEST_P(MtiTransferTest, Base2001TakesAnUndatedCheatWithoutADateAndNoUntitledOne)
 
 TEST_P(MtiTransferTest, Base2002v1) {
   Create("cheat.mti", Cheat2002v1Columns(),
-         {V1Cheat("Alpha", kOlder, Value()), V1Cheat("Beta", kOlder, D(kIssueDate)), V1Cheat("Gamma", kOlder, D(kOlder)),
-          V1Cheat("Theta", kIssueDate, Value()), V1Cheat("Kappa", kOlder, D(kNewer)), V1Cheat("delta", kOlder, Value())});
+         {V1Cheat("Alpha", kOlder, Value()), V1Cheat("Beta", kOlder, D(kIssueDate)),
+          V1Cheat("Gamma", kOlder, D(kOlder)), V1Cheat("Theta", kIssueDate, Value()),
+          V1Cheat("Kappa", kOlder, D(kNewer)), V1Cheat("delta", kOlder, Value())});
   Create("walk.mti", Walk2002v1Columns(),
          {{{"Titel", T("Walk A")}, {"Text", T("Walk A base")}, {"wieoft", I(5)}},
           {{"Titel", T("Walk C")}, {"Text", T("Walk C base")}, {"wieoft", I(1)}}});
   Create("konsole.mti", Konsole2002v1Columns(),
-         {{{"Titel", T("Mario")}, {"Text", T("Mario base")}, {"System", T("Playstation")}, {"Date", D(kOlder)}},
-          {{"Titel", T("Zelda")}, {"Text", T("Zelda base")}, {"System", T("Nintendo 64")}, {"Date", D(kIssueDate)}},
-          {{"Titel", T("Sonic")}, {"Text", T("Sonic base")}, {"System", T("Dreamcast")}, {"Date", D(kOlder)}}});
+         {{{"Titel", T("Mario")},
+           {"Text", T("Mario base")},
+           {"System", T("Playstation")},
+           {"Date", D(kOlder)}},
+          {{"Titel", T("Zelda")},
+           {"Text", T("Zelda base")},
+           {"System", T("Nintendo 64")},
+           {"Date", D(kIssueDate)}},
+          {{"Titel", T("Sonic")},
+           {"Text", T("Sonic base")},
+           {"System", T("Dreamcast")},
+           {"Date", D(kOlder)}}});
 
   TransferInto2002v1Base(backend_->Tables(), backend_->BaseFolder(), progress_);
 
@@ -136,7 +166,8 @@ TEST_P(MtiTransferTest, Base2002v1) {
   Row gamma = RowWith(cheat, "Gamma");  // "UDate" older than the issue
   EXPECT_EQ(Text(gamma, "Text"), "Gamma issue");
   EXPECT_EQ(Text(gamma, "Flag"), "2");
-  for (const char* kept : {"Beta", "Theta", "Kappa", "delta"}) {  // "UDate" equal, date equal, "UDate" newer, case
+  for (const char* kept :
+       {"Beta", "Theta", "Kappa", "delta"}) {  // "UDate" equal, date equal, "UDate" newer, case
     Row row = RowWith(cheat, kept);
     EXPECT_EQ(Text(row, "Text"), std::string(kept) + " base");
     EXPECT_EQ(Text(row, "Flag"), "1");
@@ -146,7 +177,8 @@ TEST_P(MtiTransferTest, Base2002v1) {
   EXPECT_EQ(Number(added, "Date"), kIssueDate);
   EXPECT_FALSE(Has(added, "UDate"));
   EXPECT_EQ(Text(added, "Flag"), "2");
-  EXPECT_EQ(Text(added, "NoteFlag") + Text(added, "FileFlag") + Text(added, "Graphicflag"), "NoNoNo");
+  EXPECT_EQ(Text(added, "NoteFlag") + Text(added, "FileFlag") + Text(added, "Graphicflag"),
+            "NoNoNo");
   EXPECT_EQ(Text(added, "wieoft"), "0");
 
   // Walkthroughs: replaced whatever the dates, and no date written.
@@ -159,7 +191,7 @@ TEST_P(MtiTransferTest, Base2002v1) {
   EXPECT_EQ(Text(walk_b, "NoteFlag") + Text(walk_b, "wieoft"), "No0");
 
   std::vector<Row> konsole = Read("konsole.mti");
-  ASSERT_EQ(konsole.size(), 5u);  // Sonic on another system and Kirby added
+  ASSERT_EQ(konsole.size(), 5u);                         // Sonic on another system and Kirby added
   Row mario = RowWith(konsole, "Mario", "Playstation");  // no system mapping in .mti bases
   EXPECT_EQ(Text(mario, "Text"), "Mario issue");
   EXPECT_EQ(Number(mario, "EDate"), kIssueDate);
@@ -179,22 +211,33 @@ TEST_P(MtiTransferTest, Base2002v1) {
 }
 
 Row V2Cheat(const std::string& title, double date, Value udate) {
-  return {{"Titel", T(title)}, {"Text", T(title + " base")}, {"Date", D(date)}, {"FDate", F(date)},
-          {"UDate", udate}, {"Flag", T("1")}};
+  return {{"Titel", T(title)}, {"Text", T(title + " base")},
+          {"Date", D(date)},   {"FDate", F(date)},
+          {"UDate", udate},    {"Flag", T("1")}};
 }
 
 TEST_P(MtiTransferTest, Base2002v2) {
   Create("cheat.mti", Cheat2002v2Columns(),
-         {V2Cheat("Alpha", kOlder, Value()), V2Cheat("Beta", kOlder, D(kIssueDate)), V2Cheat("Gamma", kOlder, D(kOlder)),
-          V2Cheat("Theta", kIssueDate, Value()), V2Cheat("Kappa", kOlder, D(kNewer)), V2Cheat("delta", kOlder, Value())});
+         {V2Cheat("Alpha", kOlder, Value()), V2Cheat("Beta", kOlder, D(kIssueDate)),
+          V2Cheat("Gamma", kOlder, D(kOlder)), V2Cheat("Theta", kIssueDate, Value()),
+          V2Cheat("Kappa", kOlder, D(kNewer)), V2Cheat("delta", kOlder, Value())});
   Create("walk.mti", Walk2002v2Columns(),
          {{{"Titel", T("Walk A")}, {"Text", T("Walk A base")}, {"Date", D(kOlder)}},
           {{"Titel", T("Walk C")}, {"Text", T("Walk C base")}, {"Date", D(kIssueDate)}}});
   Create("konsole.mti", Konsole2002v2Columns(),
-         {{{"Titel", T("Mario")}, {"Text", T("Mario base")}, {"System", T("Playstation")}, {"Date", D(kOlder)}},
-          {{"Titel", T("Zelda")}, {"Text", T("Zelda base")}, {"System", T("Nintendo 64")}, {"Date", D(kOlder)},
+         {{{"Titel", T("Mario")},
+           {"Text", T("Mario base")},
+           {"System", T("Playstation")},
+           {"Date", D(kOlder)}},
+          {{"Titel", T("Zelda")},
+           {"Text", T("Zelda base")},
+           {"System", T("Nintendo 64")},
+           {"Date", D(kOlder)},
            {"UDate", D(kIssueDate)}},
-          {{"Titel", T("Sonic")}, {"Text", T("Sonic base")}, {"System", T("Dreamcast")}, {"Date", D(kOlder)}}});
+          {{"Titel", T("Sonic")},
+           {"Text", T("Sonic base")},
+           {"System", T("Dreamcast")},
+           {"Date", D(kOlder)}}});
 
   TransferInto2002v2Base(backend_->Tables(), backend_->BaseFolder(), progress_);
 
@@ -215,7 +258,8 @@ TEST_P(MtiTransferTest, Base2002v2) {
   EXPECT_EQ(Number(added, "Date"), kIssueDate);
   EXPECT_EQ(Number(added, "FDate"), kIssueDate);
   EXPECT_EQ(Text(added, "Flag"), "2");
-  EXPECT_EQ(Text(added, "NoteFlag") + Text(added, "FileFlag") + Text(added, "Graphicflag"), "NoNoNo");
+  EXPECT_EQ(Text(added, "NoteFlag") + Text(added, "FileFlag") + Text(added, "Graphicflag"),
+            "NoNoNo");
   EXPECT_EQ(Text(added, "wieoft") + Text(added, "favorit") + Text(added, "rate"), "000");
   EXPECT_EQ(RowsWith(cheat, "Delta").size(), 1u);
 
@@ -261,7 +305,8 @@ TEST_P(MtiTransferTest, AMissingFieldStopsTheTransferWithTheRecordsPostedSoFar) 
   Create("cheat.mti", no_wieoft, {V1Cheat("Alpha", kOlder, Value())});
   Create("walk.mti", Walk2002v1Columns(), {});
   Create("konsole.mti", Konsole2002v1Columns(), {});
-  EXPECT_THROW(TransferInto2002v1Base(backend_->Tables(), backend_->BaseFolder(), progress_), Exception);
+  EXPECT_THROW(TransferInto2002v1Base(backend_->Tables(), backend_->BaseFolder(), progress_),
+               Exception);
   // Alpha was replaced before Beta's append met the missing field; the tables were closed.
   std::vector<Row> cheat = Read("cheat.mti");
   ASSERT_EQ(cheat.size(), 1u);
@@ -281,8 +326,9 @@ TEST_P(MtiTransferTest, AMissingFieldStopsTheTransferWithTheRecordsPostedSoFar) 
 TEST(MtiTransferOrderTest, OpensAndClosesInTheTransfersOrder) {
   using namespace transfer_test;
   MemoryBackend backend;
-  for (auto [name, columns] : {std::pair{"news.mti", IssueCheatColumns()}, {"walks.mti", IssueCheatColumns()},
-                                {"kons.mti", IssueConsoleColumns()}}) {
+  for (auto [name, columns] : {std::pair{"news.mti", IssueCheatColumns()},
+                               {"walks.mti", IssueCheatColumns()},
+                               {"kons.mti", IssueConsoleColumns()}}) {
     backend.Create(backend.IssueFolder() + name, columns, {});
   }
   backend.Create("/base/cheat.mti", Cheat2002v1Columns(), {});
@@ -293,15 +339,17 @@ TEST(MtiTransferOrderTest, OpensAndClosesInTheTransfersOrder) {
 
   TransferInto2001Base(backend.Tables(), "/base/", progress);
   EXPECT_EQ(backend.fake().journal,
-            (std::vector<std::string>{"close pc list", "open cheat.mti", "open news.mti", "open new.mti", "empty new.mti",
-                                      "close cheat.mti", "close news.mti", "close new.mti", "reopen pc list"}));
+            (std::vector<std::string>{"close pc list", "open cheat.mti", "open news.mti",
+                                      "open new.mti", "empty new.mti", "close cheat.mti",
+                                      "close news.mti", "close new.mti", "reopen pc list"}));
   backend.fake().journal.clear();
   TransferInto2002v1Base(backend.Tables(), "/base/", progress);
   EXPECT_EQ(backend.fake().journal,
-            (std::vector<std::string>{"close lists", "open cheat.mti", "open news.mti", "open walks.mti", "open kons.mti",
-                                      "open walk.mti", "open konsole.mti", "close cheat.mti", "close news.mti",
-                                      "close walks.mti", "close kons.mti", "close walk.mti", "close konsole.mti",
-                                      "reopen lists"}));
+            (std::vector<std::string>{"close lists", "open cheat.mti", "open news.mti",
+                                      "open walks.mti", "open kons.mti", "open walk.mti",
+                                      "open konsole.mti", "close cheat.mti", "close news.mti",
+                                      "close walks.mti", "close kons.mti", "close walk.mti",
+                                      "close konsole.mti", "reopen lists"}));
 }
 
 }  // namespace hintarium

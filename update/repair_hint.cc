@@ -6,7 +6,9 @@
 namespace hintarium {
 namespace {
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -20,7 +22,8 @@ bool IsDamageMessage(const std::string& message) {
 }
 
 std::string EdbRebuildCommand(const std::string& container, const std::string& table) {
-  return "hintarium-tool edb rebuild " + ShellWord(AbsolutePath(container)) + " " + ShellWord(table);
+  return "hintarium-tool edb rebuild " + ShellWord(AbsolutePath(container)) + " " +
+         ShellWord(table);
 }
 
 std::string WithRepairHint(const std::string& message, const std::vector<std::string>& commands) {

@@ -16,7 +16,9 @@ TEST(RepairHintTest, OnlyDamageMessagesAreDamage) {
     bool damage;
   };
   const Case cases[] = {
-      {"/b/cheat.mti cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild", true},
+      {"/b/cheat.mti cannot be opened for exclusive use.  The table may be corrupted. Suggest "
+       "rebuild",
+       true},
       {"Index structure may be corrupted. Suggest rebuild", true},
       {"Internal error in table - table may be corrupted", true},
       {"Table is corrupted - blob headers are damaged. TableName = cheat", true},
@@ -33,7 +35,8 @@ TEST(RepairHintTest, OnlyDamageMessagesAreDamage) {
 }
 
 TEST(RepairHintTest, CommandsNameAbsolutePathsAsOneShellWordEach) {
-  EXPECT_EQ(MtiRebuildCommand("/home/u/base/cheat.mti"), "hintarium-tool mti rebuild /home/u/base/cheat.mti");
+  EXPECT_EQ(MtiRebuildCommand("/home/u/base/cheat.mti"),
+            "hintarium-tool mti rebuild /home/u/base/cheat.mti");
   EXPECT_EQ(EdbRebuildCommand("/wine/drive_c/Program Files/Hdb/hintarium.edb", "cheat"),
             "hintarium-tool edb rebuild '/wine/drive_c/Program Files/Hdb/hintarium.edb' cheat");
   EXPECT_EQ(MtiRebuildCommand("/b/it's.mti"), "hintarium-tool mti rebuild '/b/it'\\''s.mti'");
@@ -48,7 +51,8 @@ TEST(RepairHintTest, HintIsASecondParagraphAfterTheUnchangedMessage) {
                 "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n"
                 "hintarium-tool mti rebuild /b/cheat.mti");
   EXPECT_EQ(WithRepairHint(damage, {}), damage);
-  EXPECT_EQ(WithRepairHint("Key violation due to duplicate record.", {"hintarium-tool mti rebuild /b/cheat.mti"}),
+  EXPECT_EQ(WithRepairHint("Key violation due to duplicate record.",
+                           {"hintarium-tool mti rebuild /b/cheat.mti"}),
             "Key violation due to duplicate record.");
 }
 

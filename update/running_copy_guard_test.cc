@@ -37,18 +37,22 @@ TEST_P(RefuseTest, RefusesOnlyWhenTheVersionsWindowIsThere) {
 }
 
 std::string Message(const std::string& year) {
-  return "Please CLOSE your Copy of Hintarium-DataBase " + year + "\r\nthen come back and try again Update your TipLedger!";
+  return "Please CLOSE your Copy of Hintarium-DataBase " + year +
+         "\r\nthen come back and try again Update your TipLedger!";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RefuseTest,
-                         ::testing::Values(GuardCase{BaseVersion::k2003, "Hintarium-DataBase 2003 v1.o", Message("2003")},
-                                           GuardCase{BaseVersion::k2004, "Hintarium-DataBase 2004", Message("2004")},
-                                           GuardCase{BaseVersion::k2005, "Hintarium-DataBase 2005", Message("2005")},
-                                           GuardCase{BaseVersion::k2006, "Hintarium-DataBase 2006", Message("2006")}));
+INSTANTIATE_TEST_SUITE_P(
+    Versions, RefuseTest,
+    ::testing::Values(GuardCase{BaseVersion::k2003, "Hintarium-DataBase 2003 v1.o",
+                                Message("2003")},
+                      GuardCase{BaseVersion::k2004, "Hintarium-DataBase 2004", Message("2004")},
+                      GuardCase{BaseVersion::k2005, "Hintarium-DataBase 2005", Message("2005")},
+                      GuardCase{BaseVersion::k2006, "Hintarium-DataBase 2006", Message("2006")}));
 
 TEST(RunningCopyGuardTest, OtherTitlesAreNotRecognised) {
   FakeWindowFinder windows;
-  windows.windows.insert({"TApplication", "Hintarium-DataBase 2003 v1.0"});  // a zero, not the letter o
+  windows.windows.insert(
+      {"TApplication", "Hintarium-DataBase 2003 v1.0"});  // a zero, not the letter o
   windows.windows.insert({"TForm1", "Hintarium-DataBase 2004"});
   int shown = 0;
   auto show = [&](const std::string&) { ++shown; };

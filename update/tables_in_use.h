@@ -20,10 +20,18 @@ class TablesInUse : public BaseTables {
   void EmptyTable(Dataset& table) override { tables_.EmptyTable(table); }
   Dataset& EdbTable(const std::string& database_file, const std::string& name) override;
   void ReleaseBase() override { tables_.ReleaseBase(); }
-  std::vector<std::string> CheckMtiTable(const std::string& path) override { return tables_.CheckMtiTable(path); }
-  std::vector<std::string> CheckEdbDatabase(const std::string& file) override { return tables_.CheckEdbDatabase(file); }
-  std::vector<std::string> CheckIssueTable(IssueTable table) override { return tables_.CheckIssueTable(table); }
-  std::string IssueRebuildCommand(IssueTable table) override { return tables_.IssueRebuildCommand(table); }
+  std::vector<std::string> CheckMtiTable(const std::string& path) override {
+    return tables_.CheckMtiTable(path);
+  }
+  std::vector<std::string> CheckEdbDatabase(const std::string& file) override {
+    return tables_.CheckEdbDatabase(file);
+  }
+  std::vector<std::string> CheckIssueTable(IssueTable table) override {
+    return tables_.CheckIssueTable(table);
+  }
+  std::string IssueRebuildCommand(IssueTable table) override {
+    return tables_.IssueRebuildCommand(table);
+  }
   void CloseViewerLists(ViewerLists lists) override { tables_.CloseViewerLists(lists); }
   void ReopenViewerLists(ViewerLists lists) override { tables_.ReopenViewerLists(lists); }
 

@@ -25,16 +25,20 @@ class TablesInUseTest : public ::testing::Test {
 };
 
 TEST_F(TablesInUseTest, EdbDamageNamesTheTableTheMessageNames) {
-  EXPECT_EQ(in_use_.RepairCommands("Table is corrupted - blob headers are damaged. TableName = walk"),
-            std::vector<std::string>{EdbRebuildCommand(kBase, "walk")});
-  EXPECT_EQ(in_use_.RepairCommands("TEasyDataset.OpenTable - table \"konsole\" has a corrupted blob headers."),
+  EXPECT_EQ(
+      in_use_.RepairCommands("Table is corrupted - blob headers are damaged. TableName = walk"),
+      std::vector<std::string>{EdbRebuildCommand(kBase, "walk")});
+  EXPECT_EQ(in_use_.RepairCommands(
+                "TEasyDataset.OpenTable - table \"konsole\" has a corrupted blob headers."),
             std::vector<std::string>{EdbRebuildCommand(kBase, "konsole")});
 }
 
 TEST_F(TablesInUseTest, EdbDamageOfNoNamedTableNamesEveryTableInUse) {
-  EXPECT_EQ(in_use_.RepairCommands("Error in TEasyDataManager.ChangeBufferEncryption - crc error, decoding"),
-            (std::vector<std::string>{EdbRebuildCommand(kBase, "cheat"), EdbRebuildCommand(kBase, "walk"),
-                                      EdbRebuildCommand(kBase, "konsole"), EdbRebuildCommand(kBase, "update")}));
+  EXPECT_EQ(in_use_.RepairCommands(
+                "Error in TEasyDataManager.ChangeBufferEncryption - crc error, decoding"),
+            (std::vector<std::string>{
+                EdbRebuildCommand(kBase, "cheat"), EdbRebuildCommand(kBase, "walk"),
+                EdbRebuildCommand(kBase, "konsole"), EdbRebuildCommand(kBase, "update")}));
 }
 
 }  // namespace

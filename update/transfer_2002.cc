@@ -80,7 +80,8 @@ void MergeCheats(Generation generation, Dataset& news, Dataset& cheat, ProgressB
 
 // 2002 v1 replaces a known walkthrough whatever the dates and writes no date; 2002 v2 replaces
 // it when the issue is later and keeps the date with it.
-void MergeWalkthroughs(Generation generation, Dataset& walks, Dataset& walk, ProgressBar& progress) {
+void MergeWalkthroughs(Generation generation, Dataset& walks, Dataset& walk,
+                       ProgressBar& progress) {
   TransferPass(walks, progress, PassMaximum::kRecordCountMinusOne, [&] {
     if (Untitled(walks)) return;
     double date = Date(walks, "Date");
@@ -105,7 +106,8 @@ void MergeWalkthroughs(Generation generation, Dataset& walks, Dataset& walk, Pro
 
 // Console cheats are keyed by title and system. 2002 v1 keeps the date of a replaced record
 // and notes the issue's in "EDate"; 2002 v2 tests "UDate" first and moves "Date" on.
-void MergeConsoleCheats(Generation generation, Dataset& kons, Dataset& konsole, ProgressBar& progress) {
+void MergeConsoleCheats(Generation generation, Dataset& kons, Dataset& konsole,
+                        ProgressBar& progress) {
   TransferPass(kons, progress, PassMaximum::kRecordCountMinusOne, [&] {
     if (Untitled(kons)) return;
     double date = Date(kons, "Date");

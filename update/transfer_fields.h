@@ -8,9 +8,15 @@
 namespace hintarium::transfer {
 
 // Short forms of the field reads and writes the transfers make, by field name.
-inline std::string Text(Dataset& table, const char* field) { return table.FieldByName(field).AsString(); }
-inline double Date(Dataset& table, const char* field) { return table.FieldByName(field).AsDateTime(); }
-inline double Number(Dataset& table, const char* field) { return table.FieldByName(field).AsFloat(); }
+inline std::string Text(Dataset& table, const char* field) {
+  return table.FieldByName(field).AsString();
+}
+inline double Date(Dataset& table, const char* field) {
+  return table.FieldByName(field).AsDateTime();
+}
+inline double Number(Dataset& table, const char* field) {
+  return table.FieldByName(field).AsFloat();
+}
 inline bool Empty(Dataset& table, const char* field) { return Text(table, field).empty(); }
 
 inline void SetText(Dataset& table, const char* field, const std::string& value) {

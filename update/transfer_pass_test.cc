@@ -25,16 +25,22 @@ TEST_P(TransferPassTest, HandlesEveryRecordOnceWithTheBar) {
   table.Last();  // the pass starts at the first record wherever the table stands
   RecordingProgressBar progress;
   std::vector<std::string> seen;
-  TransferPass(table, progress, c.maximum, [&] { seen.push_back(table.FieldByName("Titel").AsString()); });
+  TransferPass(table, progress, c.maximum,
+               [&] { seen.push_back(table.FieldByName("Titel").AsString()); });
   ASSERT_EQ(seen.size(), static_cast<size_t>(c.records));
-  for (int i = 0; i < c.records; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], "T" + std::to_string(i));
+  for (int i = 0; i < c.records; ++i)
+    EXPECT_EQ(seen[static_cast<size_t>(i)], "T" + std::to_string(i));
   EXPECT_EQ(progress.calls, c.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransferPassTest,
-    ::testing::Values(PassCase{3, PassMaximum::kRecordCount, {"min 0", "max 3", "pos 0", "pos 1", "pos 2", "pos 3"}},
-                      PassCase{3, PassMaximum::kRecordCountMinusOne, {"min 0", "max 2", "pos 0", "pos 1", "pos 2", "pos 2"}},
+    ::testing::Values(PassCase{3,
+                               PassMaximum::kRecordCount,
+                               {"min 0", "max 3", "pos 0", "pos 1", "pos 2", "pos 3"}},
+                      PassCase{3,
+                               PassMaximum::kRecordCountMinusOne,
+                               {"min 0", "max 2", "pos 0", "pos 1", "pos 2", "pos 2"}},
                       PassCase{0, PassMaximum::kRecordCount, {"min 0", "max 0", "pos 0"}},
                       // An empty table gives no range below the minimum.
                       PassCase{0, PassMaximum::kRecordCountMinusOne, {"min 0", "max 0", "pos 0"}}));

@@ -2,7 +2,8 @@
 
 namespace hintarium {
 
-TransferTables::TransferTables(BaseTables& tables, ViewerLists lists) : tables_(tables), lists_(lists) {
+TransferTables::TransferTables(BaseTables& tables, ViewerLists lists)
+    : tables_(tables), lists_(lists) {
   tables_.CloseViewerLists(lists_);
 }
 

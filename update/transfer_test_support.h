@@ -39,52 +39,81 @@ constexpr double kIssueDate = 39330.5;
 constexpr double kOlder = 39300.25;
 constexpr double kNewer = 39400.75;
 
-inline Columns IssueCheatColumns() { return {{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}, {"Seite", 'S', 11}}; }
+inline Columns IssueCheatColumns() {
+  return {{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}, {"Seite", 'S', 11}};
+}
 inline Columns IssueConsoleColumns() {
   Columns c = IssueCheatColumns();
   c.push_back({"System", 'S', 31});
   c.push_back({"art", 'S', 21});
   return c;
 }
-inline Columns NoFlagColumns() { return {{"NoteFlag", 'S', 4}, {"FileFlag", 'S', 4}, {"Graphicflag", 'S', 4}}; }
+inline Columns NoFlagColumns() {
+  return {{"NoteFlag", 'S', 4}, {"FileFlag", 'S', 4}, {"Graphicflag", 'S', 4}};
+}
 inline Columns Join(Columns a, const Columns& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-inline Columns Cheat2001Columns() { return {{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}, {"Flag", 'S', 3}}; }
+inline Columns Cheat2001Columns() {
+  return {{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}, {"Flag", 'S', 3}};
+}
 inline Columns New2001Columns() { return {{"Titel", 'S', 81}, {"Text", 'M'}}; }
 
 inline Columns Cheat2002v1Columns() {
   return Join({{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}, {"UDate", 'D'}, {"Flag", 'S', 3}},
               Join(NoFlagColumns(), {{"wieoft", 'I'}}));
 }
-inline Columns Walk2002v1Columns() { return Join({{"Titel", 'S', 81}, {"Text", 'M'}}, Join(NoFlagColumns(), {{"wieoft", 'I'}})); }
+inline Columns Walk2002v1Columns() {
+  return Join({{"Titel", 'S', 81}, {"Text", 'M'}}, Join(NoFlagColumns(), {{"wieoft", 'I'}}));
+}
 inline Columns Konsole2002v1Columns() {
-  return Join({{"Titel", 'S', 81}, {"Text", 'M'}, {"System", 'S', 31}, {"art", 'S', 21}, {"Date", 'D'}, {"EDate", 'D'}},
+  return Join({{"Titel", 'S', 81},
+               {"Text", 'M'},
+               {"System", 'S', 31},
+               {"art", 'S', 21},
+               {"Date", 'D'},
+               {"EDate", 'D'}},
               Join(NoFlagColumns(), {{"wieoft", 'I'}}));
 }
 inline Columns Cheat2002v2Columns() {
-  return Join({{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}, {"FDate", 'F'}, {"UDate", 'D'}, {"FUDate", 'F'}, {"Flag", 'S', 3}},
+  return Join({{"Titel", 'S', 81},
+               {"Text", 'M'},
+               {"Date", 'D'},
+               {"FDate", 'F'},
+               {"UDate", 'D'},
+               {"FUDate", 'F'},
+               {"Flag", 'S', 3}},
               Join(NoFlagColumns(), {{"wieoft", 'I'}, {"favorit", 'I'}, {"rate", 'I'}}));
 }
 inline Columns Walk2002v2Columns() {
-  return Join({{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}}, Join(NoFlagColumns(), {{"wieoft", 'I'}, {"favorit", 'I'}}));
+  return Join({{"Titel", 'S', 81}, {"Text", 'M'}, {"Date", 'D'}},
+              Join(NoFlagColumns(), {{"wieoft", 'I'}, {"favorit", 'I'}}));
 }
 inline Columns Konsole2002v2Columns() {
-  return Join({{"Titel", 'S', 81}, {"Text", 'M'}, {"System", 'S', 31}, {"art", 'S', 21}, {"Date", 'D'}, {"FDate", 'F'},
-               {"UDate", 'D'}, {"FUDate", 'F'}},
+  return Join({{"Titel", 'S', 81},
+               {"Text", 'M'},
+               {"System", 'S', 31},
+               {"art", 'S', 21},
+               {"Date", 'D'},
+               {"FDate", 'F'},
+               {"UDate", 'D'},
+               {"FUDate", 'F'}},
               Join(NoFlagColumns(), {{"rate", 'I'}, {"wieoft", 'I'}, {"favorit", 'I'}}));
 }
 
 // The .edb tables "cheat" and "walk"; "konsole" adds system, kind and two date-times.
 inline Columns EdbCheatColumns() {
-  return {{"Titel", 'S', 81}, {"Text", 'M'},        {"ADate", 'F'},      {"UDate", 'F'},       {"Flag", 'I'},
-          {"NoteFlag", 'S', 4}, {"FileFlag", 'S', 4}, {"FileFlag1", 'S', 4}, {"Graphicflag", 'S', 4}, {"wieoft", 'I'},
-          {"favorit", 'I'},   {"rate", 'I'},        {"Seite", 'S', 11}};
+  return {{"Titel", 'S', 81},   {"Text", 'M'},         {"ADate", 'F'},
+          {"UDate", 'F'},       {"Flag", 'I'},         {"NoteFlag", 'S', 4},
+          {"FileFlag", 'S', 4}, {"FileFlag1", 'S', 4}, {"Graphicflag", 'S', 4},
+          {"wieoft", 'I'},      {"favorit", 'I'},      {"rate", 'I'},
+          {"Seite", 'S', 11}};
 }
 inline Columns EdbKonsoleColumns() {
-  return Join(EdbCheatColumns(), {{"System", 'S', 31}, {"art", 'S', 21}, {"Datum", 'D'}, {"Datumup", 'D'}});
+  return Join(EdbCheatColumns(),
+              {{"System", 'S', 31}, {"art", 'S', 21}, {"Datum", 'D'}, {"Datumup", 'D'}});
 }
 inline Columns EdbUpdateColumns() { return {{"Issue", 'S', 41}, {"Ok", 'S', 4}}; }
 
@@ -128,7 +157,8 @@ class Backend {
   virtual ~Backend() = default;
   virtual std::string IssueFolder() const = 0;
   virtual std::string BaseFolder() const = 0;
-  virtual void Create(const std::string& path, const Columns& columns, const std::vector<Row>& rows) = 0;
+  virtual void Create(const std::string& path, const Columns& columns,
+                      const std::vector<Row>& rows) = 0;
   virtual std::vector<Row> Read(const std::string& path) = 0;
   virtual BaseTables& Tables() = 0;
 };
@@ -138,7 +168,8 @@ class MemoryBackend : public Backend {
   MemoryBackend() : tables_("/issue/") {}
   std::string IssueFolder() const override { return "/issue/"; }
   std::string BaseFolder() const override { return "/base/"; }
-  void Create(const std::string& path, const Columns& columns, const std::vector<Row>& rows) override {
+  void Create(const std::string& path, const Columns& columns,
+              const std::vector<Row>& rows) override {
     RecordingDataset& table = tables_.Add(path, MemoryFields(columns));
     for (const Row& row : rows) table.AddRecord(InFieldOrder(table, row));
   }
@@ -154,14 +185,17 @@ class MtiFileBackend : public Backend {
  public:
   // The issue and base folders under the given names (UTF-8).
   explicit MtiFileBackend(const std::string& issue = "issue", const std::string& base = "base")
-      : issue_(folder_.path() + "/" + issue + "/"), base_(folder_.path() + "/" + base + "/"), tables_(issue_) {
+      : issue_(folder_.path() + "/" + issue + "/"),
+        base_(folder_.path() + "/" + base + "/"),
+        tables_(issue_) {
     std::filesystem::create_directories(IssueFolder());
     std::filesystem::create_directories(BaseFolder());
   }
   std::string IssueFolder() const override { return issue_; }
   std::string BaseFolder() const override { return base_; }
   // A table with a case-sensitive primary index on the title (and the system, when it has one).
-  void Create(const std::string& path, const Columns& columns, const std::vector<Row>& rows) override {
+  void Create(const std::string& path, const Columns& columns,
+              const std::vector<Row>& rows) override {
     mti::TableSchema schema;
     for (const Column& c : columns) {
       mti::TableSchemaField field;
@@ -212,7 +246,8 @@ inline std::string BackendName(const ::testing::TestParamInfo<BackendKind>& info
 }
 
 // The rows of `rows` whose title (and system, when given) is exactly the one asked for.
-inline std::vector<Row> RowsWith(const std::vector<Row>& rows, const std::string& title, const std::string& system = "") {
+inline std::vector<Row> RowsWith(const std::vector<Row>& rows, const std::string& title,
+                                 const std::string& system = "") {
   std::vector<Row> found;
   for (const Row& row : rows) {
     auto t = row.find("Titel");
@@ -227,7 +262,8 @@ inline std::vector<Row> RowsWith(const std::vector<Row>& rows, const std::string
 }
 
 // The one row with that title (and system); fails the test when there is not exactly one.
-inline Row RowWith(const std::vector<Row>& rows, const std::string& title, const std::string& system = "") {
+inline Row RowWith(const std::vector<Row>& rows, const std::string& title,
+                   const std::string& system = "") {
   std::vector<Row> found = RowsWith(rows, title, system);
   EXPECT_EQ(found.size(), 1u) << title << " " << system;
   return found.empty() ? Row() : found.front();

@@ -26,7 +26,8 @@ std::vector<BaseRecovery> RecoverInterruptedUpdates(const Registry& registry) {
     } catch (const std::exception& e) {
       recovery.error = e.what();
     }
-    if (recovery.done != SwapRecovery::kNothing || !recovery.error.empty()) found.push_back(recovery);
+    if (recovery.done != SwapRecovery::kNothing || !recovery.error.empty())
+      found.push_back(recovery);
   }
   return found;
 }
@@ -41,8 +42,8 @@ std::string RecoveryMessage(const std::vector<BaseRecovery>& recoveries) {
       text += RecoveryText(recovery.done) + ".";
     } else {
       text += "an interrupted update could not be completed or rolled back: " + recovery.error +
-              "\r\nThe base is left alone until that is mended; the journal " + recovery.folder + kSwapJournalName +
-              " tells which files were being moved.";
+              "\r\nThe base is left alone until that is mended; the journal " + recovery.folder +
+              kSwapJournalName + " tells which files were being moved.";
     }
   }
   return text;

@@ -31,10 +31,12 @@ std::string NameOf(BaseVersion version) {
 // The bases not updated, one paragraph each; "" when there are none.
 std::string NotUpdatedText(const std::vector<NotUpdated>& bases, int updated) {
   if (bases.empty()) return "";
-  std::string text = updated > 0 ? "Hintarium-DataBase updated, except for these bases:" : "No Hintarium-DataBase was updated:";
+  std::string text = updated > 0 ? "Hintarium-DataBase updated, except for these bases:"
+                                 : "No Hintarium-DataBase was updated:";
   for (const NotUpdated& base : bases) {
     text += "\r\n\r\n" + NameOf(base.version) + " in " + base.folder +
-            (base.reason == SkipReason::kNotFound ? ": not found - " : ": not updated - ") + base.why;
+            (base.reason == SkipReason::kNotFound ? ": not found - " : ": not updated - ") +
+            base.why;
   }
   return text;
 }
@@ -76,7 +78,8 @@ UpdateRunEnd RunUpdate(UpdateEntry entry, const UpdateRunServices& services, Upd
   base_options.keep_backup = options.backup_before_update;
   base_options.backups_kept = options.backups_kept;
 
-  for (BaseVersion version : ProbeOrderOf(direct ? ProbeCaller::kDirectUpdate : ProbeCaller::kUpdateButton)) {
+  for (BaseVersion version :
+       ProbeOrderOf(direct ? ProbeCaller::kDirectUpdate : ProbeCaller::kUpdateButton)) {
     InstalledBase base = ProbeInstalledBase(services.registry, version);
     if (!base.installed) {
       ui.BaseSkipped(version, SkipReason::kNotInstalled, "");
@@ -84,7 +87,8 @@ UpdateRunEnd RunUpdate(UpdateEntry entry, const UpdateRunServices& services, Upd
     }
     ui.SetWorkProcessLine(base.folder);
     if (unrecovered.contains(base.folder)) {
-      pass_by(base, SkipReason::kNotUpdated, "an interrupted update of this base could not be completed or rolled back");
+      pass_by(base, SkipReason::kNotUpdated,
+              "an interrupted update of this base could not be completed or rolled back");
       continue;
     }
     auto may_transfer = [&] {
@@ -95,7 +99,8 @@ UpdateRunEnd RunUpdate(UpdateEntry entry, const UpdateRunServices& services, Upd
     BaseUpdateResult result;
     try {
       base_options.now = NowDayNumber();
-      result = UpdateBaseOnWorkingCopy(services.tables, base, ui.RunProgressBar(), base_options, may_transfer);
+      result = UpdateBaseOnWorkingCopy(services.tables, base, ui.RunProgressBar(), base_options,
+                                       may_transfer);
     } catch (const BaseNotFound& error) {
       pass_by(base, SkipReason::kNotFound, error.what());
       continue;
@@ -114,7 +119,8 @@ UpdateRunEnd RunUpdate(UpdateEntry entry, const UpdateRunServices& services, Upd
 
   std::string listing = NotUpdatedText(not_updated, updated);
   bool failed = false;
-  for (const NotUpdated& base : not_updated) failed = failed || base.reason == SkipReason::kNotUpdated;
+  for (const NotUpdated& base : not_updated)
+    failed = failed || base.reason == SkipReason::kNotUpdated;
   auto show_listing = [&] { failed ? ui.ShowNotUpdated(listing) : ui.ShowMessage(listing); };
   if (direct) {
     if (listing.empty()) {

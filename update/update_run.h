@@ -54,7 +54,8 @@ class UpdateRunUi {
 
   // Told of every version passed by; the windows show nothing here (the bases not updated are
   // listed in the run's last message).
-  virtual void BaseSkipped(BaseVersion /*version*/, SkipReason /*reason*/, const std::string& /*why*/) {}
+  virtual void BaseSkipped(BaseVersion /*version*/, SkipReason /*reason*/,
+                           const std::string& /*why*/) {}
   // Told once, before the first base, of the issue records no base receives (their title is
   // empty), as "news.mti record 3 (no title)".
   virtual void IssueRecordsLeftOut(const std::vector<std::string>& /*records*/) {}

@@ -12,8 +12,8 @@
 #include "platform/fake_shell.h"
 #include "platform/fake_window_finder.h"
 #include "update/fake_update_run_ui.h"
-#include "update/transfer_test_support.h"
 #include "update/repair_hint.h"
+#include "update/transfer_test_support.h"
 #include "update/update_run.h"
 
 namespace hintarium {
@@ -40,10 +40,14 @@ TEST(UpdateRunFileTest, UpdatesAnMtiBaseKeepsItsBackupAndPassesTheEdbBaseBy) {
                 {{"Titel", T("Beta")}, {"Text", T("Beta issue")}, {"Date", D(kIssueDate)}}});
   files.Create(files.IssueFolder() + "walks.mti", IssueCheatColumns(), {});
   files.Create(files.IssueFolder() + "kons.mti", IssueConsoleColumns(),
-               {{{"Titel", T("Mario")}, {"Text", T("Mario issue")}, {"Date", D(kIssueDate)}, {"System", T("Playstation")}}});
+               {{{"Titel", T("Mario")},
+                 {"Text", T("Mario issue")},
+                 {"Date", D(kIssueDate)},
+                 {"System", T("Playstation")}}});
   std::string base = files.BaseFolder();
-  files.Create(base + "cheat.mti", Cheat2002v2Columns(),
-               {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}, {"Date", D(kOlder)}, {"Flag", T("1")}}});
+  files.Create(
+      base + "cheat.mti", Cheat2002v2Columns(),
+      {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}, {"Date", D(kOlder)}, {"Flag", T("1")}}});
   files.Create(base + "walk.mti", Walk2002v2Columns(), {});
   files.Create(base + "konsole.mti", Konsole2002v2Columns(), {});
   std::vector<Row> before = files.Read(base + "cheat.mti");
@@ -65,17 +69,19 @@ TEST(UpdateRunFileTest, UpdatesAnMtiBaseKeepsItsBackupAndPassesTheEdbBaseBy) {
   FakeShell shell;
   FakeUpdateRunUi ui;
 
-  EXPECT_EQ(RunUpdate(UpdateEntry::kUpdateButton, {registry, processes, windows, shell, files.Tables()}, ui),
+  EXPECT_EQ(RunUpdate(UpdateEntry::kUpdateButton,
+                      {registry, processes, windows, shell, files.Tables()}, ui),
             UpdateRunEnd::kCompleted);
 
   // The "database" that is none is named at the end, untouched; the .mti base is updated.
   ASSERT_EQ(ui.events.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(ui.events.begin(), ui.events.begin() + 6),
-            (std::vector<std::string>{"wait cursor", "line " + edb.path() + "/", "skipped 2004", "line " + base,
-                                      "transferred 2002v2", "check mark 3"}));
-  EXPECT_TRUE(ui.events[6].starts_with("message Hintarium-DataBase updated, except for these bases:\r\n\r\n"
-                                       "Hintarium-Database 2004 in " + edb.path() +
-                                       "/: not updated - stopped while testing the base: "))
+            (std::vector<std::string>{"wait cursor", "line " + edb.path() + "/", "skipped 2004",
+                                      "line " + base, "transferred 2002v2", "check mark 3"}));
+  EXPECT_TRUE(
+      ui.events[6].starts_with("message Hintarium-DataBase updated, except for these bases:\r\n\r\n"
+                               "Hintarium-Database 2004 in " +
+                               edb.path() + "/: not updated - stopped while testing the base: "))
       << ui.events[6];
   EXPECT_EQ(ui.events[7], "normal cursor");
   EXPECT_EQ(FileBytes(edb.path() + "/hintarium.edb"), "pages of a database");
@@ -97,7 +103,8 @@ TEST(UpdateRunFileTest, UpdatesAnMtiBaseKeepsItsBackupAndPassesTheEdbBaseBy) {
   EXPECT_TRUE(files.Read(ui.backups[0] + "konsole.mti").empty());
 
   // The same issue again changes nothing.
-  EXPECT_EQ(RunUpdate(UpdateEntry::kDirectUpdate, {registry, processes, windows, shell, files.Tables()}, ui, {false}),
+  EXPECT_EQ(RunUpdate(UpdateEntry::kDirectUpdate,
+                      {registry, processes, windows, shell, files.Tables()}, ui, {false}),
             UpdateRunEnd::kCompleted);
   EXPECT_EQ(files.Read(base + "cheat.mti"), cheat);
 }
@@ -110,7 +117,8 @@ class UpdateRunErrorTest : public ::testing::Test {
                   {{{"Titel", T("Alpha")}, {"Text", T("Alpha issue")}, {"Date", D(kIssueDate)}}});
     files_.Create(files_.IssueFolder() + "walks.mti", IssueCheatColumns(), {});
     files_.Create(files_.IssueFolder() + "kons.mti", IssueConsoleColumns(), {});
-    files_.Create(cheat_, Cheat2002v2Columns(), {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}}});
+    files_.Create(cheat_, Cheat2002v2Columns(),
+                  {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}}});
     files_.Create(files_.BaseFolder() + "walk.mti", Walk2002v2Columns(), {});
     files_.Create(files_.BaseFolder() + "konsole.mti", Konsole2002v2Columns(), {});
     registry_.SetString(RegistryKeyOf(BaseVersion::k2002v2), "Cheat", files_.BaseFolder());
@@ -123,10 +131,12 @@ class UpdateRunErrorTest : public ::testing::Test {
     FakeWindowFinder windows;
     FakeShell shell;
     FakeUpdateRunUi ui;
-    RunUpdate(UpdateEntry::kUpdateButton, {registry_, processes, windows, shell, files_.Tables()}, ui, {false});
+    RunUpdate(UpdateEntry::kUpdateButton, {registry_, processes, windows, shell, files_.Tables()},
+              ui, {false});
     for (const std::string& event : ui.events) {
-      std::string lead = "message No Hintarium-DataBase was updated:\r\n\r\nHintarium-Database 2002 v2.0 in " +
-                         files_.BaseFolder() + ": not updated - ";
+      std::string lead =
+          "message No Hintarium-DataBase was updated:\r\n\r\nHintarium-Database 2002 v2.0 in " +
+          files_.BaseFolder() + ": not updated - ";
       if (event.starts_with(lead)) return event.substr(lead.size());
     }
     return "no error";
@@ -139,21 +149,25 @@ class UpdateRunErrorTest : public ::testing::Test {
 
 TEST_F(UpdateRunErrorTest, DamagedBaseTableNamesTheCommandThatRebuildsIt) {
   std::filesystem::remove(files_.BaseFolder() + "cheat.ma1");
-  std::string message = cheat_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
-                        "\r\nFile not found: " + files_.BaseFolder() + "cheat.ma1";
-  EXPECT_EQ(RunError(), "stopped while carrying the issue into the base (table cheat.mti): " + message +
-                            "\r\nThe base was left exactly as it was before this update."
-                            "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" +
-                            MtiRebuildCommand(cheat_));
+  std::string message =
+      cheat_ + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
+      "\r\nFile not found: " + files_.BaseFolder() + "cheat.ma1";
+  EXPECT_EQ(RunError(),
+            "stopped while carrying the issue into the base (table cheat.mti): " + message +
+                "\r\nThe base was left exactly as it was before this update."
+                "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" +
+                MtiRebuildCommand(cheat_));
 }
 
 TEST_F(UpdateRunErrorTest, TableHeldByAnotherProgramGetsNoRepairHint) {
   TMiniTable holder;
   holder.SetTableName(cheat_);
   holder.Open();
-  EXPECT_EQ(RunError(), "stopped while copying the base into its working copy: " + cheat_ +
-                            " cannot be opened for exclusive use.\r\nAnother program holds the base open; close it and "
-                            "update again. The base was left exactly as it was before this update.");
+  EXPECT_EQ(RunError(),
+            "stopped while copying the base into its working copy: " + cheat_ +
+                " cannot be opened for exclusive use.\r\nAnother program holds the base open; "
+                "close it and "
+                "update again. The base was left exactly as it was before this update.");
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ class UpdateRunTest : public ::testing::Test {
     AddIssue(IssueTable::kKons, IssueConsoleColumns());
   }
 
-  std::string Folder(BaseVersion version) const { return scratch_.path() + "/" + std::string(ToolNameOf(version)) + "/"; }
+  std::string Folder(BaseVersion version) const {
+    return scratch_.path() + "/" + std::string(ToolNameOf(version)) + "/";
+  }
 
   // Registers the base; with `tables`, also gives it its files and (memory) tables.
   void Install(BaseVersion version, bool tables = true) {
@@ -95,7 +97,8 @@ class UpdateRunOrderTest : public UpdateRunTest, public ::testing::WithParamInte
 // each base is passed by as "not found", and the last message lists them all.
 TEST_P(UpdateRunOrderTest, ProbesInTheEntrysOrderAndListsTheBasesNotFound) {
   using V = BaseVersion;
-  for (V v : {V::k2001, V::k2002v1, V::k2002v2, V::k2003, V::k2004, V::k2005, V::k2006}) Install(v, false);
+  for (V v : {V::k2001, V::k2002v1, V::k2002v2, V::k2003, V::k2004, V::k2005, V::k2006})
+    Install(v, false);
   bool direct = GetParam().entry == UpdateEntry::kDirectUpdate;
 
   EXPECT_EQ(Run(GetParam().entry), UpdateRunEnd::kCompleted);
@@ -107,9 +110,11 @@ TEST_P(UpdateRunOrderTest, ProbesInTheEntrysOrderAndListsTheBasesNotFound) {
     expected.push_back("line " + Folder(v));
     expected.push_back("not found " + std::string(ToolNameOf(v)));
     std::string name(DisplayNameOf(v));
-    std::string test_file = StorageOf(v) == BaseStorage::kEdb ? "hintarium.edb" : v == V::k2001 ? "new.mti" : "konsole.mti";
-    listing += "\r\n\r\n" + name.substr(1) + " in " + Folder(v) + ": not found - " + Folder(v) + test_file +
-               " is not there: the folder holds no base; nothing to update there";
+    std::string test_file = StorageOf(v) == BaseStorage::kEdb ? "hintarium.edb"
+                            : v == V::k2001                   ? "new.mti"
+                                                              : "konsole.mti";
+    listing += "\r\n\r\n" + name.substr(1) + " in " + Folder(v) + ": not found - " + Folder(v) +
+               test_file + " is not there: the folder holds no base; nothing to update there";
   }
   expected.push_back(listing);
   if (direct) {
@@ -119,18 +124,20 @@ TEST_P(UpdateRunOrderTest, ProbesInTheEntrysOrderAndListsTheBasesNotFound) {
   }
   EXPECT_EQ(ui_.events, expected);
   EXPECT_EQ(processes_.terminated, (std::vector<std::string>{"Hdb0401.exe", "Base2002.exe"}));
-  EXPECT_EQ(shell_.opened, direct ? std::vector<std::string>{"uninstal.exe"} : std::vector<std::string>{});
+  EXPECT_EQ(shell_.opened,
+            direct ? std::vector<std::string>{"uninstal.exe"} : std::vector<std::string>{});
   EXPECT_TRUE(windows_.questions.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, UpdateRunOrderTest,
-    ::testing::Values(OrderCase{UpdateEntry::kDirectUpdate,
-                                {BaseVersion::k2001, BaseVersion::k2002v1, BaseVersion::k2002v2, BaseVersion::k2004,
-                                 BaseVersion::k2005, BaseVersion::k2006, BaseVersion::k2003}},
-                      OrderCase{UpdateEntry::kUpdateButton,
-                                {BaseVersion::k2001, BaseVersion::k2004, BaseVersion::k2005, BaseVersion::k2006,
-                                 BaseVersion::k2002v1, BaseVersion::k2002v2, BaseVersion::k2003}}));
+    ::testing::Values(
+        OrderCase{UpdateEntry::kDirectUpdate,
+                  {BaseVersion::k2001, BaseVersion::k2002v1, BaseVersion::k2002v2,
+                   BaseVersion::k2004, BaseVersion::k2005, BaseVersion::k2006, BaseVersion::k2003}},
+        OrderCase{UpdateEntry::kUpdateButton,
+                  {BaseVersion::k2001, BaseVersion::k2004, BaseVersion::k2005, BaseVersion::k2006,
+                   BaseVersion::k2002v1, BaseVersion::k2002v2, BaseVersion::k2003}}));
 
 TEST_F(UpdateRunTest, DirectUpdateCarriesTheIssueIntoEachBaseAndEnds) {
   Install(BaseVersion::k2001);
@@ -138,15 +145,17 @@ TEST_F(UpdateRunTest, DirectUpdateCarriesTheIssueIntoEachBaseAndEnds) {
 
   EXPECT_EQ(Run(UpdateEntry::kDirectUpdate), UpdateRunEnd::kCompleted);
 
-  EXPECT_EQ(ui_.events, Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001), "transferred 2001",
-                                "line " + Folder(BaseVersion::k2004), "transferred 2004", kSuccess, "normal cursor",
-                                "close window"}));
+  EXPECT_EQ(ui_.events,
+            Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001),
+                    "transferred 2001", "line " + Folder(BaseVersion::k2004), "transferred 2004",
+                    kSuccess, "normal cursor", "close window"}));
   EXPECT_EQ(shell_.opened, std::vector<std::string>{"uninstal.exe"});
   EXPECT_EQ(ReadRows(tables_.Get(Folder(BaseVersion::k2001) + "cheat.mti")).size(), 1u);
   std::string database = Folder(BaseVersion::k2004) + "hintarium.edb";
   EXPECT_EQ(ReadRows(tables_.Get(FakeBaseTables::EdbKey(database, "update"))),
             (std::vector<Row>{{{"Issue", T("Hintarium 09/2006")}, {"Ok", T("Yes")}}}));
-  EXPECT_EQ(windows_.questions, (std::vector<std::pair<std::string, std::string>>{{"TApplication", "Hintarium-DataBase 2004"}}));
+  EXPECT_EQ(windows_.questions, (std::vector<std::pair<std::string, std::string>>{
+                                    {"TApplication", "Hintarium-DataBase 2004"}}));
 }
 
 TEST_F(UpdateRunTest, UpdateButtonShowsTheCheckMarksAndStays) {
@@ -155,8 +164,10 @@ TEST_F(UpdateRunTest, UpdateButtonShowsTheCheckMarksAndStays) {
 
   EXPECT_EQ(Run(UpdateEntry::kUpdateButton), UpdateRunEnd::kCompleted);
 
-  EXPECT_EQ(ui_.events, Events({"wait cursor", "line " + Folder(BaseVersion::k2001), "transferred 2001", "check mark 1",
-                                "line " + Folder(BaseVersion::k2004), "transferred 2004", "check mark 5", "normal cursor"}));
+  EXPECT_EQ(ui_.events,
+            Events({"wait cursor", "line " + Folder(BaseVersion::k2001), "transferred 2001",
+                    "check mark 1", "line " + Folder(BaseVersion::k2004), "transferred 2004",
+                    "check mark 5", "normal cursor"}));
   EXPECT_TRUE(shell_.opened.empty());
 }
 
@@ -168,11 +179,12 @@ TEST_F(UpdateRunTest, ARunningCopyStopsTheRunAndClosesTheEntryWindow) {
 
   EXPECT_EQ(Run(UpdateEntry::kDirectUpdate), UpdateRunEnd::kRefused);
 
-  EXPECT_EQ(ui_.events, Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001), "transferred 2001",
-                                "line " + Folder(BaseVersion::k2005),
-                                "message Please CLOSE your Copy of Hintarium-DataBase 2005\r\n"
-                                "then come back and try again Update your TipLedger!",
-                                "close window"}));
+  EXPECT_EQ(ui_.events,
+            Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001),
+                    "transferred 2001", "line " + Folder(BaseVersion::k2005),
+                    "message Please CLOSE your Copy of Hintarium-DataBase 2005\r\n"
+                    "then come back and try again Update your TipLedger!",
+                    "close window"}));
   EXPECT_TRUE(shell_.opened.empty());
   std::string database = Folder(BaseVersion::k2005) + "hintarium.edb";
   EXPECT_TRUE(ReadRows(tables_.Get(FakeBaseTables::EdbKey(database, "update"))).empty());
@@ -186,7 +198,8 @@ TEST_F(UpdateRunTest, OnlyInstalledBasesThatPassedTheirTestAreLookedFor) {
 
   EXPECT_EQ(Run(UpdateEntry::kUpdateButton), UpdateRunEnd::kCompleted);
 
-  EXPECT_EQ(windows_.questions, (std::vector<std::pair<std::string, std::string>>{{"TApplication", "Hintarium-DataBase 2003 v1.o"}}));
+  EXPECT_EQ(windows_.questions, (std::vector<std::pair<std::string, std::string>>{
+                                    {"TApplication", "Hintarium-DataBase 2003 v1.o"}}));
   EXPECT_EQ(ui_.events.back(), "normal cursor");
 }
 
@@ -197,7 +210,8 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream bytes;
     if (entry.is_regular_file()) bytes << in.rdbuf();
-    contents[entry.path().string().substr(folder.size())] = entry.is_directory() ? "<folder>" : bytes.str();
+    contents[entry.path().string().substr(folder.size())] =
+        entry.is_directory() ? "<folder>" : bytes.str();
   }
   return contents;
 }
@@ -213,12 +227,15 @@ TEST_F(UpdateRunTest, AFailedTransferLeavesTheBaseAsItWasAndTheRunGoesOn) {
   EXPECT_EQ(FolderContents(Folder(BaseVersion::k2001)), before);  // no working copy, no backup
   ASSERT_EQ(ui_.events.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(ui_.events.begin(), ui_.events.begin() + 6),
-            Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001), "skipped 2001",
-                    "line " + Folder(BaseVersion::k2004), "transferred 2004"}));
-  EXPECT_EQ(ui_.events[6], "message Hintarium-DataBase updated, except for these bases:\r\n\r\nHintarium-Database 2001 in " +
-                               Folder(BaseVersion::k2001) +
-                               ": not updated - stopped while carrying the issue into the base: Table cheat.mti is "
-                               "damaged\r\nThe base was left exactly as it was before this update.");
+            Events({"wait cursor", "show progress bar", "line " + Folder(BaseVersion::k2001),
+                    "skipped 2001", "line " + Folder(BaseVersion::k2004), "transferred 2004"}));
+  EXPECT_EQ(
+      ui_.events[6],
+      "message Hintarium-DataBase updated, except for these bases:\r\n\r\nHintarium-Database 2001 "
+      "in " +
+          Folder(BaseVersion::k2001) +
+          ": not updated - stopped while carrying the issue into the base: Table cheat.mti is "
+          "damaged\r\nThe base was left exactly as it was before this update.");
   EXPECT_EQ(std::vector<std::string>(ui_.events.begin() + 7, ui_.events.end()),
             Events({"normal cursor", "close window"}));
 }
@@ -236,8 +253,9 @@ TEST_F(UpdateRunTest, WithoutBackupsAFailedBaseKeepsNoFolderAndTheOldFilesOfAnUp
       EXPECT_FALSE(entry.is_directory()) << entry.path();
     }
   }
-  EXPECT_NE(ui_.events[ui_.events.size() - 2].find("Hintarium-Database 2002 v2.0 in " + Folder(BaseVersion::k2002v2) +
-                                                    ": not updated - stopped while carrying the issue into the base"),
+  EXPECT_NE(ui_.events[ui_.events.size() - 2].find(
+                "Hintarium-Database 2002 v2.0 in " + Folder(BaseVersion::k2002v2) +
+                ": not updated - stopped while carrying the issue into the base"),
             std::string::npos);
 }
 
@@ -250,14 +268,17 @@ TEST_F(UpdateRunTest, AMissingBaseFolderIsListedAsNotFound) {
 
   EXPECT_EQ(ui_.events[3], "transferred 2002v2");
   EXPECT_EQ(ui_.events[5], "not found 2004");
-  EXPECT_EQ(ui_.events[6], "message Hintarium-DataBase updated, except for these bases:\r\n\r\nHintarium-Database 2004 in " +
-                               scratch_.path() + "/gone/: not found - the folder " + scratch_.path() +
-                               "/gone/ no longer exists (a stale registry entry); nothing to update there");
+  EXPECT_EQ(ui_.events[6],
+            "message Hintarium-DataBase updated, except for these bases:\r\n\r\nHintarium-Database "
+            "2004 in " +
+                scratch_.path() + "/gone/: not found - the folder " + scratch_.path() +
+                "/gone/ no longer exists (a stale registry entry); nothing to update there");
 }
 
 TEST_F(UpdateRunTest, AFaultTheCheckFindsKeepsTheUpdateOutOfTheBase) {
   Install(BaseVersion::k2001);
-  tables_.mti_faults[Folder(BaseVersion::k2001) + "cheat.mti"] = {"index 1: key order broken at record 3"};
+  tables_.mti_faults[Folder(BaseVersion::k2001) + "cheat.mti"] = {
+      "index 1: key order broken at record 3"};
   auto before = FolderContents(Folder(BaseVersion::k2001));
 
   Run(UpdateEntry::kUpdateButton);
@@ -265,22 +286,28 @@ TEST_F(UpdateRunTest, AFaultTheCheckFindsKeepsTheUpdateOutOfTheBase) {
   EXPECT_EQ(FolderContents(Folder(BaseVersion::k2001)), before);
   ASSERT_GE(ui_.events.size(), 2u);
   std::string message = ui_.events[ui_.events.size() - 2];
-  EXPECT_NE(message.find("not updated - stopped while checking the updated tables (table cheat.mti): index 1: key "
-                         "order broken at record 3\r\nThe update would have left a damaged table"),
-            std::string::npos)
+  EXPECT_NE(
+      message.find(
+          "not updated - stopped while checking the updated tables (table cheat.mti): index 1: key "
+          "order broken at record 3\r\nThe update would have left a damaged table"),
+      std::string::npos)
       << message;
-  EXPECT_NE(message.find("hintarium-tool mti check " + Folder(BaseVersion::k2001) + "cheat.mti"), std::string::npos);
+  EXPECT_NE(message.find("hintarium-tool mti check " + Folder(BaseVersion::k2001) + "cheat.mti"),
+            std::string::npos);
 }
 
 TEST_F(UpdateRunTest, UntitledIssueRecordsAreNamedAndCarriedNowhere) {
   Install(BaseVersion::k2002v2);
   RecordingDataset& news = tables_.Get(tables_.IssueKey(IssueTable::kNews));
-  news.AddRecord(InFieldOrder(news, {{"Titel", T("")}, {"Text", T("no title")}, {"Date", D(kIssueDate)}}));
-  news.AddRecord(InFieldOrder(news, {{"Titel", T("  ")}, {"Text", T("blank title")}, {"Date", D(kIssueDate)}}));
+  news.AddRecord(
+      InFieldOrder(news, {{"Titel", T("")}, {"Text", T("no title")}, {"Date", D(kIssueDate)}}));
+  news.AddRecord(InFieldOrder(
+      news, {{"Titel", T("  ")}, {"Text", T("blank title")}, {"Date", D(kIssueDate)}}));
 
   Run(UpdateEntry::kUpdateButton);
 
-  EXPECT_EQ(ui_.left_out, (std::vector<std::string>{"news.mti record 2 (no title)", "news.mti record 3 (no title)"}));
+  EXPECT_EQ(ui_.left_out, (std::vector<std::string>{"news.mti record 2 (no title)",
+                                                    "news.mti record 3 (no title)"}));
   RecordingDataset& cheat = tables_.Get(Folder(BaseVersion::k2002v2) + "cheat.mti");
   cheat.Open();
   EXPECT_EQ(cheat.RecordCount(), 1);  // Alpha only

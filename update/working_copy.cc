@@ -19,7 +19,8 @@ bool RemoveWorkingCopy(const std::string& folder) {
   std::string working = WorkingFolderOf(folder);
   if (!SystemFileIo().NameTaken(working)) return false;
   fs::remove_all(working, error);
-  if (error) throw Exception("Could not remove the working copy " + working + ": " + error.message());
+  if (error)
+    throw Exception("Could not remove the working copy " + working + ": " + error.message());
   return true;
 }
 
@@ -32,7 +33,8 @@ std::string MakeWorkingCopy(const std::string& folder, const std::vector<std::st
                     (error ? error.message() : std::string("the name is taken")));
   }
   try {
-    for (const std::string& path : paths) CopyFileContents(path, working + fs::path(path).filename().string(), false);
+    for (const std::string& path : paths)
+      CopyFileContents(path, working + fs::path(path).filename().string(), false);
   } catch (...) {
     fs::remove_all(working, error);
     throw;

@@ -10,10 +10,17 @@
 namespace hintarium {
 
 QStringList TForm2::AboutLines(const AboutTexts& texts) {
-  QStringList lines{FromStored(texts.web_service), QString(), QStringLiteral("PC-Games Hintarium"),
-                    QStringLiteral("CheatCodes and Hints"), QString(), QString(), QString(), QString()};
+  QStringList lines{FromStored(texts.web_service),
+                    QString(),
+                    QStringLiteral("PC-Games Hintarium"),
+                    QStringLiteral("CheatCodes and Hints"),
+                    QString(),
+                    QString(),
+                    QString(),
+                    QString()};
   lines << QStringLiteral("-[ %1 ]-").arg(FromStored(texts.home_page));
-  for (const std::string& site : texts.network_sites) lines << QStringLiteral("-[ %1 ]-").arg(FromStored(site));
+  for (const std::string& site : texts.network_sites)
+    lines << QStringLiteral("-[ %1 ]-").arg(FromStored(site));
   lines << QString() << QStringLiteral("   ");
   return lines;
 }

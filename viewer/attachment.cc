@@ -18,7 +18,8 @@ constexpr int kEditorFrame = 4;
 
 void AddCutToMaximum(std::vector<std::string>& lines, const std::string& line) {
   if (line.empty()) lines.emplace_back();
-  for (size_t start = 0; start < line.size(); start += kMaxLineBytes) lines.push_back(line.substr(start, kMaxLineBytes));
+  for (size_t start = 0; start < line.size(); start += kMaxLineBytes)
+    lines.push_back(line.substr(start, kMaxLineBytes));
 }
 
 }  // namespace
@@ -60,14 +61,17 @@ std::vector<std::string> LayoutLines(const std::string& text_cp1252, const QFont
 
 void RemoveOldAttachments(const QString& folder) {
   const QDateTime day_ago = QDateTime::currentDateTime().addDays(-1);
-  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+  for (const QFileInfo& file :
+       QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
     if (file.lastModified() < day_ago) QFile::remove(file.filePath());
   }
 }
 
-std::string AttachmentBytes(const std::string& text_cp1252, const std::string& home_page, const QFont& font) {
+std::string AttachmentBytes(const std::string& text_cp1252, const std::string& home_page,
+                            const QFont& font) {
   std::string bytes;
-  for (const std::string& line : LayoutLines(text_cp1252, font, kAttachmentEditorWidth)) bytes += line + "\r\n";
+  for (const std::string& line : LayoutLines(text_cp1252, font, kAttachmentEditorWidth))
+    bytes += line + "\r\n";
   for (const std::string& line : AttachmentFooter(home_page)) bytes += line + "\r\n";
   return bytes;
 }

@@ -27,6 +27,7 @@ std::vector<std::string> LayoutLines(const std::string& text_cp1252, const QFont
 void RemoveOldAttachments(const QString& folder);
 
 // The attachment's bytes: the text as laid out, then the footer, each line ended by CR LF.
-std::string AttachmentBytes(const std::string& text_cp1252, const std::string& home_page, const QFont& font);
+std::string AttachmentBytes(const std::string& text_cp1252, const std::string& home_page,
+                            const QFont& font);
 
 }  // namespace hintarium

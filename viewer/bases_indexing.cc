@@ -4,8 +4,8 @@
 
 namespace hintarium {
 
-BasesIndexing::BasesIndexing(search::BaseIndex& index, std::vector<search::IndexedBase> bases, std::string password,
-                             QObject* parent)
+BasesIndexing::BasesIndexing(search::BaseIndex& index, std::vector<search::IndexedBase> bases,
+                             std::string password, QObject* parent)
     : QObject(parent), index_(index), bases_(std::move(bases)), password_(std::move(password)) {}
 
 BasesIndexing::~BasesIndexing() {

@@ -18,8 +18,8 @@ class BasesIndexing : public QObject {
  public:
   // `index` is the index the thread writes through (its own connection to the file, or the
   // window's index when it lives in memory); it must outlive the thread.
-  BasesIndexing(search::BaseIndex& index, std::vector<search::IndexedBase> bases, std::string password,
-                QObject* parent = nullptr);
+  BasesIndexing(search::BaseIndex& index, std::vector<search::IndexedBase> bases,
+                std::string password, QObject* parent = nullptr);
   // Waits for the thread.
   ~BasesIndexing() override;
 

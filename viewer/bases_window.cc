@@ -146,7 +146,9 @@ void BasesWindow::StartIndexing() {
 
 // Until its end has been handled: the thread may be done before its last signal arrives, and
 // the bar counts even while the window itself isn't shown.
-bool BasesWindow::Indexing() const { return indexing_ && (indexing_->Running() || !progress_->isHidden()); }
+bool BasesWindow::Indexing() const {
+  return indexing_ && (indexing_->Running() || !progress_->isHidden());
+}
 
 void BasesWindow::IndexingProgress(const QString& base, qint64 done, qint64 total) {
   progress_->setRange(0, static_cast<int>(std::max<qint64>(total, 1)));
@@ -157,7 +159,8 @@ void BasesWindow::IndexingProgress(const QString& base, qint64 done, qint64 tota
 void BasesWindow::IndexingFinished(const QStringList& skipped, const QString& error) {
   progress_->hide();
   skipped_.clear();
-  if (!skipped.isEmpty()) skipped_ = QStringLiteral("Skipped: ") + skipped.join(QStringLiteral("; "));
+  if (!skipped.isEmpty())
+    skipped_ = QStringLiteral("Skipped: ") + skipped.join(QStringLiteral("; "));
   if (!error.isEmpty()) skipped_ = error;
   FillBaseFilter();
   SearchNow();
@@ -170,7 +173,8 @@ void BasesWindow::FillBaseFilter() {
   base_filter_->addItem(QStringLiteral("All bases"));
   for (const search::IndexedBase& base : setup_.bases) {
     QString name = FromUtf8(base.name);
-    base_filter_->addItem(name == QLatin1String("issue") ? QStringLiteral("This issue") : name, name);
+    base_filter_->addItem(name == QLatin1String("issue") ? QStringLiteral("This issue") : name,
+                          name);
   }
   int found = base_filter_->findData(current);
   base_filter_->setCurrentIndex(found < 0 ? 0 : found);
@@ -190,8 +194,9 @@ void BasesWindow::SearchNow() {
     if (!kind.isEmpty()) filter.kind = search::KindFromName(kind.toStdString());
     try {
       shown_ = index_->Search(query, filter, kListedHits);
-      hit_count_ = static_cast<int64_t>(shown_.size()) < kListedHits ? static_cast<int64_t>(shown_.size())
-                                                                      : index_->Count(query, filter);
+      hit_count_ = static_cast<int64_t>(shown_.size()) < kListedHits
+                       ? static_cast<int64_t>(shown_.size())
+                       : index_->Count(query, filter);
     } catch (const std::exception& e) {
       skipped_ = QString::fromStdString(e.what());
     }
@@ -199,12 +204,15 @@ void BasesWindow::SearchNow() {
   }
   QList<QTreeWidgetItem*> items;
   for (const search::Hit& hit : shown_) {
-    items << new QTreeWidgetItem({FromUtf8(hit.base), FromUtf8(std::string(search::KindName(hit.kind))),
+    items << new QTreeWidgetItem({FromUtf8(hit.base),
+                                  FromUtf8(std::string(search::KindName(hit.kind))),
                                   FromUtf8(hit.system), FromUtf8(hit.title), FromUtf8(hit.date)});
   }
   hits_->addTopLevelItems(items);
-  if (!items.isEmpty()) hits_->setCurrentItem(items.front());
-  else ShowHit();
+  if (!items.isEmpty())
+    hits_->setCurrentItem(items.front());
+  else
+    ShowHit();
   ShowStatus();
 }
 
@@ -231,7 +239,8 @@ void BasesWindow::ShowStatus() {
   QStringList parts;
   if (Indexing()) parts << QStringLiteral("Reading the bases...");
   if (!search_->text().isEmpty() && !Indexing()) {
-    parts << (hit_count_ == 1 ? QStringLiteral("1 hit") : QStringLiteral("%1 hits").arg(hit_count_));
+    parts << (hit_count_ == 1 ? QStringLiteral("1 hit")
+                              : QStringLiteral("%1 hits").arg(hit_count_));
   }
   if (!index_->Note().empty()) parts << FromUtf8(index_->Note());
   if (!skipped_.isEmpty()) parts << skipped_;
@@ -243,7 +252,8 @@ void BasesWindow::SaveClick() {
       dialogs_.AskSaveFileName(this, PlainFileName(record_.FieldByName("Titel").AsString()));
   if (!path) return;
   try {
-    WriteTextFile(WithDefaultExtension(*path), ExportFileBytes(view_->StoredText(), setup_.home_page));
+    WriteTextFile(WithDefaultExtension(*path),
+                  ExportFileBytes(view_->StoredText(), setup_.home_page));
   } catch (const std::exception& e) {
     dialogs_.ShowError(this, QString::fromStdString(e.what()));
   }

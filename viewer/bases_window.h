@@ -26,7 +26,7 @@ class UserDialogs;
 // What the "All bases" window reads and where it keeps its index.
 struct BasesWindowSetup {
   std::vector<search::IndexedBase> bases;
-  std::string password;   // the installed-base password, a secret
+  std::string password;  // the installed-base password, a secret
   std::string index_file;
   std::string home_page;  // the footer's address of saved and printed texts
 };

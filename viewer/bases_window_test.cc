@@ -33,7 +33,10 @@ class BasesWindowTest : public ::testing::Test {
     scratch.Write("2004/hintarium.edb", std::string(4096, 'x'));
     search::IndexedBase issue = search::IssueAt(scratch / "issue/");
     search::MakeMtiBase(issue, {{}, {{"Harbour Walk", "Row past the gold tower.\r\n"}}, {}});
-    setup = {{base2001, base2004, issue}, "864208642", scratch / "cache/bases.sqlite", "http://www.hintarium.example"};
+    setup = {{base2001, base2004, issue},
+             "864208642",
+             scratch / "cache/bases.sqlite",
+             "http://www.hintarium.example"};
   }
 
   // Starts the window's indexing and waits for its end.
@@ -41,7 +44,8 @@ class BasesWindowTest : public ::testing::Test {
     window.StartIndexing();
     QElapsedTimer clock;
     clock.start();
-    while (window.Indexing() && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (window.Indexing() && clock.elapsed() < 30000)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(window.Indexing());
   }
 
@@ -75,9 +79,11 @@ TEST_F(BasesWindowTest, ListsHitsWithTheirTextAndNamesTheSkippedBase) {
   EXPECT_TRUE(window.StatusLine()->text().contains(QStringLiteral("2 hits")));
   window.SearchField()->setText(QStringLiteral("coins"));
   window.SearchNow();
-  EXPECT_EQ(window.TextView()->toPlainText().toStdString(), "Collect the gold coins.\nThen sail.\n");
+  EXPECT_EQ(window.TextView()->toPlainText().toStdString(),
+            "Collect the gold coins.\nThen sail.\n");
   window.SearchField()->setText(QStringLiteral("gold"));
-  EXPECT_TRUE(window.StatusLine()->text().contains(QStringLiteral("2004: "))) << window.StatusLine()->text().toStdString();
+  EXPECT_TRUE(window.StatusLine()->text().contains(QStringLiteral("2004: ")))
+      << window.StatusLine()->text().toStdString();
 
   window.KindFilter()->setCurrentIndex(window.KindFilter()->findData(QStringLiteral("walk")));
   EXPECT_EQ(Rows(window), QStringList{QStringLiteral("issue|walk|PC|Harbour Walk|2004-01-14")});
@@ -106,7 +112,8 @@ TEST_F(BasesWindowTest, SavesTheChosenTextWithTheFooter) {
   std::stringstream bytes;
   bytes << file.rdbuf();
   EXPECT_EQ(bytes.str(),
-            "Collect the gold coins.\r\nThen sail.\r\n \r\n___________________________\r\n \r\nTaken from Hintarium\r\n"
+            "Collect the gold coins.\r\nThen sail.\r\n \r\n___________________________\r\n "
+            "\r\nTaken from Hintarium\r\n"
             "http://www.hintarium.example\r\n___________________________\r\n");
 }
 

@@ -42,19 +42,24 @@ std::string ExportFileBytes(const std::string& stored_text, const std::string& h
 
 QStringList ExportLines(const std::string& stored_text, const std::string& home_page) {
   QStringList lines;
-  for (const std::string& line : TextLines(stored_text)) lines << QString::fromStdString(Cp1252ToUtf8(line));
-  for (const std::string& line : ExportFooter(home_page)) lines << QString::fromStdString(Cp1252ToUtf8(line));
+  for (const std::string& line : TextLines(stored_text))
+    lines << QString::fromStdString(Cp1252ToUtf8(line));
+  for (const std::string& line : ExportFooter(home_page))
+    lines << QString::fromStdString(Cp1252ToUtf8(line));
   return lines;
 }
 
 void WriteTextFile(const QString& path, const std::string& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    throw Exception("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    throw Exception("Cannot create file \"" + path.toStdString() + "\". " +
+                    file.errorString().toStdString());
   }
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
       !file.commit()) {
-    throw Exception("Cannot write file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    throw Exception("Cannot write file \"" + path.toStdString() + "\". " +
+                    file.errorString().toStdString());
   }
 }
 

@@ -18,8 +18,9 @@
 
 namespace hintarium {
 
-ContentPage::ContentPage(Dataset& dataset, ContentPageSetup setup, PanelStatusBar& status, UserDialogs& dialogs,
-                         std::string home_page, ContentPageHooks hooks, QWidget* parent)
+ContentPage::ContentPage(Dataset& dataset, ContentPageSetup setup, PanelStatusBar& status,
+                         UserDialogs& dialogs, std::string home_page, ContentPageHooks hooks,
+                         QWidget* parent)
     : QWidget(parent),
       source_(std::make_unique<DataSource>(dataset)),
       setup_(std::move(setup)),
@@ -108,7 +109,8 @@ void ContentPage::GridFeedback(bool with_system) {
     if (!dataset().Active()) return;
     Field* selected = dataset().FindField(grid_->SelectedField());
     status_.SetPanelText(2, selected ? FromStored(selected->AsString()) : QString());
-    status_.SetPanelText(0, QStringLiteral("Cheat %1 / %2").arg(dataset().RecNo()).arg(dataset().RecordCount()));
+    status_.SetPanelText(
+        0, QStringLiteral("Cheat %1 / %2").arg(dataset().RecNo()).arg(dataset().RecordCount()));
     if (!with_system) return;
     QString system = setup_.system_text;
     if (setup_.system_from_record) system += FromStored(dataset().FieldByName("System").AsString());
@@ -123,8 +125,10 @@ void ContentPage::FillBuffer() {
 void ContentPage::SaveClick() {
   GuardedTable(dialogs_, this, dataset(), [this] {
     QString proposed;
-    if (dataset().Active() && dataset().RecNo() > 0) proposed = PlainFileName(dataset().FieldByName("TITEL").AsString());
-    std::optional<QString> path = dialogs_.AskSaveFileName(window(), hooks_.save_folder->Proposal(proposed));
+    if (dataset().Active() && dataset().RecNo() > 0)
+      proposed = PlainFileName(dataset().FieldByName("TITEL").AsString());
+    std::optional<QString> path =
+        dialogs_.AskSaveFileName(window(), hooks_.save_folder->Proposal(proposed));
     if (!path) return;
     FillBuffer();
     WriteTextFile(WithDefaultExtension(*path), ExportFileBytes(view_->StoredText(), home_page_));

@@ -46,8 +46,9 @@ class ContentPage : public QWidget {
   Q_OBJECT
 
  public:
-  ContentPage(Dataset& dataset, ContentPageSetup setup, PanelStatusBar& status, UserDialogs& dialogs,
-              std::string home_page, ContentPageHooks hooks, QWidget* parent = nullptr);
+  ContentPage(Dataset& dataset, ContentPageSetup setup, PanelStatusBar& status,
+              UserDialogs& dialogs, std::string home_page, ContentPageHooks hooks,
+              QWidget* parent = nullptr);
 
   // The widgets Tab visits on this page, in order.
   QList<QWidget*> FocusOrder() const;

@@ -4,7 +4,8 @@
 
 namespace hintarium {
 
-DatasetTableModel::DatasetTableModel(DataSource& source, std::vector<Column> columns, QObject* parent)
+DatasetTableModel::DatasetTableModel(DataSource& source, std::vector<Column> columns,
+                                     QObject* parent)
     : QAbstractTableModel(parent), source_(source), columns_(std::move(columns)) {
   connect(&source_, &DataSource::dataChanged, this, &DatasetTableModel::Reload);
   connect(&source_, &DataSource::recordChanged, this, &DatasetTableModel::FollowRecord);
@@ -12,7 +13,9 @@ DatasetTableModel::DatasetTableModel(DataSource& source, std::vector<Column> col
   indicator_row_ = CurrentRow();
 }
 
-int DatasetTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : row_count_; }
+int DatasetTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : row_count_;
+}
 
 int DatasetTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());

@@ -49,8 +49,8 @@ TEST(DatasetTableModelTest, HundredThousandTitlesAreReadOnDemand) {
   EXPECT_EQ(view.toPlainText(), QStringLiteral("Text of Title 099999"));
   EXPECT_EQ(table->RecNo(), 100000);  // reading rows leaves the current record where it was
   EXPECT_LT(model.RowsRead(), 2000);
-  std::cout << "100,000 titles: page open " << open_ms << " ms, jump to the last row " << last_ms << " ms, "
-            << model.RowsRead() << " rows read\n";
+  std::cout << "100,000 titles: page open " << open_ms << " ms, jump to the last row " << last_ms
+            << " ms, " << model.RowsRead() << " rows read\n";
 }
 
 TEST(DatasetTableModelTest, GridAndDatasetFollowEachOther) {
@@ -83,13 +83,15 @@ TEST(DatasetTableModelTest, GridAndDatasetFollowEachOther) {
 
 TEST(SeekRecordTest, ReachesTheRecordFromAnyStart) {
   auto table = Titles(5000);
-  const std::vector<std::pair<int, int>> moves{{1, 5000}, {5000, 1}, {2500, 2510}, {2500, 2490}, {1, 4000},
-                                               {4999, 100}, {2500, 2500}, {1, 1}, {3000, 10}, {10, 3000}};
+  const std::vector<std::pair<int, int>> moves{{1, 5000},  {5000, 1},   {2500, 2510}, {2500, 2490},
+                                               {1, 4000},  {4999, 100}, {2500, 2500}, {1, 1},
+                                               {3000, 10}, {10, 3000}};
   for (auto [from, to] : moves) {
     table->SetRecNo(from);
     SeekRecord(*table, to);
     EXPECT_EQ(table->RecNo(), to) << from << " -> " << to;
-    EXPECT_EQ(table->FieldByName("Titel").AsString(), QStringLiteral("Title %1").arg(to - 1, 6, 10, QLatin1Char('0')).toStdString());
+    EXPECT_EQ(table->FieldByName("Titel").AsString(),
+              QStringLiteral("Title %1").arg(to - 1, 6, 10, QLatin1Char('0')).toStdString());
   }
   SeekRecord(*table, 0);  // out of range: stays
   SeekRecord(*table, 5001);

@@ -4,18 +4,22 @@
 
 namespace hintarium {
 
-FlatButton::FlatButton(const QString& caption, const QString& hint, QWidget* parent) : QToolButton(parent) {
+FlatButton::FlatButton(const QString& caption, const QString& hint, QWidget* parent)
+    : QToolButton(parent) {
   setText(caption);
   setToolTip(hint);
   setAutoRaise(true);
   setToolButtonStyle(Qt::ToolButtonTextOnly);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  setStyleSheet(QStringLiteral(
-      "QToolButton { border: 1px solid transparent; padding: 1px 2px; color: #0b2060; font-weight: bold; }"
-      "QToolButton:hover { border-color: #ffffff #7a7a7a #7a7a7a #ffffff; background: #e8e4dc; color: #c05000; }"
-      "QToolButton:focus { border: 1px dotted #0b2060; background: #e8e4dc; }"
-      "QToolButton:pressed { border: 1px solid; border-color: #7a7a7a #ffffff #ffffff #7a7a7a; background: #d0ccc4; }"));
+  setStyleSheet(
+      QStringLiteral("QToolButton { border: 1px solid transparent; padding: 1px 2px; color: "
+                     "#0b2060; font-weight: bold; }"
+                     "QToolButton:hover { border-color: #ffffff #7a7a7a #7a7a7a #ffffff; "
+                     "background: #e8e4dc; color: #c05000; }"
+                     "QToolButton:focus { border: 1px dotted #0b2060; background: #e8e4dc; }"
+                     "QToolButton:pressed { border: 1px solid; border-color: #7a7a7a #ffffff "
+                     "#ffffff #7a7a7a; background: #d0ccc4; }"));
 }
 
 void FlatButton::keyPressEvent(QKeyEvent* event) {

@@ -16,11 +16,11 @@
 namespace hintarium {
 
 using mti::CreateTable;
+using mti::kIndexPrimary;
 using mti::MtiRebuildCommand;
-using mti::TMiniTable;
 using mti::TableSchema;
 using mti::TableSchemaField;
-using mti::kIndexPrimary;
+using mti::TMiniTable;
 
 namespace {
 
@@ -34,7 +34,8 @@ class IssueTablesTest : public ::testing::Test {
     TableSchema schema;
     schema.fields = {title};
     schema.indexes = {{"Primary", {"Titel"}, kIndexPrimary}};
-    for (const char* name : {"News.mti", "walks.mti", "kons.mti"}) CreateTable(folder_ / name, schema);
+    for (const char* name : {"News.mti", "walks.mti", "kons.mti"})
+      CreateTable(folder_ / name, schema);
   }
 
   std::string Folder() const { return folder_.path() + "/"; }
@@ -84,9 +85,12 @@ TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
     OpenIssueTables(Folder())("News.mti");
     FAIL() << "a damaged table opened";
   } catch (const std::exception& error) {
-    EXPECT_EQ(std::string(error.what()),
-              path + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
-                  "\r\nFile not found: " + Folder() + "News.ma1" + "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" + MtiRebuildCommand(path));
+    EXPECT_EQ(
+        std::string(error.what()),
+        path + " cannot be opened for exclusive use.  The table may be corrupted. Suggest rebuild" +
+            "\r\nFile not found: " + Folder() + "News.ma1" +
+            "\r\n\r\nThe table can be rebuilt from what is still readable:\r\n" +
+            MtiRebuildCommand(path));
   }
   // Readers share the issue; a table held by a writer (another program) is no damage: its
   // message stays alone.
@@ -101,7 +105,8 @@ TEST_F(IssueTablesTest, DamagedIssueTableNamesTheCommandThatRebuildsIt) {
     OpenIssueTables(Folder())("walks.mti");
     FAIL() << "the issue table opened beside a writer";
   } catch (const std::exception& error) {
-    EXPECT_EQ(std::string(error.what()), Folder() + "walks.mti cannot be opened for exclusive use.");
+    EXPECT_EQ(std::string(error.what()),
+              Folder() + "walks.mti cannot be opened for exclusive use.");
   }
   // Tables that are no .mti tables have no rebuild command.
   MemoryDataset memory({{"Titel", FieldKind::String, 81}});

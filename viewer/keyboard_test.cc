@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include "viewer/about_box.h"
 #include "viewer/content_page.h"
@@ -64,7 +64,8 @@ class KeyboardTest : public ::testing::Test {
 
 TEST_F(KeyboardTest, TabRunsThroughThePageButtonsThenThePageShown) {
   Activate(*viewer_, nullptr);
-  EXPECT_EQ(QApplication::focusWidget(), viewer_->PcCheatsPage().SearchField());  // typing searches at once
+  EXPECT_EQ(QApplication::focusWidget(),
+            viewer_->PcCheatsPage().SearchField());  // typing searches at once
   const std::vector<std::pair<TForm1::Page, QList<QWidget*>>> pages{
       {TForm1::kPcCheats, viewer_->PcCheatsPage().FocusOrder()},
       {TForm1::kWalkthroughs, viewer_->WalkthroughPage().FocusOrder()},
@@ -75,12 +76,14 @@ TEST_F(KeyboardTest, TabRunsThroughThePageButtonsThenThePageShown) {
       {TForm1::kLinks, viewer_->LinkPage().FocusOrder()}};
   const ContentPage& pc = viewer_->PcCheatsPage();
   EXPECT_EQ(Widgets(pc.FocusOrder()),
-            (std::vector<QWidget*>{pc.SearchField(), pc.ResetButton(), pc.Grid(), pc.SaveButton(), pc.PrintButton(),
-                                   pc.SendButton(), pc.CreditsButton(), pc.TextView()}));
+            (std::vector<QWidget*>{pc.SearchField(), pc.ResetButton(), pc.Grid(), pc.SaveButton(),
+                                   pc.PrintButton(), pc.SendButton(), pc.CreditsButton(),
+                                   pc.TextView()}));
   for (const auto& [page, controls] : pages) {
     viewer_->ShowPage(page);
     PageButton(TForm1::kPcCheats)->setFocus(Qt::TabFocusReason);
-    std::vector<QWidget*> expected(viewer_->PageButtons().begin() + 1, viewer_->PageButtons().end());
+    std::vector<QWidget*> expected(viewer_->PageButtons().begin() + 1,
+                                   viewer_->PageButtons().end());
     expected.insert(expected.end(), controls.begin(), controls.end());
     expected.push_back(PageButton(TForm1::kPcCheats));  // and round again
     EXPECT_EQ(TabThrough(static_cast<int>(expected.size())), expected) << "page " << page;
@@ -100,7 +103,8 @@ TEST_F(KeyboardTest, EnterAndSpacePressTheFlatButtons) {
   QTest::keyClick(walk.CreditsButton(), Qt::Key_Return);
   QTest::keyClick(walk.SendButton(), Qt::Key_Space);
   EXPECT_EQ(fake_.dialogs.modal_titles,
-            (std::vector<QString>{QStringLiteral(" Credits "), QStringLiteral(" Send Cheat to a friend")}));
+            (std::vector<QString>{QStringLiteral(" Credits "),
+                                  QStringLiteral(" Send Cheat to a friend")}));
 
   viewer_->ShowPage(TForm1::kInfo);
   InfoPage& info = viewer_->InformationPage();
@@ -130,11 +134,13 @@ TEST_F(KeyboardTest, TitleGridFollowsTheArrowKeys) {
 TEST_F(KeyboardTest, DialogsAreUsedAndClosedFromTheKeyboard) {
   auto list = MakeIssueTable({{"Quake", "iddqd"}});
   list->Open();
-  Tsend send(*list, fake_.mail, fake_.dialogs, fake_.folder.path(), "https://www.hintarium.example/");
+  Tsend send(*list, fake_.mail, fake_.dialogs, fake_.folder.path(),
+             "https://www.hintarium.example/");
   Activate(send, nullptr);
   EXPECT_EQ(QApplication::focusWidget(), send.Edit1());
-  EXPECT_EQ(TabThrough(5), (std::vector<QWidget*>{send.Edit2(), send.SpeedButton2(), send.SpeedButton10(),
-                                                  send.Edit3(), send.Edit1()}));
+  EXPECT_EQ(TabThrough(5),
+            (std::vector<QWidget*>{send.Edit2(), send.SpeedButton2(), send.SpeedButton10(),
+                                   send.Edit3(), send.Edit1()}));
   QTest::keyClick(send.SpeedButton10(), Qt::Key_Return);
   EXPECT_FALSE(send.isVisible());
   EXPECT_EQ(send.result(), QDialog::Rejected);

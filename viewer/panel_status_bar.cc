@@ -4,7 +4,8 @@
 
 namespace hintarium {
 
-PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent) : QStatusBar(parent) {
+PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent)
+    : QStatusBar(parent) {
   setSizeGripEnabled(false);
   setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
   for (size_t i = 0; i < widths.size(); ++i) {
@@ -25,7 +26,9 @@ PanelStatusBar::PanelStatusBar(const std::vector<int>& widths, QWidget* parent) 
   }
 }
 
-QString PanelStatusBar::PanelText(int panel) const { return panels_.at(static_cast<size_t>(panel))->text(); }
+QString PanelStatusBar::PanelText(int panel) const {
+  return panels_.at(static_cast<size_t>(panel))->text();
+}
 
 void PanelStatusBar::SetPanelText(int panel, const QString& text) {
   panels_.at(static_cast<size_t>(panel))->setText(text);

@@ -27,8 +27,8 @@ std::string FieldText(Dataset& list, const std::string& name) {
 
 }  // namespace
 
-Tsend::Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString attachment_folder, std::string home_page,
-             QWidget* parent)
+Tsend::Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString attachment_folder,
+             std::string home_page, QWidget* parent)
     : QDialog(parent),
       list_(list),
       mail_(mail),
@@ -96,7 +96,8 @@ void Tsend::FormShow() {
 }
 
 QString Tsend::AttachmentPath() const {
-  return QDir(attachment_folder_).filePath(AttachmentFileName(Utf8ToCp1252(edit3_->text().toStdString())));
+  return QDir(attachment_folder_)
+      .filePath(AttachmentFileName(Utf8ToCp1252(edit3_->text().toStdString())));
 }
 
 void Tsend::SpeedButton2Click() {
@@ -113,7 +114,8 @@ void Tsend::SpeedButton2Click() {
     // The file stays: the mail client reads it when the user sends the mail, after the
     // hand-off has ended. RemoveOldAttachments takes it away a day later.
     WriteTextFile(path, AttachmentBytes(text, home_page_, rich_edit1_->font()));
-    std::string body = "Hi i found this Cheat\non Hintarium-DataBase 2005\n" + home_page_ + "\n   \n   ";
+    std::string body =
+        "Hi i found this Cheat\non Hintarium-DataBase 2005\n" + home_page_ + "\n   \n   ";
     MailRequest request{{"to", Utf8ToCp1252(edit1_->text().toStdString())},
                         {"subject", Utf8ToCp1252(edit2_->text().toStdString())},
                         {"body", body},

@@ -24,8 +24,8 @@ class Tsend : public QDialog {
   // `list` is the list chosen by the viewer's SendListIndex; the attachment is written into
   // `attachment_folder` and left there for the mail client (see RemoveOldAttachments);
   // `home_page` is Windows-1252.
-  Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString attachment_folder, std::string home_page,
-        QWidget* parent = nullptr);
+  Tsend(Dataset& list, Mail& mail, UserDialogs& dialogs, QString attachment_folder,
+        std::string home_page, QWidget* parent = nullptr);
 
   QLineEdit* Edit1() const { return edit1_; }
   QLineEdit* Edit2() const { return edit2_; }

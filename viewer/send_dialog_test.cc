@@ -67,7 +67,9 @@ TEST_F(SendTest, SendsTheRequestAndKeepsTheAttachmentForTheMailClient) {
   const MailMessage& message = mail_.sent[0];
   EXPECT_EQ(message.to, "friend@mail.example");
   EXPECT_EQ(message.subject, "New Cheat from Hintarium");
-  EXPECT_EQ(message.body, "Hi i found this Cheat\non Hintarium-DataBase 2005\nhttps://www.hintarium.example/\n   \n   ");
+  EXPECT_EQ(message.body,
+            "Hi i found this Cheat\non Hintarium-DataBase 2005\nhttps://www.hintarium.example/\n   "
+            "\n   ");
   QString path = QDir(fake_.folder.path()).filePath(QStringLiteral("Quake.txt"));
   EXPECT_EQ(message.attachments, std::vector<std::string>{path.toStdString()});
   const std::string bytes = std::string("iddqd\r\nidkfa\r\n") + kFooter;
@@ -107,14 +109,16 @@ TEST_F(SendTest, AttachmentsOlderThanADayAreRemovedAtTheNextSend) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("old");
     file.flush();
-    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * age_hours), QFileDevice::FileModificationTime);
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * age_hours),
+                     QFileDevice::FileModificationTime);
   };
   write(QStringLiteral("Two days.txt"), 48);
   write(QStringLiteral("Last night.txt"), 20);
   auto dialog = Dialog("Quake", "iddqd");
   dialog->Edit1()->setText(QStringLiteral("friend@mail.example"));
   dialog->SpeedButton2()->click();
-  EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), (QStringList{"Last night.txt", "Quake.txt"}));
+  EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+            (QStringList{"Last night.txt", "Quake.txt"}));
 }
 
 TEST_F(SendTest, EmptyAddressOnlySaysSo) {
@@ -173,7 +177,8 @@ TEST_F(SendTest, AttachmentNameNeverLeavesTheProgramFolder) {
   EXPECT_LE(euro_name.toUtf8().size(), 255);
 
   // End to end: the file lies in the program folder, whatever the title holds.
-  for (const std::string& title : {std::string("../../escape"), std::string("..\\x/y"), long_title}) {
+  for (const std::string& title :
+       {std::string("../../escape"), std::string("..\\x/y"), long_title}) {
     mail_.sent.clear();
     auto dialog = Dialog(title, "text");
     dialog->Edit1()->setText(QStringLiteral("friend@mail.example"));
@@ -188,7 +193,8 @@ TEST_F(SendTest, AttachmentNameNeverLeavesTheProgramFolder) {
 TEST_F(SendTest, LongParagraphsAreBrokenAtTheEditorsWidth) {
   std::string paragraph;
   for (int i = 0; i < 60; ++i) paragraph += "word" + std::to_string(i) + " ";
-  std::vector<std::string> lines = LayoutLines(paragraph + "\r\nshort", BufferFont(), kAttachmentEditorWidth);
+  std::vector<std::string> lines =
+      LayoutLines(paragraph + "\r\nshort", BufferFont(), kAttachmentEditorWidth);
   ASSERT_GT(lines.size(), 3u);
   EXPECT_EQ(lines.back(), "short");
   std::string joined;

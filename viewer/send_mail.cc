@@ -9,12 +9,14 @@
 
 namespace hintarium {
 
-void SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent, const MailRequest& request) {
+void SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent,
+                     const MailRequest& request) {
   std::map<std::string, std::string> pairs;
   for (const auto& [name, value] : request) pairs.emplace(name, value);
   MailMessage message;
   if (auto to = pairs.find("to"); to != pairs.end()) message.to = to->second;
-  if (auto subject = pairs.find("subject"); subject != pairs.end()) message.subject = subject->second;
+  if (auto subject = pairs.find("subject"); subject != pairs.end())
+    message.subject = subject->second;
   if (auto body = pairs.find("body"); body != pairs.end()) message.body = body->second;
   for (int n = 0;; ++n) {
     auto attachment = pairs.find("attachment" + std::to_string(n));
@@ -24,8 +26,8 @@ void SendMailViaMapi(Mail& mail, UserDialogs& dialogs, QWidget* parent, const Ma
   QPointer<QWidget> owner(parent);
   mail.Send(message, [&dialogs, owner](MailResult result) {
     if (result != MailResult::kLogonFailure) return;
-    dialogs.ShowMessage(owner.data(), QStringLiteral("Error"), QStringLiteral("Error while trying to send email"),
-                        QMessageBox::Critical);
+    dialogs.ShowMessage(owner.data(), QStringLiteral("Error"),
+                        QStringLiteral("Error while trying to send email"), QMessageBox::Critical);
   });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 
 #include "data/text_codec.h"
@@ -9,6 +8,8 @@
 namespace hintarium {
 
 // Windows-1252 text as the tables store it, for a widget.
-inline QString FromStored(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+inline QString FromStored(const std::string& bytes) {
+  return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
 
 }  // namespace hintarium

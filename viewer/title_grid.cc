@@ -6,7 +6,8 @@
 
 namespace hintarium {
 
-TitleGrid::TitleGrid(DatasetTableModel& model, QWidget* parent) : QTableView(parent), model_(model) {
+TitleGrid::TitleGrid(DatasetTableModel& model, QWidget* parent)
+    : QTableView(parent), model_(model) {
   setModel(&model_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -25,12 +26,15 @@ TitleGrid::TitleGrid(DatasetTableModel& model, QWidget* parent) : QTableView(par
   horizontalHeader()->setSectionsClickable(false);
   // Inactive selection keeps the active colours: the selection is always shown.
   QPalette p = palette();
-  p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-  p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+  p.setColor(QPalette::Inactive, QPalette::Highlight,
+             p.color(QPalette::Active, QPalette::Highlight));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+             p.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(p);
   connect(this, &QTableView::clicked, this, [this] { emit cellClicked(); });
   connect(&model_, &DatasetTableModel::currentRowChanged, this, &TitleGrid::FollowDataset);
-  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { FollowDataset(model_.CurrentRow()); });
+  connect(&model_, &QAbstractItemModel::modelReset, this,
+          [this] { FollowDataset(model_.CurrentRow()); });
   FollowDataset(model_.CurrentRow());
 }
 

@@ -14,8 +14,8 @@
 namespace hintarium {
 namespace {
 
-constexpr const char* kStateLabelNames[UpdatePage::kRows] = {"Label26", "Label27", "Label31", "Label34",
-                                                             "Label36", "Label40", "Label43"};
+constexpr const char* kStateLabelNames[UpdatePage::kRows] = {
+    "Label26", "Label27", "Label31", "Label34", "Label36", "Label40", "Label43"};
 
 QLabel* Text(const QString& text, QWidget* parent, QRect place) {
   auto* label = new QLabel(text, parent);
@@ -30,29 +30,35 @@ QLabel* Text(const QString& text, QWidget* parent, QRect place) {
 UpdatePage::UpdatePage(const Settings& settings, Shell& shell, QWidget* parent) : QWidget(parent) {
   auto* about = new QGroupBox(QStringLiteral("[ Hintarium Database Update ]"), this);
   about->setGeometry(6, 4, 390, 118);
-  Text(QStringLiteral("This issue carries its cheats, walkthroughs and console codes into your "
-                      "Hintarium-Database. One of these products must be installed: Hintarium-Database "
-                      "2001, 2002 v1.0, 2002 v2.0, 2003, 2004, 2005 or 2006. The list on the right shows "
-                      "which ones were found on your system."),
+  Text(QStringLiteral(
+           "This issue carries its cheats, walkthroughs and console codes into your "
+           "Hintarium-Database. One of these products must be installed: Hintarium-Database "
+           "2001, 2002 v1.0, 2002 v2.0, 2003, 2004, 2005 or 2006. The list on the right shows "
+           "which ones were found on your system."),
        about, QRect(14, 22, 362, 90));
 
   auto* download = new QGroupBox(QStringLiteral("[ Download ]"), this);
   download->setGeometry(6, 128, 390, 62);
-  server1_ = new FlatButton(QStringLiteral("-[ Server 1 ]-"), QStringLiteral("Download from Server 1"), download);
+  server1_ = new FlatButton(QStringLiteral("-[ Server 1 ]-"),
+                            QStringLiteral("Download from Server 1"), download);
   server1_->setGeometry(40, 24, 140, 26);
-  server2_ = new FlatButton(QStringLiteral("-[ Server 2 ]-"), QStringLiteral("Download from Server 2"), download);
+  server2_ = new FlatButton(QStringLiteral("-[ Server 2 ]-"),
+                            QStringLiteral("Download from Server 2"), download);
   server2_->setGeometry(210, 24, 140, 26);
-  connect(server1_, &QToolButton::clicked, this, [&settings, &shell] { shell.Open(settings.DownloadPageUrl()); });
+  connect(server1_, &QToolButton::clicked, this,
+          [&settings, &shell] { shell.Open(settings.DownloadPageUrl()); });
   connect(server2_, &QToolButton::clicked, this,
           [&settings, &shell] { shell.Open(settings.MirrorDownloadPageUrl()); });
 
   auto* update = new QGroupBox(QStringLiteral("[ Update ]"), this);
   update->setGeometry(6, 196, 390, 130);
-  Text(QStringLiteral("Close your Hintarium-Database program, then press Update. New entries are added, "
-                      "entries with a newer text are replaced, and the issue is recorded in every database "
-                      "that is installed."),
+  Text(QStringLiteral(
+           "Close your Hintarium-Database program, then press Update. New entries are added, "
+           "entries with a newer text are replaced, and the issue is recorded in every database "
+           "that is installed."),
        update, QRect(14, 22, 362, 62));
-  update_ = new FlatButton(QStringLiteral("-[ Update ]-"), QStringLiteral("Update your Base"), update);
+  update_ =
+      new FlatButton(QStringLiteral("-[ Update ]-"), QStringLiteral("Update your Base"), update);
   update_->setGeometry(125, 92, 140, 26);
   connect(update_, &QToolButton::clicked, this, [this] {
     if (update_run_) update_run_();
@@ -79,7 +85,8 @@ UpdatePage::UpdatePage(const Settings& settings, Shell& shell, QWidget* parent) 
   for (int row = 0; row < kRows; ++row) {
     int y = 34 + row * 44;
     std::string_view name = DisplayNameOf(static_cast<BaseVersion>(row));
-    names_[row] = new QLabel(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), installed);
+    names_[row] = new QLabel(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
+                             installed);
     names_[row]->setGeometry(20, y, 230, 20);
     states_[row] = new QLabel(QStringLiteral("Yes"), installed);
     states_[row]->setObjectName(QString::fromLatin1(kStateLabelNames[row]));

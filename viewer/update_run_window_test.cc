@@ -46,8 +46,14 @@ class UpdateWindowTest : public ::testing::Test {
     files_.Create(files_.IssueFolder() + "walks.mti", IssueCheatColumns(),
                   {{{"Titel", T("Walk")}, {"Text", T("Walk issue")}, {"Date", D(kIssueDate)}}});
     files_.Create(files_.IssueFolder() + "kons.mti", IssueConsoleColumns(),
-                  {{{"Titel", T("Mario")}, {"Text", T("Mario issue")}, {"Date", D(kIssueDate)}, {"System", T("N64")}},
-                   {{"Titel", T("Zelda")}, {"Text", T("Zelda issue")}, {"Date", D(kIssueDate)}, {"System", T("N64")}}});
+                  {{{"Titel", T("Mario")},
+                    {"Text", T("Mario issue")},
+                    {"Date", D(kIssueDate)},
+                    {"System", T("N64")}},
+                   {{"Titel", T("Zelda")},
+                    {"Text", T("Zelda issue")},
+                    {"Date", D(kIssueDate)},
+                    {"System", T("N64")}}});
     fake_.settings.Set("IssueFolder", files_.IssueFolder());
     fake_.registry.SetString(RegistryKeyOf(BaseVersion::k2002v2), "Cheat", Base());
     fake_.registry.SetInteger(RegistryKeyOf(BaseVersion::k2002v2), "Zahl", 1);
@@ -56,7 +62,10 @@ class UpdateWindowTest : public ::testing::Test {
   std::string Base() const { return files_.BaseFolder(); }
   void CreateBase(const Columns& cheat_columns) {
     files_.Create(Base() + "cheat.mti", cheat_columns,
-                  {{{"Titel", T("Alpha")}, {"Text", T("Alpha base")}, {"Date", D(kOlder)}, {"Flag", T("1")}}});
+                  {{{"Titel", T("Alpha")},
+                    {"Text", T("Alpha base")},
+                    {"Date", D(kOlder)},
+                    {"Flag", T("1")}}});
     files_.Create(Base() + "walk.mti", Walk2002v2Columns(), {});
     files_.Create(Base() + "konsole.mti", Konsole2002v2Columns(), {});
   }
@@ -106,9 +115,11 @@ TEST_F(UpdateWindowTest, UpdateCarriesTheIssueAndShowsTheCheckMark) {
   EXPECT_EQ(files_.Read(Base() + "walk.mti").size(), 1u);
   EXPECT_EQ(files_.Read(Base() + "konsole.mti").size(), 2u);
   ASSERT_EQ(BackupFolders(Base()).size(), 1u);
-  EXPECT_EQ(Text(RowWith(files_.Read(BackupFolders(Base())[0] + "cheat.mti"), "Alpha"), "Text"), "Alpha base");
+  EXPECT_EQ(Text(RowWith(files_.Read(BackupFolders(Base())[0] + "cheat.mti"), "Alpha"), "Text"),
+            "Alpha base");
 
-  for (ContentPage* page : {&viewer_->PcCheatsPage(), &viewer_->WalkthroughPage(), &viewer_->ConsolePage()}) {
+  for (ContentPage* page :
+       {&viewer_->PcCheatsPage(), &viewer_->WalkthroughPage(), &viewer_->ConsolePage()}) {
     ASSERT_TRUE(page->dataset().Active());
     EXPECT_EQ(page->dataset().RecNo(), 1);
     EXPECT_EQ(page->Grid()->currentIndex().row(), 0);
@@ -131,10 +142,12 @@ TEST_F(UpdateWindowTest, ATransferErrorShowsTheErrorBoxAndLeavesTheBaseAsItWas) 
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(BackupFolders(Base()).empty());
   EXPECT_TRUE(box.text.contains(QStringLiteral("rate"))) << box.text.toStdString();
-  EXPECT_TRUE(box.text.startsWith(QString::fromStdString("No Hintarium-DataBase was updated:\n\nHintarium-Database 2002 v2.0 in " +
-                                                         Base() + ": not updated - stopped while carrying the issue into the base")))
+  EXPECT_TRUE(box.text.startsWith(QString::fromStdString(
+      "No Hintarium-DataBase was updated:\n\nHintarium-Database 2002 v2.0 in " + Base() +
+      ": not updated - stopped while carrying the issue into the base")))
       << box.text.toStdString();
-  EXPECT_TRUE(box.text.endsWith(QStringLiteral("The base was left exactly as it was before this update.")))
+  EXPECT_TRUE(
+      box.text.endsWith(QStringLiteral("The base was left exactly as it was before this update.")))
       << box.text.toStdString();
   EXPECT_EQ(files_.Read(Base() + "cheat.mti").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(Base() + "hintarium-update-work"));
@@ -157,7 +170,8 @@ TEST_F(UpdateWindowTest, ARunningBaseProgramRefusesTheRunAndClosesTheViewer) {
   fake_.registry.SetInteger(RegistryKeyOf(BaseVersion::k2004), "Zahl", 1);
   fake_.windows.windows.insert({"TApplication", "Hintarium-DataBase 2004"});
   FakeBaseTables tables;  // an .edb base whose test passes, and an issue
-  tables.Add(FakeBaseTables::EdbKey(folder + "hintarium.edb", "update"), MemoryFields(EdbUpdateColumns()));
+  tables.Add(FakeBaseTables::EdbKey(folder + "hintarium.edb", "update"),
+             MemoryFields(EdbUpdateColumns()));
   tables.Add(tables.IssueKey(IssueTable::kNews), MemoryFields(IssueCheatColumns()));
   tables.Add(tables.IssueKey(IssueTable::kWalks), MemoryFields(IssueCheatColumns()));
   tables.Add(tables.IssueKey(IssueTable::kKons), MemoryFields(IssueConsoleColumns()));
@@ -171,8 +185,9 @@ TEST_F(UpdateWindowTest, ARunningBaseProgramRefusesTheRunAndClosesTheViewer) {
 
   ASSERT_EQ(fake_.dialogs.messages.size(), 1u);
   EXPECT_EQ(fake_.dialogs.messages[0].caption, QStringLiteral("Hintarium 09.2006"));
-  EXPECT_EQ(fake_.dialogs.messages[0].text, QStringLiteral("Please CLOSE your Copy of Hintarium-DataBase 2004\n"
-                                                           "then come back and try again Update your TipLedger!"));
+  EXPECT_EQ(fake_.dialogs.messages[0].text,
+            QStringLiteral("Please CLOSE your Copy of Hintarium-DataBase 2004\n"
+                           "then come back and try again Update your TipLedger!"));
   EXPECT_EQ(fake_.dialogs.messages[0].icon, QMessageBox::NoIcon);
   EXPECT_TRUE(finished);
   EXPECT_FALSE(viewer_->isVisible());
@@ -192,7 +207,8 @@ TEST_F(UpdateWindowTest, TheTransfersUseTheViewersTableObjects) {
   EXPECT_EQ(&tables.MtiTable(Base() + "konsole.mti"), &viewer_->tabelle7());
   EXPECT_THROW(tables.MtiTable(Base() + "other.mti"), Exception);
   EXPECT_EQ(&tables.Issue(IssueTable::kNews), &viewer_->tabelle2());
-  EXPECT_EQ(viewer_->tabelle2().TableName(), files_.IssueFolder() + "News.mti") << "the file as it is named";
+  EXPECT_EQ(viewer_->tabelle2().TableName(), files_.IssueFolder() + "News.mti")
+      << "the file as it is named";
   EXPECT_EQ(&tables.Issue(IssueTable::kWalks), &viewer_->tabelle4());
   EXPECT_EQ(&tables.Issue(IssueTable::kKons), &viewer_->tabelle5());
   EXPECT_TRUE(viewer_->tabelle4().Active()) << "already named so: left open";
@@ -203,7 +219,8 @@ TEST_F(UpdateWindowTest, TheTransfersUseTheViewersTableObjects) {
   // A search left on a later title: the reopened list starts at its first record again, and
   // the search field no longer names the old title.
   viewer_->tabelle5().Last();
-  viewer_->ConsolePage().SearchField()->setText(QString::fromStdString(viewer_->tabelle5().FieldByName("Titel").AsString()));
+  viewer_->ConsolePage().SearchField()->setText(
+      QString::fromStdString(viewer_->tabelle5().FieldByName("Titel").AsString()));
   tables.CloseViewerLists(ViewerLists::kAll);
   EXPECT_FALSE(viewer_->tabelle4().Active());
   EXPECT_FALSE(viewer_->tabelle5().Active());

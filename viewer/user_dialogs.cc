@@ -1,10 +1,10 @@
 #include "viewer/user_dialogs.h"
 
-#include "viewer/application_title.h"
-
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include "viewer/application_title.h"
 
 namespace hintarium {
 
@@ -23,7 +23,8 @@ bool UserDialogs::AskPrinter(QWidget* parent, QPrinter& printer) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-void UserDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) {
+void UserDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text,
+                              QMessageBox::Icon icon) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
   // A repair command in an error can be copied from the box.
   box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

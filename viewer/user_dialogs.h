@@ -21,7 +21,8 @@ class UserDialogs {
   // The standard print dialog on the given printer; false when cancelled.
   virtual bool AskPrinter(QWidget* parent, QPrinter& printer);
   // A message box: caption, text and icon.
-  virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon);
+  virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text,
+                           QMessageBox::Icon icon);
   // The standard error box, captioned with the application title.
   void ShowError(QWidget* parent, const QString& message);
   // Runs a dialog modally and returns its result.

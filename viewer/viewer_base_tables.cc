@@ -7,9 +7,9 @@
 #include "data/text_codec.h"
 #include "mti/mini_table.h"
 #include "mti/table_check.h"
-#include "update/repair_hint.h"
 #include "update/base_file_name.h"
 #include "update/issue_table_access.h"
+#include "update/repair_hint.h"
 #include "viewer/content_page.h"
 #include "viewer/viewer_window.h"
 
@@ -35,13 +35,18 @@ std::string LowerFileName(const std::string& path) {
 
 }  // namespace
 
-ViewerBaseTables::ViewerBaseTables(TForm1& viewer, std::string issue_folder, const std::string& edb_password)
-    : viewer_(viewer), issue_folder_(std::move(issue_folder)), edb_tables_(issue_folder_, edb_password) {}
+ViewerBaseTables::ViewerBaseTables(TForm1& viewer, std::string issue_folder,
+                                   const std::string& edb_password)
+    : viewer_(viewer),
+      issue_folder_(std::move(issue_folder)),
+      edb_tables_(issue_folder_, edb_password) {}
 
 Dataset& ViewerBaseTables::Issue(IssueTable table) {
-  Dataset& issue = table == IssueTable::kNews    ? Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"))
-                   : table == IssueTable::kWalks ? Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"))
-                                                 : Repoint(viewer_.tabelle5(), BaseFileName(issue_folder_, "kons.mti"));
+  Dataset& issue = table == IssueTable::kNews
+                       ? Repoint(viewer_.tabelle2(), BaseFileName(issue_folder_, "news.mti"))
+                   : table == IssueTable::kWalks
+                       ? Repoint(viewer_.tabelle4(), BaseFileName(issue_folder_, "walks.mti"))
+                       : Repoint(viewer_.tabelle5(), BaseFileName(issue_folder_, "kons.mti"));
   auto* mini = dynamic_cast<TMiniTable*>(&issue);
   // The issue is only ever read: nothing in the issue folder is written.
   if (mini != nullptr && !issue.Active()) mini->SetReadOnly(true);
@@ -49,7 +54,8 @@ Dataset& ViewerBaseTables::Issue(IssueTable table) {
 }
 
 void ViewerBaseTables::ReleaseBase() {
-  for (TMiniTable* table : {&viewer_.tabelle1(), &viewer_.tabelle3(), &viewer_.tabelle6(), &viewer_.tabelle7()}) {
+  for (TMiniTable* table :
+       {&viewer_.tabelle1(), &viewer_.tabelle3(), &viewer_.tabelle6(), &viewer_.tabelle7()}) {
     table->Close();
   }
   edb_tables_.ReleaseBase();
@@ -59,9 +65,13 @@ std::vector<std::string> ViewerBaseTables::CheckEdbDatabase(const std::string& d
   return edb_tables_.CheckEdbDatabase(database_file);
 }
 
-std::vector<std::string> ViewerBaseTables::CheckIssueTable(IssueTable table) { return edb_tables_.CheckIssueTable(table); }
+std::vector<std::string> ViewerBaseTables::CheckIssueTable(IssueTable table) {
+  return edb_tables_.CheckIssueTable(table);
+}
 
-std::string ViewerBaseTables::IssueRebuildCommand(IssueTable table) { return edb_tables_.IssueRebuildCommand(table); }
+std::string ViewerBaseTables::IssueRebuildCommand(IssueTable table) {
+  return edb_tables_.IssueRebuildCommand(table);
+}
 
 TMiniTable* ViewerBaseTables::BaseTableObject(const std::string& file_name) const {
   if (file_name == "cheat.mti") return &viewer_.tabelle1();
@@ -96,7 +106,8 @@ void ViewerBaseTables::CloseViewerLists(ViewerLists lists) {
 
 void ViewerBaseTables::ReopenViewerLists(ViewerLists lists) {
   std::vector<ContentPage*> reopen{&viewer_.PcCheatsPage()};
-  if (lists == ViewerLists::kAll) reopen.insert(reopen.end(), {&viewer_.WalkthroughPage(), &viewer_.ConsolePage()});
+  if (lists == ViewerLists::kAll)
+    reopen.insert(reopen.end(), {&viewer_.WalkthroughPage(), &viewer_.ConsolePage()});
   for (ContentPage* page : reopen) {
     if (!page->dataset().Active()) page->dataset().Open();
     // The first record, and a search field that no longer names another title.

@@ -44,10 +44,14 @@ struct PageButtonText {
   const char* hint;
 };
 
-constexpr PageButtonText kPageButtons[] = {
-    {"-[ PC Cheats ]-", "PC-Cheats"},  {"-[ PC Walk ]-", "PC Walkthroughs"}, {"-[ Console ]-", "Console Cheats"},
-    {"-[ Update ]-", "Update your DataBase"}, {"-[ Info ]-", "Info"},          {"-[ News ]-", "News"},
-    {"-[ Links ]-", "Links"},          {"-[ Exit ]-", "Exit"}};
+constexpr PageButtonText kPageButtons[] = {{"-[ PC Cheats ]-", "PC-Cheats"},
+                                           {"-[ PC Walk ]-", "PC Walkthroughs"},
+                                           {"-[ Console ]-", "Console Cheats"},
+                                           {"-[ Update ]-", "Update your DataBase"},
+                                           {"-[ Info ]-", "Info"},
+                                           {"-[ News ]-", "News"},
+                                           {"-[ Links ]-", "Links"},
+                                           {"-[ Exit ]-", "Exit"}};
 
 ContentPageSetup PcCheatsSetup() {
   ContentPageSetup setup;
@@ -79,7 +83,8 @@ ContentPageSetup WalkthroughSetup() {
 
 ContentPageSetup ConsoleSetup() {
   ContentPageSetup setup;
-  setup.columns = {{"Titel", QStringLiteral("Console Title")}, {"System", QStringLiteral("System")}};
+  setup.columns = {{"Titel", QStringLiteral("Console Title")},
+                   {"System", QStringLiteral("System")}};
   setup.save_caption = QStringLiteral("-[  Save Cheat ]-");
   setup.print_caption = QStringLiteral("-[ Print Cheat ]-");
   setup.print_hint = QStringLiteral("Print Cheat");
@@ -131,7 +136,8 @@ TForm1::TForm1(const WindowServices& services, const IssueTableOpener& open_tabl
   save_folder_ = std::make_unique<SaveFolder>(services_.settings);
   UserDialogs& dialogs = services_.dialogs;
   auto hooks = [this](int list) {
-    return ContentPageHooks{[this, list] { Send2friendClick(list); }, [this] { CreditsClick(); }, save_folder_.get()};
+    return ContentPageHooks{[this, list] { Send2friendClick(list); }, [this] { CreditsClick(); },
+                            save_folder_.get()};
   };
   pc_ = new ContentPage(*table1_, PcCheatsSetup(), *status_, dialogs, home_page, hooks(1));
   walk_ = new ContentPage(*tabelle4_, WalkthroughSetup(), *status_, dialogs, home_page, hooks(2));
@@ -141,7 +147,8 @@ TForm1::TForm1(const WindowServices& services, const IssueTableOpener& open_tabl
   info_ = new InfoPage(services_.settings, services_.shell);
   news_ = new NewsPage(services_.settings, services_.shell);
   links_ = new LinksPage(services_.settings, services_.shell);
-  for (QWidget* page : std::initializer_list<QWidget*>{pc_, walk_, console_, update_, info_, news_, links_}) {
+  for (QWidget* page :
+       std::initializer_list<QWidget*>{pc_, walk_, console_, update_, info_, news_, links_}) {
     pages_->addWidget(page);
   }
   BuildPageButtons();
@@ -158,11 +165,13 @@ TForm1::~TForm1() {
 void TForm1::BuildHeader() {
   auto* picture = new PictureLabel(WindowPicture::kHeader, this);
   picture->setGeometry(0, 0, 797, kHeaderHeight);
-  auto* label16 = HeaderLabel(QStringLiteral("Hintarium 09/2006"), this, QRect(14, 6, 300, 30),
-                              QStringLiteral("color: #ffffff; font-size: 22px; font-weight: bold;"));
+  auto* label16 =
+      HeaderLabel(QStringLiteral("Hintarium 09/2006"), this, QRect(14, 6, 300, 30),
+                  QStringLiteral("color: #ffffff; font-size: 22px; font-weight: bold;"));
   label16->setObjectName(QStringLiteral("Label16"));
   QString home = QString::fromStdString(Cp1252ToUtf8(services_.settings.HomePageUrl()));
-  HeaderLabel(home, this, QRect(16, 38, 300, 16), QStringLiteral("color: #ffb040; font-size: 11px;"));
+  HeaderLabel(home, this, QRect(16, 38, 300, 16),
+              QStringLiteral("color: #ffb040; font-size: 11px;"));
   static const char* const kYears[] = {"97", "98", "99", "00", "01", "02", "03", "04", "05", "06"};
   int x = 548;
   for (const char* year : kYears) {
@@ -182,7 +191,8 @@ void TForm1::BuildPageButtons() {
   row->setFrameShape(QFrame::StyledPanel);
   int n = 0;
   for (const PageButtonText& setup : kPageButtons) {
-    auto* button = new FlatButton(QString::fromLatin1(setup.caption), QString::fromLatin1(setup.hint), row);
+    auto* button =
+        new FlatButton(QString::fromLatin1(setup.caption), QString::fromLatin1(setup.hint), row);
     button->setGeometry(2 + n * 99, 1, 99, kButtonRowHeight - 1);
     if (n < kPageCount) {
       Page page = static_cast<Page>(n);
@@ -197,9 +207,9 @@ void TForm1::BuildPageButtons() {
 
 void TForm1::ChainPageFocus() {
   QList<QWidget*> order(page_buttons_.begin(), page_buttons_.end());
-  for (const QList<QWidget*>& page : {pc_->FocusOrder(), walk_->FocusOrder(), console_->FocusOrder(),
-                                      update_->FocusOrder(), info_->FocusOrder(), news_->FocusOrder(),
-                                      links_->FocusOrder()}) {
+  for (const QList<QWidget*>& page :
+       {pc_->FocusOrder(), walk_->FocusOrder(), console_->FocusOrder(), update_->FocusOrder(),
+        info_->FocusOrder(), news_->FocusOrder(), links_->FocusOrder()}) {
     order += page;
   }
   ChainFocus(order);
@@ -228,8 +238,8 @@ void TForm1::ExitClick() { done(QDialog::Accepted); }
 void TForm1::Send2friendClick(int list) {
   SendListIndex = list;
   Dataset* lists[] = {table1_.get(), tabelle4_.get(), tabelle5_.get()};
-  Tsend send(*lists[SendListIndex - 1], services_.mail, services_.dialogs, services_.attachment_folder,
-             services_.settings.HomePageUrl(), this);
+  Tsend send(*lists[SendListIndex - 1], services_.mail, services_.dialogs,
+             services_.attachment_folder, services_.settings.HomePageUrl(), this);
   services_.dialogs.RunModal(send);
 }
 

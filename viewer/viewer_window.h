@@ -58,7 +58,8 @@ class TForm1 : public QDialog {
  public:
   enum Page { kPcCheats, kWalkthroughs, kConsole, kUpdate, kInfo, kNews, kLinks, kPageCount };
 
-  TForm1(const WindowServices& services, const IssueTableOpener& open_table, QWidget* parent = nullptr);
+  TForm1(const WindowServices& services, const IssueTableOpener& open_table,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
   Dataset& Table1() const { return *table1_; }

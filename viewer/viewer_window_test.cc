@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +30,8 @@ namespace hintarium {
 namespace {
 
 const char kFooter[] =
-    " \r\n___________________________\r\n \r\nTaken from Hintarium\r\nhttps://www.hintarium.example/\r\n"
+    " \r\n___________________________\r\n \r\nTaken from "
+    "Hintarium\r\nhttps://www.hintarium.example/\r\n"
     "___________________________\r\n";
 
 class ViewerTest : public ::testing::Test {
@@ -40,8 +41,11 @@ class ViewerTest : public ::testing::Test {
                                            {"Q-Ball", "Hold Q."},
                                            {"Caf\xe9 Tycoon", "Money: type caf\xe9\r\n"},
                                            {"Zork", ""}}));
-    shelf_.Put("walks.mti", MakeIssueTable({{"Baldur's Gate", "Chapter 1"}, {"Quest for Glory", "Walk north."}}));
-    shelf_.Put("kons.mti", MakeIssueTable({{"Gran Turismo", "All cars", "PS2"}, {"Halo", "God mode", "Xbox"}}, true));
+    shelf_.Put("walks.mti", MakeIssueTable({{"Baldur's Gate", "Chapter 1"},
+                                            {"Quest for Glory", "Walk north."}}));
+    shelf_.Put(
+        "kons.mti",
+        MakeIssueTable({{"Gran Turismo", "All cars", "PS2"}, {"Halo", "God mode", "Xbox"}}, true));
     viewer_ = std::make_unique<TForm1>(fake_.services, shelf_.Opener());
     viewer_->show();
   }
@@ -69,10 +73,14 @@ TEST_F(ViewerTest, WindowHasItsFixedSizeCaptionAndPageButtons) {
   EXPECT_EQ(viewer_->minimumSize(), QSize(797, 565));
   EXPECT_EQ(viewer_->maximumSize(), QSize(797, 565));
   EXPECT_FALSE(viewer_->windowFlags() & Qt::WindowCloseButtonHint);
-  const std::vector<std::pair<QString, QString>> expected{
-      {"-[ PC Cheats ]-", "PC-Cheats"}, {"-[ PC Walk ]-", "PC Walkthroughs"}, {"-[ Console ]-", "Console Cheats"},
-      {"-[ Update ]-", "Update your DataBase"}, {"-[ Info ]-", "Info"}, {"-[ News ]-", "News"},
-      {"-[ Links ]-", "Links"}, {"-[ Exit ]-", "Exit"}};
+  const std::vector<std::pair<QString, QString>> expected{{"-[ PC Cheats ]-", "PC-Cheats"},
+                                                          {"-[ PC Walk ]-", "PC Walkthroughs"},
+                                                          {"-[ Console ]-", "Console Cheats"},
+                                                          {"-[ Update ]-", "Update your DataBase"},
+                                                          {"-[ Info ]-", "Info"},
+                                                          {"-[ News ]-", "News"},
+                                                          {"-[ Links ]-", "Links"},
+                                                          {"-[ Exit ]-", "Exit"}};
   ASSERT_EQ(viewer_->PageButtons().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(viewer_->PageButtons()[i]->text(), expected[i].first);
@@ -80,13 +88,16 @@ TEST_F(ViewerTest, WindowHasItsFixedSizeCaptionAndPageButtons) {
   }
   EXPECT_EQ(viewer_->PageControl1().currentIndex(), TForm1::kPcCheats);
   EXPECT_EQ(viewer_->findChild<QLabel*>("Label16")->text(), QStringLiteral("Hintarium 09/2006"));
-  EXPECT_EQ(Pc().Grid()->TableModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("PC Cheat Title"));
-  EXPECT_EQ(viewer_->WalkthroughPage().Grid()->TableModel().headerData(0, Qt::Horizontal).toString(),
-            QStringLiteral("PC WalkthroughsTitle"));
+  EXPECT_EQ(Pc().Grid()->TableModel().headerData(0, Qt::Horizontal).toString(),
+            QStringLiteral("PC Cheat Title"));
+  EXPECT_EQ(
+      viewer_->WalkthroughPage().Grid()->TableModel().headerData(0, Qt::Horizontal).toString(),
+      QStringLiteral("PC WalkthroughsTitle"));
   EXPECT_EQ(viewer_->ConsolePage().Grid()->TableModel().headerData(1, Qt::Horizontal).toString(),
             QStringLiteral("System"));
   EXPECT_EQ(viewer_->WalkthroughPage().SaveButton()->text(), QStringLiteral("-[  Save Walk ]-"));
-  EXPECT_EQ(viewer_->WalkthroughPage().PrintButton()->toolTip(), QStringLiteral("Print Walkthrough"));
+  EXPECT_EQ(viewer_->WalkthroughPage().PrintButton()->toolTip(),
+            QStringLiteral("Print Walkthrough"));
   EXPECT_EQ(viewer_->tabelle7().TableName(), "konsole.mti");
   EXPECT_FALSE(viewer_->tabelle1().Active());
   EXPECT_FALSE(viewer_->tabelle1().ReadOnly());
@@ -169,13 +180,15 @@ TEST_F(ViewerTest, SavingWritesTheTextAndTheFooterWithCrLf) {
   EXPECT_EQ(fake_.dialogs.proposed_names[0], QStringLiteral("Age of Empires"));
   EXPECT_EQ(ReadFile(path), QByteArray("Press Enter and type:\r\nmarco\r\n") + kFooter);
   EXPECT_FALSE(Pc().Buffer()->document()->isModified());
-  EXPECT_TRUE(Pc().Buffer()->toPlainText().endsWith(QStringLiteral("Taken from Hintarium\nhttps://www.hintarium.example/\n___________________________")));
+  EXPECT_TRUE(Pc().Buffer()->toPlainText().endsWith(QStringLiteral(
+      "Taken from Hintarium\nhttps://www.hintarium.example/\n___________________________")));
 
   Pc().SearchField()->setText(QStringLiteral("caf"));  // stored bytes are written as stored
   Pc().SaveButton()->click();
   EXPECT_EQ(ReadFile(path), QByteArray("Money: type caf\xe9\r\n") + kFooter);
   ASSERT_EQ(fake_.dialogs.proposed_names.size(), 2u);
-  EXPECT_EQ(fake_.dialogs.proposed_names[1], QDir(fake_.folder.path()).filePath(QStringLiteral("Caf\u00e9 Tycoon")))
+  EXPECT_EQ(fake_.dialogs.proposed_names[1],
+            QDir(fake_.folder.path()).filePath(QStringLiteral("Caf\u00e9 Tycoon")))
       << "the dialog starts in the folder used last";
 
   Pc().SearchField()->setText(QStringLiteral("zork"));  // an empty text: the footer alone
@@ -215,8 +228,11 @@ TEST_F(ViewerTest, PrintingWritesThePagesOfTextAndFooter) {
   Pc().PrintButton()->click();
   QByteArray pdf = ReadFile(fake_.dialogs.pdf_path);
   ASSERT_TRUE(pdf.startsWith("%PDF"));
-  int pages = static_cast<int>(pdf.count("/Type /Page\n")) + static_cast<int>(pdf.count("/Type /Page\r"));
-  if (pages == 0) pages = static_cast<int>(pdf.count("/Type /Page")) - static_cast<int>(pdf.count("/Type /Pages"));
+  int pages =
+      static_cast<int>(pdf.count("/Type /Page\n")) + static_cast<int>(pdf.count("/Type /Page\r"));
+  if (pages == 0)
+    pages =
+        static_cast<int>(pdf.count("/Type /Page")) - static_cast<int>(pdf.count("/Type /Pages"));
   EXPECT_GE(pages, 2);
   EXPECT_TRUE(Pc().Buffer()->toPlainText().startsWith(QStringLiteral("Line 0\nLine 1\n")));
   EXPECT_TRUE(Pc().Buffer()->toPlainText().contains(QStringLiteral("Taken from Hintarium")));
@@ -269,8 +285,10 @@ TEST_F(ViewerTest, SubmissionMailCarriesTheChosenItemAsSubject) {
   info.SubmitButton()->click();
   info.ComboBox1()->setCurrentIndex(5);
   info.SubmitButton()->click();
-  EXPECT_EQ(fake_.shell.opened, (std::vector<std::string>{"mailto:submit@hintarium.example?subject=",
-                                                           "mailto:submit@hintarium.example?subject=New Future for DataBase"}));
+  EXPECT_EQ(fake_.shell.opened,
+            (std::vector<std::string>{
+                "mailto:submit@hintarium.example?subject=",
+                "mailto:submit@hintarium.example?subject=New Future for DataBase"}));
   EXPECT_EQ(info.SubmitButton()->toolTip(), QStringLiteral("Submit Infos"));
 }
 
@@ -295,7 +313,8 @@ TEST_F(ViewerTest, InstalledListStartsWithTheDesignTexts) {
 
 TEST_F(ViewerTest, NoBaseInstalledReadsNoEverywhere) {
   UpdatePage& update = viewer_->UpdatesPage();
-  for (int row = 0; row < UpdatePage::kRows; ++row) EXPECT_EQ(update.StateLabel(row)->text(), QStringLiteral("No"));
+  for (int row = 0; row < UpdatePage::kRows; ++row)
+    EXPECT_EQ(update.StateLabel(row)->text(), QStringLiteral("No"));
   EXPECT_EQ(update.Edit3()->text(), QString());
   EXPECT_EQ(update.StateLabel(0)->objectName(), QStringLiteral("Label26"));
   EXPECT_EQ(update.StateLabel(6)->objectName(), QStringLiteral("Label43"));
@@ -314,7 +333,8 @@ TEST(ViewerStartTest, InstalledBasesKeepYesAndTheLastFolderStays) {
   shelf.Put("kons.mti", MakeIssueTable({}, true));
   TForm1 viewer(fake.services, shelf.Opener());
   std::vector<QString> states;
-  for (int row = 0; row < UpdatePage::kRows; ++row) states.push_back(viewer.UpdatesPage().StateLabel(row)->text());
+  for (int row = 0; row < UpdatePage::kRows; ++row)
+    states.push_back(viewer.UpdatesPage().StateLabel(row)->text());
   EXPECT_EQ(states, (std::vector<QString>{"Yes", "No", "No", "No", "Yes", "No", "No"}));
   EXPECT_EQ(viewer.UpdatesPage().Edit3()->text(), QStringLiteral("/games/base2004/"));
 }

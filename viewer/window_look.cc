@@ -14,8 +14,8 @@ namespace hintarium {
 void ApplyWindowLook() {
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  QFont::insertSubstitutions(QStringLiteral("Courier New"),
-                             {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+  QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono"),
+                                                             QStringLiteral("DejaVu Sans Mono")});
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QPalette palette = QApplication::style()->standardPalette();
   const QColor face(0xd4, 0xd0, 0xc8);

@@ -35,8 +35,9 @@ void GamePad(QPainter& p, QPointF c, double s, QColor body, QColor accent) {
   p.drawRect(QRectF(c.x() - 1.5 * s, c.y() - a / 2, 0.9 * s, a));
   for (int i = 0; i < 4; ++i) {
     double angle = i * std::numbers::pi / 2;
-    p.drawEllipse(QPointF(c.x() + 1.05 * s + 0.3 * s * std::cos(angle), c.y() + 0.3 * s * std::sin(angle)),
-                  0.12 * s, 0.12 * s);
+    p.drawEllipse(
+        QPointF(c.x() + 1.05 * s + 0.3 * s * std::cos(angle), c.y() + 0.3 * s * std::sin(angle)),
+        0.12 * s, 0.12 * s);
   }
 }
 
@@ -126,32 +127,43 @@ void DrawCheck(QPainter& p) {
 
 QSize PictureSize(WindowPicture picture) {
   switch (picture) {
-    case WindowPicture::kHeader: return {797, 65};
-    case WindowPicture::kLogo: return {361, 112};
-    case WindowPicture::kCheck: return {16, 16};
+    case WindowPicture::kHeader:
+      return {797, 65};
+    case WindowPicture::kLogo:
+      return {361, 112};
+    case WindowPicture::kCheck:
+      return {16, 16};
   }
   return {};
 }
 
 QPixmap DrawWindowPicture(WindowPicture picture, qreal device_pixel_ratio) {
   QSize size = PictureSize(picture);
-  QImage image(QSize(qRound(size.width() * device_pixel_ratio), qRound(size.height() * device_pixel_ratio)),
-               QImage::Format_ARGB32_Premultiplied);
+  QImage image(
+      QSize(qRound(size.width() * device_pixel_ratio), qRound(size.height() * device_pixel_ratio)),
+      QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(device_pixel_ratio);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   switch (picture) {
-    case WindowPicture::kHeader: DrawHeader(painter); break;
-    case WindowPicture::kLogo: DrawLogo(painter); break;
-    case WindowPicture::kCheck: DrawCheck(painter); break;
+    case WindowPicture::kHeader:
+      DrawHeader(painter);
+      break;
+    case WindowPicture::kLogo:
+      DrawLogo(painter);
+      break;
+    case WindowPicture::kCheck:
+      DrawCheck(painter);
+      break;
   }
   painter.end();
   return QPixmap::fromImage(image);
 }
 
-PictureLabel::PictureLabel(WindowPicture picture, QWidget* parent) : QLabel(parent), picture_(picture) {
+PictureLabel::PictureLabel(WindowPicture picture, QWidget* parent)
+    : QLabel(parent), picture_(picture) {
   setPixmap(DrawWindowPicture(picture_, devicePixelRatioF()));
 }
 

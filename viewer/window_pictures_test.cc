@@ -8,7 +8,8 @@ namespace hintarium {
 namespace {
 
 TEST(WindowPicturesTest, DrawnWithTheScreensDevicePixels) {
-  for (WindowPicture picture : {WindowPicture::kHeader, WindowPicture::kLogo, WindowPicture::kCheck}) {
+  for (WindowPicture picture :
+       {WindowPicture::kHeader, WindowPicture::kLogo, WindowPicture::kCheck}) {
     for (qreal ratio : {1.0, 2.0, 1.5}) {
       QPixmap pixmap = DrawWindowPicture(picture, ratio);
       EXPECT_EQ(pixmap.devicePixelRatio(), ratio);

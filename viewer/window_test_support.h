@@ -47,7 +47,8 @@ class RecordingDialogs : public UserDialogs {
     printer_doc_name_before = printer.docName();
     return true;
   }
-  void ShowMessage(QWidget*, const QString& caption, const QString& text, QMessageBox::Icon icon) override {
+  void ShowMessage(QWidget*, const QString& caption, const QString& text,
+                   QMessageBox::Icon icon) override {
     messages.push_back({caption, text, icon});
   }
   int RunModal(QDialog& dialog) override {
@@ -73,7 +74,8 @@ struct IssueRecord {
   std::string system;
 };
 
-inline std::unique_ptr<MemoryDataset> MakeIssueTable(const std::vector<IssueRecord>& records, bool console = false) {
+inline std::unique_ptr<MemoryDataset> MakeIssueTable(const std::vector<IssueRecord>& records,
+                                                     bool console = false) {
   std::vector<MemoryDataset::FieldDef> fields{{"Titel", FieldKind::String, 81},
                                               {"Text", FieldKind::Memo, 0},
                                               {"Date", FieldKind::DateTime, 0},
@@ -84,8 +86,8 @@ inline std::unique_ptr<MemoryDataset> MakeIssueTable(const std::vector<IssueReco
   }
   auto table = std::make_unique<MemoryDataset>(fields);
   for (const IssueRecord& record : records) {
-    std::vector<Value> values{Value::Text(record.title), Value::Text(record.text), Value::DateTime(38961.0),
-                              Value::Text("1")};
+    std::vector<Value> values{Value::Text(record.title), Value::Text(record.text),
+                              Value::DateTime(38961.0), Value::Text("1")};
     if (console) {
       values.push_back(Value::Text(record.system));
       values.push_back(Value::Text("Cheat"));
@@ -98,7 +100,9 @@ inline std::unique_ptr<MemoryDataset> MakeIssueTable(const std::vector<IssueReco
 // Hands out prepared tables by file name, opened, as the program's opener does.
 class TableShelf {
  public:
-  void Put(const std::string& name, std::unique_ptr<MemoryDataset> table) { tables_[name] = std::move(table); }
+  void Put(const std::string& name, std::unique_ptr<MemoryDataset> table) {
+    tables_[name] = std::move(table);
+  }
   IssueTableOpener Opener() {
     return [this](const std::string& name) -> std::unique_ptr<Dataset> {
       auto found = tables_.find(name);
@@ -116,7 +120,8 @@ class TableShelf {
 
 // The services of the windows, with fakes, and a program folder of its own.
 struct FakeServices {
-  FakeServices() : services{settings, registry, processes, windows, shell, mail, dialogs, folder.path()} {}
+  FakeServices()
+      : services{settings, registry, processes, windows, shell, mail, dialogs, folder.path()} {}
 
   Settings settings;
   FakeRegistry registry;

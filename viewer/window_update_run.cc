@@ -38,7 +38,8 @@ void RunUpdateFromWindow(UpdateEntry entry, const WindowServices& services, Base
   options.backup_before_update = services.settings.BackupBeforeUpdate();
   options.backups_kept = services.settings.BackupsKept();
   try {
-    RunUpdate(entry, {services.registry, services.processes, services.windows, shell, tables}, ui, options);
+    RunUpdate(entry, {services.registry, services.processes, services.windows, shell, tables}, ui,
+              options);
   } catch (const std::exception& error) {
     ui.RestoreCursor();
     ui.ShowError(QString::fromStdString(error.what()));

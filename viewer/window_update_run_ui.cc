@@ -26,9 +26,13 @@ void WindowProgressBar::SetMinimum(int minimum) { bar_.setMinimum(minimum); }
 void WindowProgressBar::SetMaximum(int maximum) { bar_.setMaximum(maximum); }
 void WindowProgressBar::SetPosition(int position) { bar_.setValue(position); }
 
-WindowUpdateRunUi::WindowUpdateRunUi(QDialog& entry_window, QProgressBar& progress, UpdatePage& update_page,
-                                     UserDialogs& dialogs)
-    : entry_window_(entry_window), bar_(progress), progress_(progress), update_page_(update_page), dialogs_(dialogs) {}
+WindowUpdateRunUi::WindowUpdateRunUi(QDialog& entry_window, QProgressBar& progress,
+                                     UpdatePage& update_page, UserDialogs& dialogs)
+    : entry_window_(entry_window),
+      bar_(progress),
+      progress_(progress),
+      update_page_(update_page),
+      dialogs_(dialogs) {}
 
 WindowUpdateRunUi::~WindowUpdateRunUi() { RestoreCursor(); }
 
@@ -57,11 +61,13 @@ void WindowUpdateRunUi::SetWorkProcessLine(const std::string& folder) {
 
 void WindowUpdateRunUi::ShowMessage(const std::string& text) {
   // A plain box with an OK button, as the program's messages were.
-  dialogs_.ShowMessage(&entry_window_, QString::fromLatin1(kApplicationTitle), BoxText(QString::fromStdString(text)),
-                       QMessageBox::NoIcon);
+  dialogs_.ShowMessage(&entry_window_, QString::fromLatin1(kApplicationTitle),
+                       BoxText(QString::fromStdString(text)), QMessageBox::NoIcon);
 }
 
-void WindowUpdateRunUi::ShowNotUpdated(const std::string& text) { ShowError(QString::fromStdString(text)); }
+void WindowUpdateRunUi::ShowNotUpdated(const std::string& text) {
+  ShowError(QString::fromStdString(text));
+}
 
 void WindowUpdateRunUi::CloseEntryWindow() {
   // done() also ends a dialog that runs modally or is hidden, as the viewer may be.
@@ -74,6 +80,8 @@ void WindowUpdateRunUi::ShowBaseUpdated(BaseVersion version) {
   update_page_.InstalledList()->repaint();
 }
 
-void WindowUpdateRunUi::ShowError(const QString& message) { dialogs_.ShowError(&entry_window_, BoxText(message)); }
+void WindowUpdateRunUi::ShowError(const QString& message) {
+  dialogs_.ShowError(&entry_window_, BoxText(message));
+}
 
 }  // namespace hintarium

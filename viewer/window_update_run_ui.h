@@ -32,7 +32,8 @@ class WindowProgressBar : public ProgressBar {
 // still set when this object goes is taken back.
 class WindowUpdateRunUi : public UpdateRunUi {
  public:
-  WindowUpdateRunUi(QDialog& entry_window, QProgressBar& progress, UpdatePage& update_page, UserDialogs& dialogs);
+  WindowUpdateRunUi(QDialog& entry_window, QProgressBar& progress, UpdatePage& update_page,
+                    UserDialogs& dialogs);
   ~WindowUpdateRunUi() override;
   WindowUpdateRunUi(const WindowUpdateRunUi&) = delete;
   WindowUpdateRunUi& operator=(const WindowUpdateRunUi&) = delete;

@@ -16,16 +16,19 @@ void XdgMail::Send(const MailMessage& message, Finished finished) {
   auto* process = new QProcess;
   process->setProcessChannelMode(QProcess::ForwardedChannels);
   process->setStandardInputFile(QProcess::nullDevice());
-  QObject::connect(process, &QProcess::finished, process,
-                   [process, finished](int exit_code, QProcess::ExitStatus status) {
-                     finished(MailResultOfExitCode(status == QProcess::NormalExit ? exit_code : -1));
+  QObject::connect(
+      process, &QProcess::finished, process,
+      [process, finished](int exit_code, QProcess::ExitStatus status) {
+        finished(MailResultOfExitCode(status == QProcess::NormalExit ? exit_code : -1));
+        process->deleteLater();
+      });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, finished](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart)
+                       return;  // a crash ends in finished() as well
+                     finished(MailResult::kLogonFailure);
                      process->deleteLater();
                    });
-  QObject::connect(process, &QProcess::errorOccurred, process, [process, finished](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;  // a crash ends in finished() as well
-    finished(MailResult::kLogonFailure);
-    process->deleteLater();
-  });
   process->start(QString::fromStdString(command[0]), arguments);
 }
 

@@ -21,10 +21,10 @@ class MailClientTest : public ::testing::Test {
   void SetUp() override {
     const char* path = std::getenv("PATH");
     saved_path_ = path == nullptr ? "" : path;
-    std::string script = folder_.Write("bin/xdg-email",
-                                       "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                           folder_.path() + "/args.txt\"\nread code < \"" + folder_.path() +
-                                           "/code\"\nexit $code\n");
+    std::string script = folder_.Write(
+        "bin/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                             folder_.path() + "/args.txt\"\nread code < \"" + folder_.path() +
+                             "/code\"\nexit $code\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     setenv("PATH", (folder_ / "bin").c_str(), 1);
   }
@@ -70,7 +70,9 @@ TEST_F(MailClientTest, ReturnsBeforeXdgEmailEnds) {
   // back while it still runs.
   folder_.Write("code", "0\n");
   std::string gate = folder_ / "gate";
-  std::string script = folder_.Write("bin/xdg-email", "#!/bin/sh\nwhile [ ! -e \"" + gate + "\" ]; do command -p sleep 0.01; done\nexit 0\n");
+  std::string script =
+      folder_.Write("bin/xdg-email", "#!/bin/sh\nwhile [ ! -e \"" + gate +
+                                         "\" ]; do command -p sleep 0.01; done\nexit 0\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   std::optional<MailResult> result;
   QEventLoop loop;
@@ -86,7 +88,8 @@ TEST_F(MailClientTest, ReturnsBeforeXdgEmailEnds) {
 
 TEST_F(MailClientTest, NoXdgEmailIsALogonFailure) {
   std::filesystem::remove(folder_ / "bin/xdg-email");
-  EXPECT_EQ(SendAndWait(MailMessage{"friend@example.org", "s", "b", {}}), MailResult::kLogonFailure);
+  EXPECT_EQ(SendAndWait(MailMessage{"friend@example.org", "s", "b", {}}),
+            MailResult::kLogonFailure);
 }
 
 }  // namespace

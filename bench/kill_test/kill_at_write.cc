@@ -136,8 +136,10 @@ int mkdir(const char* path, mode_t mode) {
   Count();
   return next(path, mode);
 }
-ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* out_off, size_t n, unsigned flags) {
-  static auto next = Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* out_off, size_t n,
+                        unsigned flags) {
+  static auto next =
+      Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
   CountFd(out);
   return next(in, in_off, out, out_off, n, flags);
 }

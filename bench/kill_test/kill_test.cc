@@ -139,8 +139,8 @@ Snapshot CaptureAll(const fs::path& bases, const std::string& password) {
 // Runs a program with extra environment variables and waits; with `kill_after_us` >= 0 it is
 // killed with SIGKILL after that many microseconds. Returns the exit status (128 + signal for
 // a signal), and the microseconds it ran.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env, long kill_after_us,
-          long* elapsed_us = nullptr, const std::string& output = "") {
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+          long kill_after_us, long* elapsed_us = nullptr, const std::string& output = "") {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   for (const std::string& e : extra_env) env.push_back(e);
@@ -152,7 +152,8 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
-    int out = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out =
+        open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
     execve(args[0], args.data(), envp.data());
@@ -165,7 +166,9 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
   int status = 0;
   waitpid(pid, &status, 0);
   if (elapsed_us != nullptr) {
-    *elapsed_us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    *elapsed_us = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count());
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -182,8 +185,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Records of `reference` missing in `current`, and records of `current` more often there than in `reference`.
-void CountRecords(const std::string& current, const std::string& reference, long* lost, long* doubled) {
+// Records of `reference` missing in `current`, and records of `current` more often there than in
+// `reference`.
+void CountRecords(const std::string& current, const std::string& reference, long* lost,
+                  long* doubled) {
   std::map<std::string, long> counts;
   for (const std::string& line : Lines(reference)) ++counts[line];
   for (const std::string& line : Lines(current)) --counts[line];
@@ -194,9 +199,9 @@ void CountRecords(const std::string& current, const std::string& reference, long
 }
 
 struct Totals {
-  long rounds = 0, bases_before = 0, bases_after = 0, neither = 0, checks_failed = 0, backups_differ = 0,
-       leftovers = 0, records_lost = 0, records_doubled = 0, recover_failed = 0, killed = 0, completed = 0,
-       rolled_back = 0, copies_removed = 0;
+  long rounds = 0, bases_before = 0, bases_after = 0, neither = 0, checks_failed = 0,
+       backups_differ = 0, leftovers = 0, records_lost = 0, records_doubled = 0, recover_failed = 0,
+       killed = 0, completed = 0, rolled_back = 0, copies_removed = 0;
 };
 
 }  // namespace
@@ -216,14 +221,21 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--mode") options.mode = value();
-    else if (arg == "--rounds") options.rounds = std::stol(value());
-    else if (arg == "--seed") options.seed = std::stoul(value());
-    else if (arg == "--tool") options.tool = value();
-    else if (arg == "--shim") options.shim = value();
-    else if (arg == "--keep") options.keep = true;
+    if (arg == "--mode")
+      options.mode = value();
+    else if (arg == "--rounds")
+      options.rounds = std::stol(value());
+    else if (arg == "--seed")
+      options.seed = std::stoul(value());
+    else if (arg == "--tool")
+      options.tool = value();
+    else if (arg == "--shim")
+      options.shim = value();
+    else if (arg == "--keep")
+      options.keep = true;
     else {
-      std::cerr << "usage: kill_test [--mode time|write|swap] [--rounds N] [--seed S] [--tool PATH] [--shim PATH] [--keep]\n";
+      std::cerr << "usage: kill_test [--mode time|write|swap] [--rounds N] [--seed S] [--tool "
+                   "PATH] [--shim PATH] [--keep]\n";
       return 2;
     }
   }
@@ -252,8 +264,9 @@ int main(int argc, char** argv) {
   // The uninterrupted update: the state after, its time and its number of writes.
   std::string count_file = (scratch / "writes").string();
   long run_us = 0;
-  int code = Spawn({options.tool, "update"}, {"LD_PRELOAD=" + options.shim, "HINTARIUM_WRITE_COUNT_FILE=" + count_file},
-                   -1, &run_us);
+  int code = Spawn({options.tool, "update"},
+                   {"LD_PRELOAD=" + options.shim, "HINTARIUM_WRITE_COUNT_FILE=" + count_file}, -1,
+                   &run_us);
   if (code != 0) {
     std::cerr << "the uninterrupted update failed with " << code << "\n";
     return 2;
@@ -275,8 +288,9 @@ int main(int argc, char** argv) {
     std::cerr << "no writes were counted: is " << options.shim << " loaded?\n";
     return 2;
   }
-  std::cout << "seed " << options.seed << ", mode " << options.mode << ": an uninterrupted update takes "
-            << run_us / 1000 << " ms and " << writes << " writes\n";
+  std::cout << "seed " << options.seed << ", mode " << options.mode
+            << ": an uninterrupted update takes " << run_us / 1000 << " ms and " << writes
+            << " writes\n";
 
   Totals totals;
   std::vector<std::string> failures;
@@ -295,8 +309,9 @@ int main(int argc, char** argv) {
       long span = options.mode == "swap" ? std::min(writes, 60L) : writes;
       long n = writes - span + 1 + long(random() % uint64_t(span));
       moment = "at write " + std::to_string(n);
-      killed_code = Spawn({options.tool, "update"},
-                          {"LD_PRELOAD=" + options.shim, "HINTARIUM_KILL_AT_WRITE=" + std::to_string(n)}, -1);
+      killed_code =
+          Spawn({options.tool, "update"},
+                {"LD_PRELOAD=" + options.shim, "HINTARIUM_KILL_AT_WRITE=" + std::to_string(n)}, -1);
     }
     if (killed_code == 128 + SIGKILL) ++totals.killed;
     std::vector<std::string> problems;
@@ -308,19 +323,24 @@ int main(int argc, char** argv) {
     for (const std::string& line : Lines(Bytes(said))) {
       if (line.find("was completed") != std::string::npos) ++totals.completed;
       if (line.find("was rolled back") != std::string::npos) ++totals.rolled_back;
-      if (line.find("working copy of an interrupted update was removed") != std::string::npos) ++totals.copies_removed;
+      if (line.find("working copy of an interrupted update was removed") != std::string::npos)
+        ++totals.copies_removed;
     }
     for (const char* base : kBases) {
       fs::path folder = bases / base;
       BaseState now = Capture(folder, password);
       bool is_before = now.dumps == before[base].dumps, is_after = now.dumps == after[base].dumps;
-      if (is_before) ++totals.bases_before;
-      else if (is_after) ++totals.bases_after;
+      if (is_before)
+        ++totals.bases_before;
+      else if (is_after)
+        ++totals.bases_after;
       else {
         ++totals.neither;
         long lost_a = 0, doubled_a = 0, lost_b = 0, doubled_b = 0;
-        for (const auto& [table, dump] : after[base].dumps) CountRecords(now.dumps[table], dump, &lost_a, &doubled_a);
-        for (const auto& [table, dump] : before[base].dumps) CountRecords(now.dumps[table], dump, &lost_b, &doubled_b);
+        for (const auto& [table, dump] : after[base].dumps)
+          CountRecords(now.dumps[table], dump, &lost_a, &doubled_a);
+        for (const auto& [table, dump] : before[base].dumps)
+          CountRecords(now.dumps[table], dump, &lost_b, &doubled_b);
         bool nearer_after = lost_a + doubled_a <= lost_b + doubled_b;
         totals.records_lost += nearer_after ? lost_a : lost_b;
         totals.records_doubled += nearer_after ? doubled_a : doubled_b;
@@ -334,7 +354,8 @@ int main(int argc, char** argv) {
         std::string lower = name;
         for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
         std::vector<std::string> faults;
-        if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".mti") faults = CheckTable((folder / name).string());
+        if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".mti")
+          faults = CheckTable((folder / name).string());
         if (lower == "hintarium.edb") faults = CheckEdbBase((folder / name).string(), password);
         if (!faults.empty()) {
           ++totals.checks_failed;
@@ -343,11 +364,13 @@ int main(int argc, char** argv) {
       }
       int backups = 0;
       for (const auto& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_directory() || !IsBackupFolderName(entry.path().filename().string())) continue;
+        if (!entry.is_directory() || !IsBackupFolderName(entry.path().filename().string()))
+          continue;
         ++backups;
         if (FilesIn(entry.path()) != before[base].files) {
           ++totals.backups_differ;
-          problems.push_back(std::string(base) + "/" + entry.path().filename().string() + " differs from the base before");
+          problems.push_back(std::string(base) + "/" + entry.path().filename().string() +
+                             " differs from the base before");
         }
       }
       if (backups != (is_after ? 1 : 0) && (is_before || is_after)) {
@@ -357,21 +380,23 @@ int main(int argc, char** argv) {
     }
     ++totals.rounds;
     if (!problems.empty()) {
-      std::string text = "round " + std::to_string(round) + " (seed " + std::to_string(options.seed) + ", killed " +
-                         moment + "):";
+      std::string text = "round " + std::to_string(round) + " (seed " +
+                         std::to_string(options.seed) + ", killed " + moment + "):";
       for (const std::string& p : problems) text += "\n  " + p;
       std::cout << text << std::endl;
       failures.push_back(text);
     }
   }
   if (!options.keep) fs::remove_all(scratch);
-  std::cout << "mode " << options.mode << " seed " << options.seed << ": rounds " << totals.rounds << ", killed "
-            << totals.killed << " (swaps completed " << totals.completed << ", rolled back " << totals.rolled_back
-            << ", working copies removed " << totals.copies_removed << "), bases before " << totals.bases_before << ", after " << totals.bases_after
-            << ", in neither state " << totals.neither << ", checks failed " << totals.checks_failed
-            << ", backups differing " << totals.backups_differ << ", journals or working copies left "
-            << totals.leftovers << ", recoveries failed " << totals.recover_failed << ", records lost "
-            << totals.records_lost << ", records doubled " << totals.records_doubled << "\n";
+  std::cout << "mode " << options.mode << " seed " << options.seed << ": rounds " << totals.rounds
+            << ", killed " << totals.killed << " (swaps completed " << totals.completed
+            << ", rolled back " << totals.rolled_back << ", working copies removed "
+            << totals.copies_removed << "), bases before " << totals.bases_before << ", after "
+            << totals.bases_after << ", in neither state " << totals.neither << ", checks failed "
+            << totals.checks_failed << ", backups differing " << totals.backups_differ
+            << ", journals or working copies left " << totals.leftovers << ", recoveries failed "
+            << totals.recover_failed << ", records lost " << totals.records_lost
+            << ", records doubled " << totals.records_doubled << "\n";
   if (!failures.empty()) {
     std::cout << "FAILED; rerun with --seed " << options.seed << " --mode " << options.mode << "\n";
     return 1;

@@ -281,7 +281,8 @@ void TCipher_Rijndael::EncodeBuffers(uint8_t* const* buffers, const size_t* size
   // block after the other.
   std::vector<size_t> order(count);
   for (size_t i = 0; i < count; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   uint8_t feedbacks[aesni::kMaxLanes * kBlockSize];
   uint8_t* group[aesni::kMaxLanes];
   for (size_t at = 0; at < count; at += aesni::kMaxLanes) {

@@ -30,7 +30,8 @@ void SetEngineInitialBlock(const std::array<uint8_t, 16>& block);
 
 // The end of the message of a failed password check: the block is the other thing that must match.
 inline constexpr const char* kPasswordOrInitialBlockHint =
-    " Either the password or the initial chaining block (setting EdbInitialBlock) differs from the one the "
+    " Either the password or the initial chaining block (setting EdbInitialBlock) differs from the "
+    "one the "
     "database was written with.";
 
 // Rijndael with 16-byte blocks and the engine's own key expansion for 32-byte keys, in the

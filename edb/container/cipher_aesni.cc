@@ -45,9 +45,9 @@ __attribute__((target("aes,sse2"))) void EncodeBlocks(const uint32_t* enc_key, i
 
 // Each buffer is its own chain; the chains are independent, so their rounds interleave.
 __attribute__((target("aes,sse2"))) void EncodeLanes(const uint32_t* enc_key, int rounds,
-                                                     const uint8_t* vector,
-                                                     uint8_t* const* buffers, size_t lanes,
-                                                     size_t blocks, uint8_t* feedbacks) {
+                                                     const uint8_t* vector, uint8_t* const* buffers,
+                                                     size_t lanes, size_t blocks,
+                                                     uint8_t* feedbacks) {
   __m128i k[15];
   for (int r = 0; r <= rounds; ++r) k[r] = Key(enc_key, r);
   __m128i f[kMaxLanes], x[kMaxLanes];

@@ -147,7 +147,8 @@ TEST(CipherRijndael, TableAndHardwareRoundsGiveTheSameBytes) {
 TEST(CipherRijndael, BuffersCodedTogetherMatchOneByOne) {
   BothRoundPaths([] {
     TCipher_Rijndael cipher("page key");
-    const std::vector<std::vector<size_t>> size_sets = {{0}, {16}, {37}, {4064}, {4064, 3584, 37, 0, 16}};
+    const std::vector<std::vector<size_t>> size_sets = {
+        {0}, {16}, {37}, {4064}, {4064, 3584, 37, 0, 16}};
     for (const std::vector<size_t>& set : size_sets) {
       for (size_t count : {size_t{1}, size_t{7}, size_t{8}, size_t{17}}) {
         std::vector<std::vector<uint8_t>> together(count), alone(count);

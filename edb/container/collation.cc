@@ -2,13 +2,13 @@
 
 #include <unicode/coleitr.h>
 #include <unicode/coll.h>
-#include <unicode/tblcoll.h>
 #include <unicode/locid.h>
-#include <unicode/ucol.h>
+#include <unicode/tblcoll.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucol.h>
 #include <unicode/uniset.h>
-#include <unicode/usetiter.h>
 #include <unicode/unistr.h>
+#include <unicode/usetiter.h>
 
 #include <algorithm>
 #include <bit>
@@ -85,13 +85,14 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 // Gives `bytes` ranks from 1 by the collator's order of them as single characters, bytes it
 // holds equal the same rank.
-void RankBytes(std::vector<int> bytes, const icu::Collator& collator, const std::array<char16_t, 256>& code_point,
-               std::array<uint8_t, 256>& ranks) {
+void RankBytes(std::vector<int> bytes, const icu::Collator& collator,
+               const std::array<char16_t, 256>& code_point, std::array<uint8_t, 256>& ranks) {
   auto compare = [&](int a, int b) {
     UErrorCode status = U_ZERO_ERROR;
     return collator.compare(&code_point[a], 1, &code_point[b], 1, status);
   };
-  std::stable_sort(bytes.begin(), bytes.end(), [&](int a, int b) { return compare(a, b) == UCOL_LESS; });
+  std::stable_sort(bytes.begin(), bytes.end(),
+                   [&](int a, int b) { return compare(a, b) == UCOL_LESS; });
   uint8_t rank = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (i == 0 || compare(bytes[i - 1], bytes[i]) != UCOL_EQUAL) ++rank;
@@ -103,7 +104,8 @@ void RankBytes(std::vector<int> bytes, const icu::Collator& collator, const std:
 // by the hundred thousand.
 class WideText {
  public:
-  WideText(std::string_view text, const std::array<char16_t, 256>& code_point) : length_(text.size()) {
+  WideText(std::string_view text, const std::array<char16_t, 256>& code_point)
+      : length_(text.size()) {
     char16_t* out = short_;
     if (length_ > kShort) {
       long_.resize(length_);
@@ -127,7 +129,8 @@ class WideText {
 
 }  // namespace
 
-Collation::Collation(const std::string& locale, const std::string& code_page) : icu_(std::make_unique<Icu>()) {
+Collation::Collation(const std::string& locale, const std::string& code_page)
+    : icu_(std::make_unique<Icu>()) {
   icu_->locale = locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str());
   turkish_ = std::string(icu_->locale.getLanguage()) == "tr";
   UErrorCode status = U_ZERO_ERROR;
@@ -158,7 +161,8 @@ Collation::Collation(const std::string& locale, const std::string& code_page) : 
 Collation::~Collation() = default;
 
 const Collation& Collation::Default() {
-  static const Collation collation(LocaleName(CollationLocaleSetting()), LocaleCodePage(CollationLocaleSetting()));
+  static const Collation collation(LocaleName(CollationLocaleSetting()),
+                                   LocaleCodePage(CollationLocaleSetting()));
   return collation;
 }
 
@@ -196,12 +200,13 @@ int Collation::AgainstStretch(std::u16string_view text, std::u16string prefix) c
   const icu::Collator& base = *icu_->collator_base;
   UErrorCode status = U_ZERO_ERROR;
   const int32_t length = static_cast<int32_t>(text.size());
-  if (base.compare(text.data(), length, prefix.data(), static_cast<int32_t>(prefix.size()), status) == UCOL_LESS) {
+  if (base.compare(text.data(), length, prefix.data(), static_cast<int32_t>(prefix.size()),
+                   status) == UCOL_LESS) {
     return -1;
   }
   prefix.push_back(u'\uFFFF');
-  return base.compare(text.data(), length, prefix.data(), static_cast<int32_t>(prefix.size()), status) ==
-                 UCOL_GREATER
+  return base.compare(text.data(), length, prefix.data(), static_cast<int32_t>(prefix.size()),
+                      status) == UCOL_GREATER
              ? 1
              : 0;
 }
@@ -221,9 +226,11 @@ int Collation::AgainstStretch(std::u16string_view text, std::u16string prefix) c
 // the same first- and second-level weights (letters that differ in case alone).
 void Collation::StudyWeights() {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCollator, void (*)(UCollator*)> rules(ucol_open(icu_->locale.getName(), &status), ucol_close);
+  std::unique_ptr<UCollator, void (*)(UCollator*)> rules(ucol_open(icu_->locale.getName(), &status),
+                                                         ucol_close);
   if (U_FAILURE(status)) return;
-  for (UColAttribute attribute : {UCOL_NUMERIC_COLLATION, UCOL_NORMALIZATION_MODE, UCOL_CASE_LEVEL}) {
+  for (UColAttribute attribute :
+       {UCOL_NUMERIC_COLLATION, UCOL_NORMALIZATION_MODE, UCOL_CASE_LEVEL}) {
     if (ucol_getAttribute(rules.get(), attribute, &status) != UCOL_OFF || U_FAILURE(status)) return;
   }
   const auto& cp = icu_->code_point;
@@ -242,7 +249,8 @@ void Collation::StudyWeights() {
     starts.add(group.charAt(0));
     for (int32_t j = 1; j < group.length(); ++j) follows.add(group.charAt(j));
     const std::u16string whole(group.getBuffer(), static_cast<size_t>(group.length()));
-    for (size_t j = 1; j < whole.size(); ++j) stretches = stretches && AgainstStretch(whole, whole.substr(0, j)) == 0;
+    for (size_t j = 1; j < whole.size(); ++j)
+      stretches = stretches && AgainstStretch(whole, whole.substr(0, j)) == 0;
   }
   for (int b = 1; b < 256; ++b) {
     const char16_t c = cp[b];
@@ -251,7 +259,8 @@ void Collation::StudyWeights() {
   prefix_stretches_ = stretches;
 
   auto* tailored = dynamic_cast<const icu::RuleBasedCollator*>(icu_->collator.get());
-  if (tailored == nullptr || ucol_getAttribute(rules.get(), UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE) {
+  if (tailored == nullptr ||
+      ucol_getAttribute(rules.get(), UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE) {
     return;
   }
   std::vector<int> single;   // bytes of one first-level weight, going on no joined group
@@ -259,9 +268,11 @@ void Collation::StudyWeights() {
   for (int b = 1; b < 256; ++b) {
     if (follows.contains(cp[b])) continue;
     starts_group_[b] = starts.contains(cp[b]);
-    std::unique_ptr<icu::CollationElementIterator> it(tailored->createCollationElementIterator(icu::UnicodeString(cp[b])));
+    std::unique_ptr<icu::CollationElementIterator> it(
+        tailored->createCollationElementIterator(icu::UnicodeString(cp[b])));
     int weights = 0, elements = 0;
-    for (int32_t ce = it->next(status); U_SUCCESS(status) && ce != icu::CollationElementIterator::NULLORDER;
+    for (int32_t ce = it->next(status);
+         U_SUCCESS(status) && ce != icu::CollationElementIterator::NULLORDER;
          ce = it->next(status)) {
       weights += icu::CollationElementIterator::primaryOrder(ce) != 0;
       ++elements;
@@ -280,7 +291,9 @@ void Collation::StudyWeights() {
 // the weights before it are the same, and the first level decides before any other. A zero byte
 // ends a text, as do the ends of the views and `n` characters.
 int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_t& walked) const {
-  auto at = [n](std::string_view s, size_t i) { return i < n && i < s.size() ? static_cast<uint8_t>(s[i]) : 0; };
+  auto at = [n](std::string_view s, size_t i) {
+    return i < n && i < s.size() ? static_cast<uint8_t>(s[i]) : 0;
+  };
   // The rank of the character at i, 0 where it may weigh otherwise than alone.
   auto rank = [&](std::string_view s, size_t i, uint8_t c) {
     const uint8_t next = at(s, i + 1);
@@ -298,7 +311,8 @@ int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_
     if (wa == wb && zeros == 0) continue;
     // Step over the same bytes in front of the first difference or zero byte at once.
     const uint64_t stops = (wa ^ wb) | zeros;
-    if (std::endian::native == std::endian::little) walked += static_cast<size_t>(std::countr_zero(stops)) / 8;
+    if (std::endian::native == std::endian::little)
+      walked += static_cast<size_t>(std::countr_zero(stops)) / 8;
     break;
   }
   for (; walked < common; ++walked) {  // past `common` a text has ended
@@ -321,7 +335,9 @@ int Collation::LeadOrder(std::string_view a, std::string_view b, size_t n, size_
 // end together are equal when letter case does not count: their weights of the first two
 // levels are the same one after the other.
 bool Collation::EqualButForCase(std::string_view a, std::string_view b, size_t n) const {
-  auto at = [n](std::string_view s, size_t i) { return i < n && i < s.size() ? static_cast<uint8_t>(s[i]) : 0; };
+  auto at = [n](std::string_view s, size_t i) {
+    return i < n && i < s.size() ? static_cast<uint8_t>(s[i]) : 0;
+  };
   for (size_t i = 0; i < n; ++i) {
     const uint8_t ca = at(a, i), cb = at(b, i);
     if (ca == 0 || cb == 0) return ca == cb && i > 0;  // an empty text equals no other
@@ -341,7 +357,8 @@ int Collation::CompareToPrefixStretch(std::string_view text, std::string_view pr
   if (text.empty() || text[0] == '\0') return -1;  // sorts first and equals no prefix
   size_t walked;
   if (const int order = LeadOrder(text, prefix, std::string_view::npos, walked)) return order;
-  if (walked == prefix.size() || prefix[walked] == '\0') return 0;  // begins with the prefix's first-level weights
+  if (walked == prefix.size() || prefix[walked] == '\0')
+    return 0;  // begins with the prefix's first-level weights
   return AgainstStretch(Wide(UpToZero(text)), Wide(UpToZero(prefix)));
 }
 
@@ -360,7 +377,8 @@ int Collation::CompareRanks(std::string_view a, std::string_view b, size_t n,
   return Sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
 }
 
-int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const {
+int Collation::CompareWhole(std::string_view a, std::string_view b, size_t n,
+                            bool ignore_case) const {
   size_t walked;
   if (const int order = LeadOrder(a, b, n, walked)) return order;
   if (ignore_case && EqualButForCase(a, b, n)) return 0;
@@ -380,7 +398,8 @@ int Collation::CompareByCollator(std::string_view a, std::string_view b, bool ig
 }
 
 int Collation::CompareStr(std::string_view a, std::string_view b) const {
-  return fast_ ? CompareRanks(a, b, std::string_view::npos, false) : CompareWhole(a, b, std::string_view::npos, false);
+  return fast_ ? CompareRanks(a, b, std::string_view::npos, false)
+               : CompareWhole(a, b, std::string_view::npos, false);
 }
 
 int Collation::CompareStrL(std::string_view a, std::string_view b, size_t n) const {
@@ -388,7 +407,8 @@ int Collation::CompareStrL(std::string_view a, std::string_view b, size_t n) con
 }
 
 int Collation::CompareText(std::string_view a, std::string_view b) const {
-  return fast_ ? CompareRanks(a, b, std::string_view::npos, true) : CompareWhole(a, b, std::string_view::npos, true);
+  return fast_ ? CompareRanks(a, b, std::string_view::npos, true)
+               : CompareWhole(a, b, std::string_view::npos, true);
 }
 
 int Collation::CompareTextL(std::string_view a, std::string_view b, size_t n) const {

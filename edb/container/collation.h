@@ -76,7 +76,8 @@ class Collation {
   int CompareRanks(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
   int CompareWhole(std::string_view a, std::string_view b, size_t n, bool ignore_case) const;
   // The texts (up to their zero bytes, neither empty) by the locale's collator itself.
-  [[gnu::noinline]] int CompareByCollator(std::string_view a, std::string_view b, bool ignore_case) const;
+  [[gnu::noinline]] int CompareByCollator(std::string_view a, std::string_view b,
+                                          bool ignore_case) const;
   bool EqualChar(uint8_t a, uint8_t b, bool ignore_case) const;
 
   std::unique_ptr<Icu> icu_;
@@ -91,8 +92,8 @@ class Collation {
   std::array<bool, 256> starts_group_{};
   std::array<uint8_t, 256> alone_rank_{};  // lead_rank_ of the bytes that begin no joined group
   std::array<uint8_t, 256> case_class_{};  // see StudyWeights
-  std::array<uint8_t, 256> upper_{};  // upper-case byte of each byte
-  std::array<uint8_t, 256> lower_{};  // lower-case byte of each byte
+  std::array<uint8_t, 256> upper_{};       // upper-case byte of each byte
+  std::array<uint8_t, 256> lower_{};       // lower-case byte of each byte
 };
 
 // The same operations under the user's default locale.

@@ -70,7 +70,11 @@ TEST(Collation, WholeTextsWhenTheLocaleLeavesTies) {
   EXPECT_TRUE(Turkish().fast());
   EXPECT_LT(English().CompareStr("Aa", "ab"), 0);  // the letters first, over the whole text
   EXPECT_LT(English().CompareStr("Dark", "doom"), 0);
-  EXPECT_EQ(English().CompareStr("a\xAD" "b", "ab"), 0) << "the soft hyphen is ignorable";
+  EXPECT_EQ(English().CompareStr("a\xAD"
+                                 "b",
+                                 "ab"),
+            0)
+      << "the soft hyphen is ignorable";
   EXPECT_LT(English().CompareText("Aa", "AB"), 0);
   EXPECT_EQ(English().CompareText("Dark", "dARK"), 0);
   EXPECT_LT(English().CompareStrL("Aa", "abZ", 2), 0);
@@ -84,7 +88,9 @@ TEST(Collation, PrefixStretchHoldsEveryTextBeginningWithThePrefix) {
   const uint32_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  const std::string alphabet = "aAbBlLsS\xB7\xDF\xE6\xC6" "e\xE9\xC9-\x01\xAD ";
+  const std::string alphabet =
+      "aAbBlLsS\xB7\xDF\xE6\xC6"
+      "e\xE9\xC9-\x01\xAD ";
   auto text = [&](size_t max) {
     std::string t(random() % (max + 1), ' ');
     for (char& c : t) c = alphabet[random() % alphabet.size()];
@@ -99,14 +105,16 @@ TEST(Collation, PrefixStretchHoldsEveryTextBeginningWithThePrefix) {
       auto compare = [&](const std::string& a, const std::string& b) {
         return ignore_case ? c->CompareText(a, b) : c->CompareStr(a, b);
       };
-      std::sort(texts.begin(), texts.end(), [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
+      std::sort(texts.begin(), texts.end(),
+                [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
       for (int query = 0; query < 200; ++query) {
         std::string prefix = text(4);
         if (prefix.empty()) prefix = "s";
         int last = -1;
         for (const std::string& t : texts) {
           const int at = c->CompareToPrefixStretch(t, prefix);
-          const int equal = ignore_case ? c->CompareTextL(t, prefix, prefix.size()) : c->CompareStrL(t, prefix, prefix.size());
+          const int equal = ignore_case ? c->CompareTextL(t, prefix, prefix.size())
+                                        : c->CompareStrL(t, prefix, prefix.size());
           if (equal == 0) {
             ASSERT_EQ(at, 0) << "\"" << t << "\" begins with \"" << prefix << "\"";
           }
@@ -128,33 +136,47 @@ TEST(Collation, WholeTextComparisonsAgreeWithTheCollator) {
   const uint32_t seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  const std::string alphabet = "aAbBcChHlLsSzZdD\xD0\xF0\xB7\xDF\xE6\xC6\xE5\xC5" "e\xE9\xC9-,.09 \x01\xAD";
+  const std::string alphabet =
+      "aAbBcChHlLsSzZdD\xD0\xF0\xB7\xDF\xE6\xC6\xE5\xC5"
+      "e\xE9\xC9-,.09 \x01\xAD";
   auto text = [&] {
     std::string t(1 + random() % 12, ' ');
     for (char& c : t) c = alphabet[random() % alphabet.size()];
     return t;
   };
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, void (*)(UConverter*)> page(ucnv_open("windows-1252", &status), ucnv_close);
+  std::unique_ptr<UConverter, void (*)(UConverter*)> page(ucnv_open("windows-1252", &status),
+                                                          ucnv_close);
   ASSERT_TRUE(U_SUCCESS(status));
   auto wide = [&](const std::string& t) {
     return icu::UnicodeString(t.data(), static_cast<int32_t>(t.size()), page.get(), status);
   };
   for (const char* locale : {"en_US", "de_DE", "da_DK", "cs_CZ"}) {
     const Collation c(locale);
-    std::unique_ptr<icu::Collator> exact(icu::Collator::createInstance(icu::Locale(locale), status));
+    std::unique_ptr<icu::Collator> exact(
+        icu::Collator::createInstance(icu::Locale(locale), status));
     std::unique_ptr<icu::Collator> no_case(exact->clone());
     exact->setStrength(icu::Collator::TERTIARY);
     no_case->setStrength(icu::Collator::SECONDARY);
     // Joined groups whose first character alone would sort elsewhere, then random texts.
     const std::vector<std::pair<std::string, std::string>> joined = {
-        {"ch", "d"}, {"Ch", "i"}, {"xch", "xd"}, {"aa", "z"}, {"Aa", "b"}, {"l\xB7" "a", "lb"}, {"L\xB7", "la"},
-        {"\xD0", "d"}, {"x\xF0y", "XDY"}};  // eth: d's first-level weight, another accent
+        {"ch", "d"},
+        {"Ch", "i"},
+        {"xch", "xd"},
+        {"aa", "z"},
+        {"Aa", "b"},
+        {"l\xB7"
+         "a",
+         "lb"},
+        {"L\xB7", "la"},
+        {"\xD0", "d"},
+        {"x\xF0y", "XDY"}};  // eth: d's first-level weight, another accent
     for (int i = 0; i < 3000 + static_cast<int>(joined.size()); ++i) {
       const bool fixed = static_cast<size_t>(i) < joined.size();
       std::string a = fixed ? joined[static_cast<size_t>(i)].first : text();
       std::string b = fixed ? joined[static_cast<size_t>(i)].second : (random() % 4 ? text() : a);
-      if (!fixed && random() % 3 == 0) b = a.substr(0, random() % (a.size() + 1)) + b;  // a shared beginning
+      if (!fixed && random() % 3 == 0)
+        b = a.substr(0, random() % (a.size() + 1)) + b;  // a shared beginning
       ASSERT_EQ(Sign(c.CompareStr(a, b)), Sign(exact->compare(wide(a), wide(b), status)))
           << locale << " \"" << a << "\" \"" << b << "\"";
       ASSERT_EQ(Sign(c.CompareText(a, b)), Sign(no_case->compare(wide(a), wide(b), status)))
@@ -193,7 +215,8 @@ TEST(Collation, TextsEndAtTheirZeroByteWhereverItFalls) {
 TEST(Collation, CodePageFromTheLocale) {
   EXPECT_GT(Collation("", "CP1251").CompareStr("\xE0", "b"), 0);
   EXPECT_LT(Collation("", "").CompareStr("\xE0", "b"), 0);
-  EXPECT_LT(Collation("de_DE", "UTF-8").CompareStr("\xE0", "b"), 0) << "UTF-8 is no 8-bit code page";
+  EXPECT_LT(Collation("de_DE", "UTF-8").CompareStr("\xE0", "b"), 0)
+      << "UTF-8 is no 8-bit code page";
 }
 
 TEST(Collation, CaseConversionAndTurkish) {

@@ -24,14 +24,16 @@ constexpr PpmdLevel kPpmdMax{1638400, 16, 50};
 
 // Block after block: a 4-byte length placeholder, the info word and the stream, then the length.
 // The buffer starts at in_size + in_size / 20 + 50 bytes and grows should the blocks not fit.
-bool PpmdCompress(const uint8_t* in, size_t size, const PpmdLevel& level, std::vector<uint8_t>& out) {
+bool PpmdCompress(const uint8_t* in, size_t size, const PpmdLevel& level,
+                  std::vector<uint8_t>& out) {
   out.reserve(size + size / 20 + 50);
   for (size_t pos = 0; pos < size; pos += level.block_size) {
     size_t block = std::min(level.block_size, size - pos);
     size_t start = out.size();
     out.resize(start + 8);
     StoreU32(out.data() + start + 4, PpmdInfoWord(level.order, level.memory_mb));
-    if (!PpmdEncode(in + pos, block, level.order, uint32_t(level.memory_mb) << 20, out)) return false;
+    if (!PpmdEncode(in + pos, block, level.order, uint32_t(level.memory_mb) << 20, out))
+      return false;
     StoreU32(out.data() + start, static_cast<uint32_t>(out.size() - start - 4));
   }
   return true;

@@ -16,9 +16,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Text with a small vocabulary and no long verbatim repeats.
 Bytes Text(size_t size, unsigned seed = 1) {
-  static const char* const kWords[] = {"the ",   "cheat ",  "level ", "press ", "and ",    "enter ",
-                                       "code ",  "to ",     "get ",   "all ",   "weapons ", "in ",
-                                       "game, ", "menu. ",  "then ",  "type ",  "god ",     "mode\r\n"};
+  static const char* const kWords[] = {
+      "the ", "cheat ",   "level ", "press ", "and ",   "enter ", "code ", "to ",  "get ",
+      "all ", "weapons ", "in ",    "game, ", "menu. ", "then ",  "type ", "god ", "mode\r\n"};
   std::mt19937 random(seed);
   Bytes out;
   while (out.size() < size) {
@@ -76,12 +76,9 @@ TEST(CompressionTest, RoundTripsAtEveryCodingLevel) {
     bool at_max;  // also run at clMax (slow on large inputs)
   };
   const std::vector<Case> cases = {
-      {"one byte", Bytes{'x'}, true},
-      {"text", Text(100000), true},
-      {"random", Random(70000), true},
-      {"block minus one", Text(819199), false},
-      {"one block", Text(819200), false},
-      {"block plus one", Text(819201), false},
+      {"one byte", Bytes{'x'}, true},           {"text", Text(100000), true},
+      {"random", Random(70000), true},          {"block minus one", Text(819199), false},
+      {"one block", Text(819200), false},       {"block plus one", Text(819201), false},
       {"several blocks", Text(3500000), false},
   };
   for (TCompressionLevel level : {clFastest, clDefault, clMax}) {
@@ -104,7 +101,8 @@ TEST(CompressionTest, TextShrinksAndRandomBarelyGrows) {
   Bytes text = Text(200000), random = Random(200000);
   for (TCompressionLevel level : {clFastest, clDefault, clMax}) {
     EXPECT_LT(Compress(text, level).size(), text.size() / 3) << int(level);
-    EXPECT_LT(Compress(random, level).size(), random.size() + random.size() / 20 + 50) << int(level);
+    EXPECT_LT(Compress(random, level).size(), random.size() + random.size() / 20 + 50)
+        << int(level);
   }
 }
 
@@ -177,11 +175,13 @@ TEST(CompressionTest, DefaultFramesBlocksOf819200Bytes) {
   const size_t sizes[] = {819200, 819200, 361600};
   size_t at = 0;
   for (size_t i = 0; i < 3; ++i) {
-    Bytes one(packed.begin() + blocks[i].first - 4, packed.begin() + blocks[i].first + blocks[i].second);
+    Bytes one(packed.begin() + blocks[i].first - 4,
+              packed.begin() + blocks[i].first + blocks[i].second);
     EXPECT_EQ(Int32At(one, 4), 0x6134u);
     Bytes out;
     ASSERT_TRUE(Decompress(one, clDefault, sizes[i] + 100, &out));
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin() + at, data.begin() + at + sizes[i]));
+    EXPECT_TRUE(
+        std::equal(out.begin(), out.end(), data.begin() + at, data.begin() + at + sizes[i]));
     EXPECT_EQ(out.size(), sizes[i]);
     at += sizes[i];
   }
@@ -194,7 +194,8 @@ TEST(CompressionTest, MaxFramesBlocksOf1638400Bytes) {
   ASSERT_EQ(blocks.size(), 2u);
   for (auto [offset, length] : blocks) {
     ASSERT_GE(length, 4u);
-    EXPECT_EQ(Bytes(packed.begin() + offset, packed.begin() + offset + 4), (Bytes{0x1F, 0x63, 0x00, 0x00}));
+    EXPECT_EQ(Bytes(packed.begin() + offset, packed.begin() + offset + 4),
+              (Bytes{0x1F, 0x63, 0x00, 0x00}));
   }
   ASSERT_TRUE(Decompress(packed, clMax, data.size(), &out));
   EXPECT_TRUE(out == data);
@@ -241,7 +242,8 @@ TEST(CompressionTest, DamagedInputNeverOverruns) {
       if (round % 2 == 0) {
         damaged.resize(random() % damaged.size());
       } else {
-        for (int k = 0; k < 3; ++k) damaged[8 + random() % (damaged.size() - 8)] ^= uint8_t(1 + random() % 255);
+        for (int k = 0; k < 3; ++k)
+          damaged[8 + random() % (damaged.size() - 8)] ^= uint8_t(1 + random() % 255);
       }
       Bytes out;
       size_t expected = 1 + random() % 6000;

@@ -36,7 +36,8 @@ class DeflateStream {
     }
     if (!ready_) {
       zs_ = z_stream{};
-      if (deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+      if (deflateInit2(&zs_, kDeflateLevel, Z_DEFLATED, kWindowBits, kMemoryLevel,
+                       Z_DEFAULT_STRATEGY) != Z_OK) {
         throw ECompressionError();
       }
       ready_ = true;

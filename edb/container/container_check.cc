@@ -32,11 +32,16 @@ int64_t CeilDiv(int64_t a, int64_t b) { return a <= 0 ? 0 : a / b + (a % b != 0)
 
 std::string ReadFault(int32_t code) {
   switch (code) {
-    case kEsfsHeaderReadShort: return "its header lies beyond the end of the file";
-    case kEsfsDataReadShort: return "its data reach beyond the end of the file";
-    case kEsfsChecksum: return "checksum mismatch";
-    case kEsfsDecrypt: return "it can't be decrypted";
-    default: return "read error " + std::to_string(code);
+    case kEsfsHeaderReadShort:
+      return "its header lies beyond the end of the file";
+    case kEsfsDataReadShort:
+      return "its data reach beyond the end of the file";
+    case kEsfsChecksum:
+      return "checksum mismatch";
+    case kEsfsDecrypt:
+      return "it can't be decrypted";
+    default:
+      return "read error " + std::to_string(code);
   }
 }
 
@@ -93,9 +98,11 @@ class Checker {
   void CheckParents();
   void CheckNames();
   void CheckFile(int32_t slot);
-  void CheckDataPages(const std::vector<int32_t>& pages, const std::string& owner, const TDIREntry& entry);
+  void CheckDataPages(const std::vector<int32_t>& pages, const std::string& owner,
+                      const TDIREntry& entry);
   // `read` is the page's header when a run read has already found the page readable.
-  void CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry, const TPageHeader* read);
+  void CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry,
+                     const TPageHeader* read);
   void CheckPagesAgainstMaps();
   void CheckExtents();
   void CheckBeyondLastExtent();
@@ -196,8 +203,8 @@ bool Checker::Claim(int32_t page, const std::string& owner) {
   return true;
 }
 
-bool Checker::Read(int32_t page, const std::string& owner, uint8_t type, int32_t size,
-                   bool decrypt, std::vector<uint8_t>& data, TPageHeader& header) {
+bool Checker::Read(int32_t page, const std::string& owner, uint8_t type, int32_t size, bool decrypt,
+                   std::vector<uint8_t>& data, TPageHeader& header) {
   data.assign(static_cast<size_t>(size), 0);
   std::string where = "page " + std::to_string(page) + " (" + owner + "): ";
   if (!pages_.ReadPage(header, page, data.data(), size, !decrypt)) {
@@ -208,7 +215,8 @@ bool Checker::Read(int32_t page, const std::string& owner, uint8_t type, int32_t
   return true;
 }
 
-void Checker::Inspect(int32_t page, const std::string& owner, uint8_t type, const TPageHeader& header) {
+void Checker::Inspect(int32_t page, const std::string& owner, uint8_t type,
+                      const TPageHeader& header) {
   if (header.PageType == type && header.ChecksumType <= 1) return;
   std::string where = "page " + std::to_string(page) + " (" + owner + "): ";
   if (header.PageType != type) {
@@ -284,18 +292,21 @@ void Checker::LoadDirectory() {
   for (int32_t i = 0; i < h_.DIRPageCount; ++i) {
     TPageHeader header;
     if (!seen.insert(page).second) {
-      Fault("directory chain: page " + std::to_string(i) + " of " + std::to_string(h_.DIRPageCount) +
-            " comes back to page " + std::to_string(page) + ", a loop");
+      Fault("directory chain: page " + std::to_string(i) + " of " +
+            std::to_string(h_.DIRPageCount) + " comes back to page " + std::to_string(page) +
+            ", a loop");
       usage_complete_ = false;
       return;
     }
-    if (!Claim(page, kDirectoryOwner) || !Read(page, kDirectoryOwner, kPageDirectory, size, true, data, header)) {
+    if (!Claim(page, kDirectoryOwner) ||
+        !Read(page, kDirectoryOwner, kPageDirectory, size, true, data, header)) {
       usage_complete_ = false;
       return;
     }
     if (header.Encryption != h_.Encryption) {
       Fault("page " + std::to_string(page) + " (the directory): encryption " +
-            std::to_string(header.Encryption) + ", the container's is " + std::to_string(h_.Encryption));
+            std::to_string(header.Encryption) + ", the container's is " +
+            std::to_string(h_.Encryption));
     }
     for (int32_t j = 0; j < per_page && int32_t(entries_.size()) < h_.DIREntryCount; ++j) {
       const uint8_t* bytes = data.data() + size_t(j) * kDirEntrySize;
@@ -328,20 +339,25 @@ void Checker::CheckEntry(int32_t slot) {
   const std::vector<uint8_t>& raw = raw_entries_[size_t(slot)];
   std::string where = "entry " + std::to_string(slot) + " " + Quoted(e.Name) + ": ";
   for (size_t offset : {220, 221, 222}) {
-    if (raw[offset] > 1) Fault(where + "flag byte " + std::to_string(offset) + " is " + std::to_string(raw[offset]));
+    if (raw[offset] > 1)
+      Fault(where + "flag byte " + std::to_string(offset) + " is " + std::to_string(raw[offset]));
   }
   if (e.Deleted) {
-    if (e.FirstMapPageNo != -1) Fault(where + "deleted, but still names map page " + std::to_string(e.FirstMapPageNo));
+    if (e.FirstMapPageNo != -1)
+      Fault(where + "deleted, but still names map page " + std::to_string(e.FirstMapPageNo));
     return;
   }
-  if (std::memchr(raw.data() + kNameOffset, 0, kNameField) == nullptr) Fault(where + "the name has no terminator");
+  if (std::memchr(raw.data() + kNameOffset, 0, kNameField) == nullptr)
+    Fault(where + "the name has no terminator");
   if (e.Name.empty() || e.Name == ".." || e.Name.find_first_of("\\/") != std::string::npos) {
     Fault(where + "not a valid name");
   }
   if (e.IsDirectory != ((e.Attributes & kDirectoryAttribute) != 0)) {
-    Fault(where + "the directory flag and the attributes " + std::to_string(e.Attributes) + " disagree");
+    Fault(where + "the directory flag and the attributes " + std::to_string(e.Attributes) +
+          " disagree");
   }
-  if (e.IsDirectory && (e.FirstMapPageNo != -1 || e.Size != 0)) Fault(where + "a directory with pages");
+  if (e.IsDirectory && (e.FirstMapPageNo != -1 || e.Size != 0))
+    Fault(where + "a directory with pages");
   if (e.Size < 0) Fault(where + "negative size " + std::to_string(e.Size));
   if (e.Size > 0 && e.FirstMapPageNo == -1) {
     Fault(where + std::to_string(e.Size) + " bytes but no page map");
@@ -350,7 +366,9 @@ void Checker::CheckEntry(int32_t slot) {
 
 void Checker::CheckParents() {
   int32_t count = int32_t(entries_.size());
-  auto live = [&](int32_t slot) { return slot >= 0 && slot < count && !entries_[size_t(slot)].Deleted; };
+  auto live = [&](int32_t slot) {
+    return slot >= 0 && slot < count && !entries_[size_t(slot)].Deleted;
+  };
   for (int32_t slot = 0; slot < count; ++slot) {
     const TDIREntry& e = entries_[size_t(slot)];
     if (e.Deleted || e.ParentID == -1) continue;
@@ -406,8 +424,8 @@ void Checker::CheckFile(int32_t slot) {
   std::string name = Quoted(PathOf(slot));
   int64_t data_count = CeilDiv(e.Size, data_size_);
   if (data_count > h_.PageCount - 1) {
-    Fault("file " + name + ": " + std::to_string(e.Size) + " bytes need more pages than the container's " +
-          std::to_string(h_.PageCount));
+    Fault("file " + name + ": " + std::to_string(e.Size) +
+          " bytes need more pages than the container's " + std::to_string(h_.PageCount));
     usage_complete_ = false;
     return;
   }
@@ -431,16 +449,19 @@ void Checker::CheckFile(int32_t slot) {
       usage_complete_ = false;
       break;
     }
-    if (!Claim(page, map_owner) || !Read(page, map_owner, kPageMap, data_size_, false, buffer, header)) {
+    if (!Claim(page, map_owner) ||
+        !Read(page, map_owner, kPageMap, data_size_, false, buffer, header)) {
       usage_complete_ = false;
       break;
     }
-    if (header.Encryption != 0) Fault("page " + std::to_string(page) + " (" + map_owner + "): marked encrypted");
+    if (header.Encryption != 0)
+      Fault("page " + std::to_string(page) + " (" + map_owner + "): marked encrypted");
     int64_t take = std::min<int64_t>(per_map, data_count - int64_t(data_pages.size()));
     for (int64_t j = 0; j < take; ++j) data_pages.push_back(LoadI32(buffer.data() + 4 * j));
     page = header.NextPageNo;
     if (i + 1 == map_count && page != -1) {
-      Fault("file " + name + ": its page map goes on past its last page, to page " + std::to_string(page));
+      Fault("file " + name + ": its page map goes on past its last page, to page " +
+            std::to_string(page));
     }
   }
   CheckDataPages(data_pages, "the data of " + name, e);
@@ -449,24 +470,29 @@ void Checker::CheckFile(int32_t slot) {
 // Pages that follow each other in the container are read together (as they are checked: the
 // checksum, no decryption); a page the run can't read good is read again alone, to be reported
 // as a page read alone reports it.
-void Checker::CheckDataPages(const std::vector<int32_t>& pages, const std::string& owner, const TDIREntry& entry) {
+void Checker::CheckDataPages(const std::vector<int32_t>& pages, const std::string& owner,
+                             const TDIREntry& entry) {
   constexpr size_t kRunPages = 64;
   for (size_t i = 0; i < pages.size();) {
     size_t run = 1;
-    while (i + run < pages.size() && run < kRunPages && pages[i + run] == pages[i] + int32_t(run)) ++run;
+    while (i + run < pages.size() && run < kRunPages && pages[i + run] == pages[i] + int32_t(run))
+      ++run;
     size_t good = 0;
     if (run > 1) {
       run_data_.resize(run * size_t(data_size_));
       run_headers_.resize(run);
-      good = size_t(std::max(0, pages_.ReadPages(pages[i], int32_t(run), 0, int64_t(run) * data_size_,
-                                                 run_data_.data(), nullptr, run_headers_.data(), true)));
+      good = size_t(
+          std::max(0, pages_.ReadPages(pages[i], int32_t(run), 0, int64_t(run) * data_size_,
+                                       run_data_.data(), nullptr, run_headers_.data(), true)));
     }
-    for (size_t j = 0; j < run; ++j) CheckDataPage(pages[i + j], owner, entry, j < good ? &run_headers_[j] : nullptr);
+    for (size_t j = 0; j < run; ++j)
+      CheckDataPage(pages[i + j], owner, entry, j < good ? &run_headers_[j] : nullptr);
     i += run;
   }
 }
 
-void Checker::CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry, const TPageHeader* read) {
+void Checker::CheckDataPage(int32_t page, const std::string& owner, const TDIREntry& entry,
+                            const TPageHeader* read) {
   std::vector<uint8_t> data;
   TPageHeader header;
   if (!Claim(page, owner)) return;
@@ -523,7 +549,8 @@ void Checker::CheckExtents() {
     }
     if (gam && sgam) both.Add(e, "marked both wholly free and in mixed use");
     if (gam && holds_pages) holds.Add(e, "marked wholly free but holds pages in use");
-    if (!gam && all_free) lost.Add(e, "every page is free but the extent is not marked wholly free");
+    if (!gam && all_free)
+      lost.Add(e, "every page is free but the extent is not marked wholly free");
   }
 }
 

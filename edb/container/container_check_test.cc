@@ -51,7 +51,8 @@ std::string Text(size_t n, char seed) {
   return text;
 }
 
-void WriteAt(TESingleFileSystem& sfs, const std::string& name, int64_t at, const std::string& bytes) {
+void WriteAt(TESingleFileSystem& sfs, const std::string& name, int64_t at,
+             const std::string& bytes) {
   int32_t h = sfs.FileOpen(name, sfs.FileExists(name) ? kReadWrite : fmCreate);
   ASSERT_GE(h, 0) << name;
   sfs.FileSeek(h, 0, at);
@@ -73,7 +74,8 @@ void Fill(TESingleFileSystem& sfs, int32_t page_size) {
   int32_t data_size = page_size - 32;
   int64_t two_maps = int64_t{data_size / 4} * data_size + 100;  // needs a second map page
   WriteAt(sfs, "big", 0, Text(size_t(std::min<int64_t>(two_maps, 5'000'000)), 'b'));
-  for (int i = 0; i < 20; ++i) WriteAt(sfs, "file" + std::to_string(i), 0, Text(size_t(700 * i + 1), char('a' + i)));
+  for (int i = 0; i < 20; ++i)
+    WriteAt(sfs, "file" + std::to_string(i), 0, Text(size_t(700 * i + 1), char('a' + i)));
   ASSERT_TRUE(sfs.DirManager().CreateDir("sub"));
   WriteAt(sfs, "sub\\inner", 9000, Text(3000, 'i'));
   for (int i = 0; i < 20; i += 3) ASSERT_TRUE(sfs.FileDelete("file" + std::to_string(i)));
@@ -89,13 +91,21 @@ void Fill(TESingleFileSystem& sfs, int32_t page_size) {
   sfs.FileClose(own);
   // A random mix of growth, truncation and deletion.
   uint32_t seed = 4711;
-  auto next = [&seed](uint32_t n) { seed = seed * 1103515245 + 12345; return (seed >> 8) % n; };
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
   for (int step = 0; step < 60; ++step) {
     std::string name = "mix" + std::to_string(next(6));
     switch (next(3)) {
-      case 0: sfs.FileDelete(name); break;
-      case 1: SetSize(sfs, name, next(40000)); break;
-      default: WriteAt(sfs, name, next(30000), Text(next(20000) + 1, 'm'));
+      case 0:
+        sfs.FileDelete(name);
+        break;
+      case 1:
+        SetSize(sfs, name, next(40000));
+        break;
+      default:
+        WriteAt(sfs, name, next(30000), Text(next(20000) + 1, 'm'));
     }
   }
 }
@@ -128,7 +138,8 @@ TEST(CheckContainer, AContainerOfSeveralPartFilesIsClean) {
   ScratchFolder dir;
   std::string path = dir / "parts.edb";
   {
-    TESingleFileSystem sfs(path, 1457664, kNormalPagesPerExtent, kNormalPageSize, "", "", "secret", false, fmCreate);
+    TESingleFileSystem sfs(path, 1457664, kNormalPagesPerExtent, kNormalPageSize, "", "", "secret",
+                           false, fmCreate);
     Fill(sfs, kNormalPageSize);
   }
   ASSERT_TRUE(std::filesystem::exists(path + "2"));
@@ -143,14 +154,16 @@ TEST(CheckContainer, AnOpenFailureIsOneFaultWithTheEnginesMessage) {
   { Create(path, "secret"); }
   const std::string good = ReadBytes(path);
   EXPECT_EQ(CheckContainer(path, "wrong"),
-            std::vector<std::string>{"TESingleFileSystem.Create - invalid password specified, file name = \"" +
-                                     path + "\"" + kPasswordOrInitialBlockHint});
+            std::vector<std::string>{
+                "TESingleFileSystem.Create - invalid password specified, file name = \"" + path +
+                "\"" + kPasswordOrInitialBlockHint});
   EXPECT_EQ(CheckContainer(path, "").size(), 1u);
   std::string damaged = good;
   damaged[kPart + 20] ^= 1;  // pages per extent, under the header checksum
   WriteBytes(path, damaged);
   EXPECT_EQ(CheckContainer(path, "secret"),
-            std::vector<std::string>{"TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted."});
+            std::vector<std::string>{
+                "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted."});
   EXPECT_TRUE(ReadBytes(path) == damaged);
   EXPECT_EQ(CheckContainer(dir / "none.edb", ""),
             std::vector<std::string>{"File '" + dir / "none.edb" + "' not found"});
@@ -172,7 +185,9 @@ FilePages PagesOf(const std::string& path, const std::string& name) {
 // Byte edits of a container file of dfmNormal pages, keeping page checksums right where asked.
 struct Forge {
   std::string bytes;
-  size_t At(int32_t page, size_t offset) const { return kPart + size_t(page) * kNormalPageSize + offset; }
+  size_t At(int32_t page, size_t offset) const {
+    return kPart + size_t(page) * kNormalPageSize + offset;
+  }
   void Word(int32_t page, size_t offset, int32_t value) {
     StoreI32(reinterpret_cast<uint8_t*>(bytes.data()) + At(page, offset), value);
   }
@@ -209,7 +224,8 @@ TEST(CheckContainer, EachForgedDamageIsNamed) {
     auto sfs = Create(path, "");
     WriteAt(*sfs, "a", 0, Text(9000, 'a'));
     WriteAt(*sfs, "b", 0, Text(5000, 'b'));
-    for (int i = 0; i < 7; ++i) WriteAt(*sfs, "f" + std::to_string(i), 0, "x");  // a second directory page
+    for (int i = 0; i < 7; ++i)
+      WriteAt(*sfs, "f" + std::to_string(i), 0, "x");       // a second directory page
     WriteAt(*sfs, "long", 0, Text(1016 * 4064 + 10, 'l'));  // two map pages
   }
   const std::string good = ReadBytes(path);
@@ -235,25 +251,41 @@ TEST(CheckContainer, EachForgedDamageIsNamed) {
       {"flipped data byte", [&](Forge& f) { f.bytes[f.At(a.data[1], 100)] ^= 4; },
        "page " + std::to_string(a.data[1]) + " (the data of \"a\"): checksum mismatch"},
       {"used page marked free",
-       [&](Forge& f) { f.Bit(1, a.data[0] - 1, true); f.Reseal(1, pfs_bytes); },
+       [&](Forge& f) {
+         f.Bit(1, a.data[0] - 1, true);
+         f.Reseal(1, pfs_bytes);
+       },
        "page " + std::to_string(a.data[0]) + ": used by the data of \"a\" but marked free"},
       {"free page marked used",
-       [&](Forge& f) { f.Bit(1, free_page - 1, false); f.Reseal(1, pfs_bytes); },
+       [&](Forge& f) {
+         f.Bit(1, free_page - 1, false);
+         f.Reseal(1, pfs_bytes);
+       },
        "page " + std::to_string(free_page) + ": marked used but used by nothing"},
       {"page used by two maps",
-       [&](Forge& f) { f.Word(b.maps[0], 32, a.data[0]); f.Reseal(b.maps[0], 4064); },
-       "page " + std::to_string(a.data[0]) + " is used twice: by the data of \"a\" and by the data of \"b\""},
+       [&](Forge& f) {
+         f.Word(b.maps[0], 32, a.data[0]);
+         f.Reseal(b.maps[0], 4064);
+       },
+       "page " + std::to_string(a.data[0]) +
+           " is used twice: by the data of \"a\" and by the data of \"b\""},
       {"directory chain loop", [&](Forge& f) { f.Word(4, 0, 4); },
        "directory chain: page 1 of 2 comes back to page 4, a loop"},
       {"map page pointing outside",
-       [&](Forge& f) { f.Word(a.maps[0], 36, 99999); f.Reseal(a.maps[0], 4064); },
+       [&](Forge& f) {
+         f.Word(a.maps[0], 36, 99999);
+         f.Reseal(a.maps[0], 4064);
+       },
        "the data of \"a\" names page 99999, outside the container"},
       {"map chain loop", [&](Forge& f) { f.Word(big.maps[0], 0, big.maps[0]); },
        "file \"long\": its page map comes back to page " + std::to_string(big.maps[0])},
       {"map chain cut short", [&](Forge& f) { f.Word(big.maps[0], 0, -1); },
        "file \"long\": its page map ends after 1 of 2 pages"},
       {"extent marked wholly free",
-       [&](Forge& f) { f.Bit(2, 0, true); f.Reseal(2, gam_bytes); },
+       [&](Forge& f) {
+         f.Bit(2, 0, true);
+         f.Reseal(2, gam_bytes);
+       },
        "extent 0: marked wholly free but holds pages in use"},
       {"name without terminator",
        [&](Forge& f) {
@@ -264,7 +296,10 @@ TEST(CheckContainer, EachForgedDamageIsNamed) {
       {"page count beyond the file", [&](Forge& f) { f.bytes.resize(f.At(big.data.back(), 100)); },
        "(the data of \"long\"): its data reach beyond the end of the file"},
       {"entry that is its own directory",
-       [&](Forge& f) { f.Word(4, 32 + 40, 0); f.Reseal(4, 7 * 512); },
+       [&](Forge& f) {
+         f.Word(4, 32 + 40, 0);
+         f.Reseal(4, 7 * 512);
+       },
        "entry 0 \"a\": its chain of directories loops"},
       {"map page of the wrong type", [&](Forge& f) { f.bytes[f.At(a.maps[0], 8)] = 6; },
        "(the page map of \"a\"): page type 6, not 5"},

@@ -200,8 +200,7 @@ TAbstractPlainFileSystem& TEasyDatabaseManager::PlainFileSystem(uint8_t store_mo
     pfs = Container();
   } else {
     if (store_mode == kStoreModeDisk && single_file_) name = DirectoryOf(location_);
-    pfs = TPFSManager::Instance().GetPFSHandle(name, "", file_mode_, false, read_only,
-                                               store_mode);
+    pfs = TPFSManager::Instance().GetPFSHandle(name, "", file_mode_, false, read_only, store_mode);
   }
   if (pfs == nullptr) {
     throw EPlainFileError("TEasyDatabaseManager.OpenFile - Cannot open the files of database \"" +
@@ -210,9 +209,7 @@ TAbstractPlainFileSystem& TEasyDatabaseManager::PlainFileSystem(uint8_t store_mo
   return *pfs;
 }
 
-TAbstractPlainFileSystem& TEasyDatabaseManager::Persistent() {
-  return PlainFileSystem(home_mode_);
-}
+TAbstractPlainFileSystem& TEasyDatabaseManager::Persistent() { return PlainFileSystem(home_mode_); }
 
 TAbstractFile* TEasyDatabaseManager::CopyIntoMemory(const std::string& name, bool read_only,
                                                     bool exclusive) {
@@ -298,14 +295,14 @@ void TEasyDatabaseManager::CreateDatabase() {
   if (!single_file_) return;
   std::string directory = DirectoryOf(std::filesystem::absolute(location_).string());
   if (!SystemFileIo().IsFolder(directory)) {
-    throw EEasyDatabaseError("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" +
-                             location_ + "\" as the directory \"" + directory +
-                             "\" does not exist");
+    throw EEasyDatabaseError(
+        "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + location_ +
+        "\" as the directory \"" + directory + "\" does not exist");
   }
   container_ = nullptr;  // a container open under this name is closed and made anew
   if (!TPFSManager::Instance().CreatePFS(location_, GetPassword(), file_mode_, in_memory_)) {
-    throw EEasyDatabaseError("TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" +
-                             location_ + "\"");
+    throw EEasyDatabaseError(
+        "TEasyDatabaseManager.CreateDatabase - Cannot create database file \"" + location_ + "\"");
   }
   if (databases_.size() > 1) OpenContainer();
 }

@@ -38,9 +38,9 @@ void TDIRArray::Unindex(int32_t slot) {
   auto name_at = std::lower_bound(by_name_.begin(), by_name_.end(), slot,
                                   [this](int32_t a, int32_t b) { return NameLess(a, b); });
   if (name_at == by_name_.end() || *name_at != slot) {
-    throw EContainerError("TDIRArray.UpdateItem - old name position not found. Position = " +
-                          std::to_string(slot) + ", ItemCount = " + std::to_string(ItemCount()) +
-                          ", FileName = \"" + old.Name + "\"");
+    throw EContainerError(
+        "TDIRArray.UpdateItem - old name position not found. Position = " + std::to_string(slot) +
+        ", ItemCount = " + std::to_string(ItemCount()) + ", FileName = \"" + old.Name + "\"");
   }
   by_name_.erase(name_at);
   auto parent_at = std::lower_bound(by_parent_.begin(), by_parent_.end(), slot,
@@ -93,10 +93,9 @@ int32_t TDIRArray::Find(int32_t parent, const std::string& name) const {
 }
 
 std::vector<int32_t> TDIRArray::Children(int32_t parent) const {
-  auto first = std::lower_bound(by_parent_.begin(), by_parent_.end(), parent,
-                                [this](int32_t slot, int32_t key) {
-                                  return items_[size_t(slot)].ParentID < key;
-                                });
+  auto first = std::lower_bound(
+      by_parent_.begin(), by_parent_.end(), parent,
+      [this](int32_t slot, int32_t key) { return items_[size_t(slot)].ParentID < key; });
   std::vector<int32_t> result;
   for (auto it = first; it != by_parent_.end() && items_[size_t(*it)].ParentID == parent; ++it) {
     result.push_back(*it);

@@ -62,7 +62,8 @@ void TDIRManager::Load() {
   // directory pages unused (0 entries among them) is damaged, not an empty container.
   int64_t pages_needed = (int64_t{h.DIREntryCount} + per_page_ - 1) / per_page_;
   if (h.DIRPageCount >= h.PageCount || h.DIREntryCount < 0 || h.DIRPageCount != pages_needed) {
-    throw EContainerError("TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
+    throw EContainerError(
+        "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
   }
   std::vector<uint8_t> data(size_t(per_page_) * kDirEntrySize);
   std::vector<TDIREntry> loaded;
@@ -97,7 +98,9 @@ void TDIRManager::EncodeDirPage(int32_t index, bool keep_next, int32_t slot, con
   data.assign(size_t(per_page_) * kDirEntrySize, 0);
   for (int32_t j = 0; j < per_page_; ++j) {
     int32_t s = index * per_page_ + j;
-    const TDIREntry* item = s == slot ? &entry : s < items_.ItemCount() ? &items_.ReadItem(s) : nullptr;
+    const TDIREntry* item = s == slot                ? &entry
+                            : s < items_.ItemCount() ? &items_.ReadItem(s)
+                                                     : nullptr;
     if (item) item->Encode(data.data() + size_t(j) * kDirEntrySize);
   }
 }
@@ -312,7 +315,8 @@ bool TDIRManager::Rename(const std::string& old_path, const std::string& new_pat
 
 bool TDIRManager::CreateDir(const std::string& path) {
   std::string trimmed = path;
-  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
+  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/'))
+    trimmed.pop_back();
   if (IsRootPath(trimmed) || FindItem(trimmed) >= 0) return false;
   std::string name;
   int32_t parent = ResolveDirectory(trimmed, name);

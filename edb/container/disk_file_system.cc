@@ -14,14 +14,15 @@ TDiskPlainFileSystem::TDiskPlainFileSystem(const std::string& directory, uint8_t
 
 TDiskPlainFileSystem::~TDiskPlainFileSystem() { DestroyFiles(); }
 
-TAbstractFile* TDiskPlainFileSystem::OpenFile(const std::string& name, bool create,
-                                             bool read_only, bool exclusive) {
+TAbstractFile* TDiskPlainFileSystem::OpenFile(const std::string& name, bool create, bool read_only,
+                                              bool exclusive) {
   std::lock_guard<std::recursive_mutex> guard(files_lock_);
   if (FindOpenFile(name) != nullptr) {
     throw EPlainFileError("TDiskPlainFileSystem.OpenFile - File \"" + directory_ + name +
                           "\" is already open.");
   }
-  auto file = std::make_unique<TDiskFile>(this, directory_, name, exclusive, read_only, false, *io_);
+  auto file =
+      std::make_unique<TDiskFile>(this, directory_, name, exclusive, read_only, false, *io_);
   file->Open(create);
   return Adopt(file.release());
 }

@@ -9,8 +9,7 @@ namespace hintarium::edb {
 class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
  public:
   // The directory gets a trailing "/" when it lacks one.
-  explicit TDiskPlainFileSystem(const std::string& directory,
-                                uint8_t store_mode = kStoreModeDisk);
+  explicit TDiskPlainFileSystem(const std::string& directory, uint8_t store_mode = kStoreModeDisk);
   ~TDiskPlainFileSystem() override;
 
   // A name already open raises "TDiskPlainFileSystem.OpenFile - File "<path>" is already

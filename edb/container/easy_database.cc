@@ -196,12 +196,13 @@ void TEasyDatabase::OpenContainerDatabase() {
     // wrong password nor damage.
     int fd = SystemFileIo().Open(file_name_, O_RDONLY);
     if (fd < 0) {
-      throw EEasyDatabaseError("TEasyDatabase.Open - " + file_name_ + " cannot be opened: " +
-                               OpenFailureText(errno));
+      throw EEasyDatabaseError("TEasyDatabase.Open - " + file_name_ +
+                               " cannot be opened: " + OpenFailureText(errno));
     }
     SystemFileIo().Close(fd);
-    throw EEasyDatabaseError(std::string("TEasyDatabase.Open - Invalid password or corrupted database file.") +
-                             kPasswordOrInitialBlockHint);
+    throw EEasyDatabaseError(
+        std::string("TEasyDatabase.Open - Invalid password or corrupted database file.") +
+        kPasswordOrInitialBlockHint);
   }
 }
 

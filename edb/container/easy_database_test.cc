@@ -1,15 +1,15 @@
 #include "edb/container/easy_database.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "edb/container/cipher.h"
-#include "edb/container/pfs_test_util.h"
 #include "edb/container/esfs_plain_file_system.h"
+#include "edb/container/pfs_test_util.h"
 #include "edb/container/plain_file_system.h"
 #include "platform/file_io.h"
 
@@ -50,8 +50,9 @@ TEST(EasyDatabase, DirectoryDatabaseNeedsItsDirectoryAndServesDiskFiles) {
   EXPECT_EQ(ReadDiskFile(dir / "Cheat.dat"), "disk");
   manager->SaveMemoryFile("cheat.dat");
   EXPECT_EQ(ReadDiskFile(dir / "Cheat.dat"), "disk+mem");
-  EXPECT_EQ(MessageOf([&] { manager->OpenFile("none.dat", kStoreModeMemory, false, false, false); }),
-            "Cannot open file \"" + dir / "none.dat\"");
+  EXPECT_EQ(
+      MessageOf([&] { manager->OpenFile("none.dat", kStoreModeMemory, false, false, false); }),
+      "Cannot open file \"" + dir / "none.dat\"");
   EXPECT_FALSE(manager->FileExists("none.dat", kStoreModeMemory));
   // Temporary files live elsewhere and stay open until the process ends.
   TAbstractFile* temporary = manager->OpenFile("sort.dat", kStoreModeTemporary, false, false, true);
@@ -234,8 +235,9 @@ TEST(EasyDatabase, TwoDatabasesOfOneFileShareOneManagerUntilTheLastCloses) {
 TEST(EasyDatabase, ReadOnlyContainerMakesDatabaseAndDatasetsReadOnly) {
   ScratchFolder dir;
   std::string path = MakeContainer(dir / "base.edb", "secret");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                   std::filesystem::perms::others_read);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
   std::string before = ReadDiskFile(path);
   TEasyDatabase database("Db");
   database.SetDatabaseName("hintarium");

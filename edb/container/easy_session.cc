@@ -240,9 +240,9 @@ TEasyDatabase* TEasySession::FindDatabase(const std::string& name, const std::st
   std::lock_guard<std::recursive_mutex> guard(Sessions().Lock());
   TEasyDatabase* found = nullptr;
   for (TEasyDatabase* database : Databases()) {
-    bool match = name.empty() ? (!file_name.empty() &&
-                                 SameFileName(database->DatabaseFileName(), file_name))
-                              : SameFileName(database->DatabaseName(), name);
+    bool match = name.empty()
+                     ? (!file_name.empty() && SameFileName(database->DatabaseFileName(), file_name))
+                     : SameFileName(database->DatabaseName(), name);
     if (!match) continue;
     if (owner != nullptr && database->Owner() == owner) return database;
     if (found == nullptr) found = database;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "edb/container/plain_file_system.h"
-#include "edb/container/pfs_test_util.h"
 #include "edb/container/easy_database.h"
+#include "edb/container/pfs_test_util.h"
+#include "edb/container/plain_file_system.h"
 #include "edb/container/tbl_exception.h"
 
 namespace hintarium::edb {
@@ -88,8 +88,6 @@ TEST(EasySession, AutomaticNamesPerOwner) {
   c.SetAutoSessionName(true);
   EXPECT_NE(c.SessionName(), a.SessionName());
 }
-
-
 
 TEST(EasySession, SharedHandleOutlivesItsLender) {
   ScratchFolder dir;

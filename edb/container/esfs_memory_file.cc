@@ -20,7 +20,8 @@ void TESFSMemoryFile::Close() {
 
 bool TESFSMemoryFile::Open(bool create) {
   if (!create) {
-    throw EContainerError("TESFSMemoryFile.Open - File cannot be open, only creation is available.");
+    throw EContainerError(
+        "TESFSMemoryFile.Open - File cannot be open, only creation is available.");
   }
   data_.clear();
   position_ = 0;

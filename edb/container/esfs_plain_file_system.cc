@@ -31,9 +31,9 @@ std::unique_ptr<TESingleFileSystem> OpenContainer(const std::string& path, bool 
 
 }  // namespace
 
-TESFSPlainFileSystem::TESFSPlainFileSystem(const std::string& path, bool create,
-                                           bool in_memory, bool read_only,
-                                           TDatabaseFileMode mode, const std::string& password)
+TESFSPlainFileSystem::TESFSPlainFileSystem(const std::string& path, bool create, bool in_memory,
+                                           bool read_only, TDatabaseFileMode mode,
+                                           const std::string& password)
     : TAbstractPlainFileSystem(path, kStoreModeContainer),
       container_(OpenContainer(path, create, in_memory, read_only && !create, mode, password)),
       in_memory_(in_memory),
@@ -43,12 +43,11 @@ TESFSPlainFileSystem::~TESFSPlainFileSystem() { DestroyFiles(); }
 
 bool TESFSPlainFileSystem::IsEncrypted() const { return container_->IsEncrypted(); }
 
-TAbstractFile* TESFSPlainFileSystem::OpenFile(const std::string& name, bool create,
-                                             bool read_only, bool exclusive) {
+TAbstractFile* TESFSPlainFileSystem::OpenFile(const std::string& name, bool create, bool read_only,
+                                              bool exclusive) {
   std::lock_guard<std::recursive_mutex> guard(files_lock_);
   if (FindOpenFile(name) != nullptr) {
-    throw EPlainFileError("TESFSPlainFileSystem.OpenFile - File \"" + name +
-                          "\" is already open.");
+    throw EPlainFileError("TESFSPlainFileSystem.OpenFile - File \"" + name + "\" is already open.");
   }
   auto file = std::make_unique<TESFSFile>(this, container_.get(), name, exclusive, read_only);
   file->Open(create);
@@ -61,8 +60,7 @@ bool TESFSPlainFileSystem::DeleteFile(const std::string& name) {
   return container_->FileDelete(name);
 }
 
-bool TESFSPlainFileSystem::RenameFile(const std::string& old_name,
-                                      const std::string& new_name) {
+bool TESFSPlainFileSystem::RenameFile(const std::string& old_name, const std::string& new_name) {
   return container_->FileRename(old_name, new_name);
 }
 

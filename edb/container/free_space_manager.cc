@@ -42,7 +42,8 @@ void TFreeSpaceManager::LoadPFS() {
   for (int32_t i = 0; i < pages_.Header().PFSPageCount; ++i) {
     int64_t page = 1 + int64_t{i} * pfs_span_;
     TPageHeader header;
-    if (page > INT_MAX || !pages_.ReadPage(header, static_cast<int32_t>(page), data.data(), pfs_bytes_)) {
+    if (page > INT_MAX ||
+        !pages_.ReadPage(header, static_cast<int32_t>(page), data.data(), pfs_bytes_)) {
       throw EContainerError("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " +
                             std::to_string(page));
     }
@@ -56,7 +57,8 @@ void TFreeSpaceManager::LoadGAM() {
   for (int32_t i = 0; i < pages_.Header().GAMPageCount; ++i) {
     int64_t page = 2 + int64_t{i} * gam_span_ * per_extent_;
     TPageHeader header;
-    if (page >= INT_MAX || !pages_.ReadPage(header, static_cast<int32_t>(page), data.data(), gam_bytes_)) {
+    if (page >= INT_MAX ||
+        !pages_.ReadPage(header, static_cast<int32_t>(page), data.data(), gam_bytes_)) {
       throw EContainerError("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " +
                             std::to_string(page));
     }
@@ -106,7 +108,8 @@ bool ExtentBit(const std::vector<uint8_t>& map, int32_t span, int32_t bytes, int
 }
 
 // Returns the bit's old value; bits outside the map stay as they are.
-bool PutExtentBit(std::vector<uint8_t>& map, int32_t span, int32_t bytes, int32_t extent, bool value) {
+bool PutExtentBit(std::vector<uint8_t>& map, int32_t span, int32_t bytes, int32_t extent,
+                  bool value) {
   if (extent < 0) return value;
   size_t page = static_cast<size_t>(extent / span);
   if ((page + 1) * static_cast<size_t>(bytes) > map.size()) return value;
@@ -215,8 +218,8 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t hint, std::vector<int32_
   dirty_gam_.clear();
   if (count <= 0) return true;
   const TESFSHeader& h = pages_.Header();
-  State saved{pfs_map_, gam_map_, sgam_map_, pfs_pages_, gam_pages_, extent_count_,
-              free_extents_, mixed_extents_, h.PFSPageCount, h.GAMPageCount};
+  State saved{pfs_map_,      gam_map_,      sgam_map_,      pfs_pages_,     gam_pages_,
+              extent_count_, free_extents_, mixed_extents_, h.PFSPageCount, h.GAMPageCount};
   auto restore = [&] {
     pfs_map_ = std::move(saved.pfs_map);
     gam_map_ = std::move(saved.gam_map);
@@ -293,7 +296,8 @@ void TFreeSpaceManager::SaveGAM() {
     }
     header = TPageHeader();
     header.PageType = kPageSGAM;
-    if (!pages_.WritePage(header, gam_pages_[i] + 1, &sgam_map_[size_t(i) * gam_bytes_], gam_bytes_)) {
+    if (!pages_.WritePage(header, gam_pages_[i] + 1, &sgam_map_[size_t(i) * gam_bytes_],
+                          gam_bytes_)) {
       throw EContainerError("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
                             std::to_string(gam_pages_[i]));
     }

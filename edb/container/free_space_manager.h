@@ -33,8 +33,8 @@ class TFreeSpaceManager {
   bool ExtentMixed(int32_t extent) const { return SgamBit(extent); }
   const std::vector<int32_t>& PFSPages() const { return pfs_pages_; }
   const std::vector<int32_t>& GAMPages() const { return gam_pages_; }
-  int32_t PagesPerPFSPage() const { return pfs_span_; }      // D
-  int32_t ExtentsPerGAMPage() const { return gam_span_; }    // G
+  int32_t PagesPerPFSPage() const { return pfs_span_; }    // D
+  int32_t ExtentsPerGAMPage() const { return gam_span_; }  // G
 
  private:
   struct State;
@@ -57,12 +57,12 @@ class TFreeSpaceManager {
   void SetSgamBit(int32_t extent, bool value);  // keeps the mixed-extent count
 
   TPageFileManager& pages_;
-  int32_t per_extent_;      // PagesPerExtent
-  int32_t pfs_span_;        // D: pages per PFS page
-  int32_t pfs_bytes_;       // stored bytes of a PFS page
-  int32_t extents_per_pfs_; // D / PagesPerExtent
-  int32_t gam_span_;        // G: extents per GAM page
-  int32_t gam_bytes_;       // stored bytes of a GAM or SGAM page
+  int32_t per_extent_;       // PagesPerExtent
+  int32_t pfs_span_;         // D: pages per PFS page
+  int32_t pfs_bytes_;        // stored bytes of a PFS page
+  int32_t extents_per_pfs_;  // D / PagesPerExtent
+  int32_t gam_span_;         // G: extents per GAM page
+  int32_t gam_bytes_;        // stored bytes of a GAM or SGAM page
   std::vector<uint8_t> pfs_map_, gam_map_, sgam_map_;
   std::vector<int32_t> pfs_pages_, gam_pages_;
   int32_t extent_count_ = 0;

@@ -182,8 +182,7 @@ void TESFSHugeFile::WriteHeader(size_t part, const std::string& next_name) {
   uint8_t header[kPartHeaderSize] = {};
   std::memcpy(header, kPartSignature, 8);
   StoreI64(header + 8, part_size_);
-  std::memcpy(header + 16, next_name.data(),
-              std::min<size_t>(next_name.size(), kNextNameSize - 1));
+  std::memcpy(header + 16, next_name.data(), std::min<size_t>(next_name.size(), kNextNameSize - 1));
   parts_[part]->Seek(0, HeaderPosition(part));
   parts_[part]->WriteBuffer(header, kPartHeaderSize);
 }

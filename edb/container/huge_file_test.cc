@@ -26,9 +26,7 @@ std::vector<uint8_t> Pattern(size_t n) {
   return bytes;
 }
 
-std::string NextName(const std::string& part_bytes) {
-  return std::string(part_bytes.c_str() + 16);
-}
+std::string NextName(const std::string& part_bytes) { return std::string(part_bytes.c_str() + 16); }
 
 // Reads the system hands back a few bytes at a time still fill the buffer, across part
 // boundaries; a write the full disk cuts short is reported, never taken as done.
@@ -220,7 +218,8 @@ TEST(TESFSHugeFile, MemoryImageStartsAsACopyAndNeverTouchesTheDisk) {
     only_created.Open(false);
     FAIL();
   } catch (const EContainerError& e) {
-    EXPECT_STREQ(e.what(), "TESFSMemoryFile.Open - File cannot be open, only creation is available.");
+    EXPECT_STREQ(e.what(),
+                 "TESFSMemoryFile.Open - File cannot be open, only creation is available.");
   }
 }
 
@@ -262,10 +261,10 @@ TEST(TESFSDiskFile, EachWayOfHoldingAContainerMeetsTheOthersAsItsShareModeSays) 
   };
   const bool allowed[4][4] = {
       // second: writer, reader, exclusive, refusal
-      {false, true, false, false},  // after a writer
-      {true, true, false, true},    // after a reader
-      {false, false, false, false}, // after an exclusive open
-      {false, true, false, true},   // after the update's hold
+      {false, true, false, false},   // after a writer
+      {true, true, false, true},     // after a reader
+      {false, false, false, false},  // after an exclusive open
+      {false, true, false, true},    // after the update's hold
   };
   ScratchFolder dir;
   const std::string name = dir / "base.edb";

@@ -13,7 +13,7 @@ TMemoryPlainFileSystem::TMemoryPlainFileSystem(const std::string& name)
 TMemoryPlainFileSystem::~TMemoryPlainFileSystem() { DestroyFiles(); }
 
 TAbstractFile* TMemoryPlainFileSystem::OpenFile(const std::string& name, bool create,
-                                               bool read_only, bool exclusive) {
+                                                bool read_only, bool exclusive) {
   std::lock_guard<std::recursive_mutex> guard(files_lock_);
   if (TAbstractFile* open = FindOpenFile(name)) {
     if (create) open->SetSize(0);
@@ -36,8 +36,7 @@ bool TMemoryPlainFileSystem::DeleteFile(const std::string& name) {
   return true;
 }
 
-bool TMemoryPlainFileSystem::RenameFile(const std::string& old_name,
-                                        const std::string& new_name) {
+bool TMemoryPlainFileSystem::RenameFile(const std::string& old_name, const std::string& new_name) {
   std::lock_guard<std::recursive_mutex> guard(files_lock_);
   TAbstractFile* file = FindOpenFile(old_name);
   if (file == nullptr) return false;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "data/exception.h"
-
 #include "edb/container/database_file_mode.h"
 #include "edb/container/easy_database.h"
 #include "platform/file_io.h"
@@ -15,8 +14,8 @@ namespace hintarium::edb {
 // open of a file that is not there fails instead with "File not found: FILE".
 class OpenDatabase {
  public:
-  OpenDatabase(const std::string& name, const std::string& file, const std::string& password, bool read_only,
-               TDatabaseFileMode mode = dfmNormal)
+  OpenDatabase(const std::string& name, const std::string& file, const std::string& password,
+               bool read_only, TDatabaseFileMode mode = dfmNormal)
       : database_(name) {
     if (read_only && !SystemFileIo().IsFile(file)) throw Exception("File not found: " + file);
     database_.SetDatabaseName(name);

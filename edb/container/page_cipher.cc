@@ -19,7 +19,8 @@ TCipher_Rijndael& TPageCipher::CipherFor(const std::string& key) {
 void TPageCipher::EncodePages(uint8_t encryption, const std::string& key, uint8_t* const* pages,
                               const size_t* sizes, size_t count) {
   if (encryption == 0 || count == 0) return;
-  if (encryption != 1) throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  if (encryption != 1)
+    throw EContainerError("TPageFileManager.EncodeBuffer - Unknown encryption type");
   CipherFor(key).EncodeBuffers(pages, sizes, count);
 }
 

@@ -27,7 +27,8 @@ constexpr int32_t kPagesPerRead = 512;
 // Pages a write batch keeps waiting at most.
 constexpr size_t kMaxWaitingPages = 128;
 
-const char kCorruptedHeader[] = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
+const char kCorruptedHeader[] =
+    "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
 int32_t MaxPagesPerExtent(int32_t page_size) { return (page_size - kPageHeaderSize) * 8; }
 
@@ -104,7 +105,8 @@ void TPageFileManager::OpenExisting(const std::string& password) {
     if (file_->LockRefused()) throw EContainerError(FileInUseMessage(file_name_));
     // A file the system won't open is no damaged one.
     if (file_->OpenError() != 0) {
-      throw EContainerError("File " + file_name_ + " cannot be opened: " + OpenFailureText(file_->OpenError()));
+      throw EContainerError("File " + file_name_ +
+                            " cannot be opened: " + OpenFailureText(file_->OpenError()));
     }
     throw EContainerError("File " + FileNameOnly(file_name_) + " has corrupted header.");
   }
@@ -225,7 +227,8 @@ bool TPageFileManager::RunInFile(int32_t first_page, int32_t count) const {
 // pages wanted in part go to a scratch area that is never cleared (every byte of it that is
 // looked at was just read). Each page is checked and decoded where it landed.
 int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size,
-                                    uint8_t* out, const std::string* key, TPageHeader* headers, bool raw) {
+                                    uint8_t* out, const std::string* key, TPageHeader* headers,
+                                    bool raw) {
   const int32_t page_size = PageSize(), data_size = DataSize();
   const std::string& cipher_key = key ? *key : key_;
   // With a page of the range waiting, the pages go one by one (ReadPage knows the waiting).
@@ -253,8 +256,10 @@ int32_t TPageFileManager::ReadPages(int32_t first_page, int32_t count, int64_t s
       uint8_t* target = out;
       for (int32_t i = 0; i < run; ++i) {
         const bool whole = at == 0 && left >= data_size;
-        read_vectors_[size_t(i) * 2] = {read_scratch_.get() + size_t(i) * kPageHeaderSize, size_t(kPageHeaderSize)};
-        read_vectors_[size_t(i) * 2 + 1] = {whole ? target : scratch + size_t(i) * data_size, size_t(data_size)};
+        read_vectors_[size_t(i) * 2] = {read_scratch_.get() + size_t(i) * kPageHeaderSize,
+                                        size_t(kPageHeaderSize)};
+        read_vectors_[size_t(i) * 2 + 1] = {whole ? target : scratch + size_t(i) * data_size,
+                                            size_t(data_size)};
         const int64_t take = at < data_size ? std::min<int64_t>(data_size - at, left) : 0;
         target += take;
         left -= take;
@@ -321,7 +326,8 @@ int32_t TPageFileManager::WritePages(TPageHeader* headers, int32_t first_page, i
   } else if (SendWaiting()) {
     stored = StorePages(pages);
   }
-  for (size_t i = 0; i < std::min(stored, given); ++i) headers[i].Checksum = pages[i].header.Checksum;
+  for (size_t i = 0; i < std::min(stored, given); ++i)
+    headers[i].Checksum = pages[i].header.Checksum;
   if (trailing && pages.size() > given && stored == pages.size()) {
     trailing->stored = true;
     trailing->header.Checksum = pages.back().header.Checksum;
@@ -393,7 +399,8 @@ size_t TPageFileManager::Defer(std::vector<TWaitingPage>& pages) {
 bool TPageFileManager::ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data,
                                    int32_t data_size, bool raw, const std::string* key) {
   const TWaitingPage& page = waiting_[newest_waiting_.at(page_no)];
-  if (raw || data == nullptr || data_size != page.size || page.key != (key ? *key : key_)) return false;
+  if (raw || data == nullptr || data_size != page.size || page.key != (key ? *key : key_))
+    return false;
   header = page.header;
   std::memcpy(data, page.page.data() + kPageHeaderSize, size_t(data_size));
   return true;
@@ -417,7 +424,8 @@ size_t TPageFileManager::StorePages(std::vector<TWaitingPage>& pages) {
   // Pages up to the first one no cipher knows can be coded; the pages of each key are coded
   // side by side, and a key that can't code ends what is stored at its first page.
   size_t codable = 0;
-  while (codable < pages.size() && (pages[codable].size == 0 || pages[codable].header.Encryption <= 1)) {
+  while (codable < pages.size() &&
+         (pages[codable].size == 0 || pages[codable].header.Encryption <= 1)) {
     ++codable;
   }
   const size_t unknown = codable;
@@ -441,8 +449,8 @@ size_t TPageFileManager::StorePages(std::vector<TWaitingPage>& pages) {
   for (size_t i = 0; i < codable; ++i) {
     TWaitingPage& page = pages[i];
     if (page.size > 0) {
-      page.header.Checksum = Checksum(page.page.data() + kPageHeaderSize, size_t(page.size),
-                                      page.header.ChecksumType);
+      page.header.Checksum =
+          Checksum(page.page.data() + kPageHeaderSize, size_t(page.size), page.header.ChecksumType);
     }
     auto bytes = page.header.Encode();
     std::memcpy(page.page.data(), bytes.data(), kPageHeaderSize);

@@ -46,14 +46,15 @@ class TPageFileManager {
                 bool raw = false, const std::string* key = nullptr);
   // Encrypts a copy of data with header.Encryption and stores the checksum in header.
   // data_size 0 writes the header only.
-  bool WritePage(TPageHeader& header, int32_t page_no, const uint8_t* data,
-                 int32_t data_size = -1, const std::string* key = nullptr);
+  bool WritePage(TPageHeader& header, int32_t page_no, const uint8_t* data, int32_t data_size = -1,
+                 const std::string* key = nullptr);
   // Reads `count` consecutive pages with the checks of ReadPage and copies bytes
   // [skip, skip + size) of their data, taken as one stream, to out; one read of the file for
   // the run; headers (when given) get the page headers; raw skips the decryption. The number
   // of pages read good; LastError tells why the next one failed.
   int32_t ReadPages(int32_t first_page, int32_t count, int64_t skip, int64_t size, uint8_t* out,
-                    const std::string* key = nullptr, TPageHeader* headers = nullptr, bool raw = false);
+                    const std::string* key = nullptr, TPageHeader* headers = nullptr,
+                    bool raw = false);
   // Writes `count` consecutive pages, page i from data[i] (DataSize bytes) with headers[i]
   // (its checksum set here), in one write of the file; OnPageWritten hears of each page in
   // order. When every page can be stored, `trailing` (under the container key) is written
@@ -127,8 +128,8 @@ class TPageFileManager {
   // Stores the waiting pages; false (and nothing stored from then on) when one fails.
   bool SendWaiting();
   // Reads a waiting page whose data is wanted whole and decrypted; false when not waiting.
-  bool ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data, int32_t data_size,
-                   bool raw, const std::string* key);
+  bool ReadWaiting(TPageHeader& header, int32_t page_no, uint8_t* data, int32_t data_size, bool raw,
+                   const std::string* key);
 
   std::string file_name_;
   std::unique_ptr<TESFSHugeFile> file_;
@@ -145,7 +146,7 @@ class TPageFileManager {
   // Headers and partly wanted payloads of a batched read; grown without clearing.
   std::unique_ptr<uint8_t[]> read_scratch_;
   size_t read_scratch_size_ = 0;
-  std::vector<iovec> read_vectors_;   // header and payload places of a batched read
+  std::vector<iovec> read_vectors_;  // header and payload places of a batched read
   int deferred_depth_ = 0;
   bool deferred_failed_ = false;
   std::vector<TWaitingPage> waiting_;

@@ -36,7 +36,8 @@ void TUserFilePageMapManager::Forget(int32_t first_map_page) { cache_.erase(firs
 TUserFilePageMapManager::Lists& TUserFilePageMapManager::Load(const TDIREntry& entry) {
   const char* kBrokenChain = "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.";
   if (entry.FirstMapPageNo == -1) {
-    throw EContainerError("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
+    throw EContainerError(
+        "TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
   }
   auto cached = cache_.find(entry.FirstMapPageNo);
   if (cached != cache_.end()) return cached->second;
@@ -104,7 +105,8 @@ bool TUserFilePageMapManager::WriteEmptyPages(const std::vector<int32_t>& pages)
   std::vector<const uint8_t*> data;
   for (size_t i = 0; i < pages.size();) {
     size_t run = 1;
-    while (i + run < pages.size() && int64_t{pages[i + run]} == int64_t{pages[i]} + int64_t(run)) ++run;
+    while (i + run < pages.size() && int64_t{pages[i + run]} == int64_t{pages[i]} + int64_t(run))
+      ++run;
     data.assign(run, zeros.data());
     headers.assign(run, empty);
     if (pages_.WritePages(headers.data(), pages[i], int32_t(run), data.data()) < int32_t(run)) {
@@ -173,7 +175,8 @@ void TUserFilePageMapManager::DeletePagesFromEOF(TDIREntry& entry, int32_t n) {
   size_t maps_needed = size_t(CeilDiv(int64_t(remaining), per_map_));
   std::vector<int32_t> released(lists.data.begin() + std::ptrdiff_t(remaining), lists.data.end());
   if (remaining == 0) maps_needed = 0;
-  released.insert(released.end(), lists.maps.begin() + std::ptrdiff_t(maps_needed), lists.maps.end());
+  released.insert(released.end(), lists.maps.begin() + std::ptrdiff_t(maps_needed),
+                  lists.maps.end());
   Forget(entry.FirstMapPageNo);
   if (remaining == 0) {
     entry.FirstMapPageNo = -1;
@@ -216,7 +219,8 @@ bool TUserFilePageMapManager::GetFilePages(TDIREntry& entry, bool for_writing,
   const std::vector<int32_t>& data = Load(entry).data;
   int64_t first = position / data_size_;
   int64_t last = (position + count - 1) / data_size_;
-  for (int64_t i = first; i <= last && i < int64_t(data.size()); ++i) pages.push_back(data[size_t(i)]);
+  for (int64_t i = first; i <= last && i < int64_t(data.size()); ++i)
+    pages.push_back(data[size_t(i)]);
   return true;
 }
 

@@ -30,8 +30,8 @@ class TUserFilePageMapManager {
   bool SetFileSize(TDIREntry& entry, bool write_empty_pages, int64_t size);
   // The data pages covering [position, position + count); writing beyond the end grows the
   // file first (new pages zeroed).
-  bool GetFilePages(TDIREntry& entry, bool for_writing, std::vector<int32_t>& pages,
-                    int32_t count, int64_t position);
+  bool GetFilePages(TDIREntry& entry, bool for_writing, std::vector<int32_t>& pages, int32_t count,
+                    int64_t position);
   // The data pages of a file with a map, in file order, from the cache (loaded on first use);
   // valid until the file's pages change.
   const std::vector<int32_t>& DataPages(const TDIREntry& entry) { return Load(entry).data; }

@@ -81,12 +81,16 @@ TEST(PageRuns, AReadOfARunGivesTheBytesOfThePagesReadOneByOne) {
       single += page;
     }
     ASSERT_EQ(single, f.text.substr(8 * size_t(ds), 20 * size_t(ds)));
-    const std::pair<int64_t, int64_t> slices[] = {{0, 20 * ds}, {1, 1}, {ds - 1, 2}, {100, 5 * ds}, {3 * ds, 17 * ds}};
+    const std::pair<int64_t, int64_t> slices[] = {
+        {0, 20 * ds}, {1, 1}, {ds - 1, 2}, {100, 5 * ds}, {3 * ds, 17 * ds}};
     for (auto [skip, size] : slices) {
       std::string got(size_t(size), '\0');
       int32_t pages = int32_t((skip + size + ds - 1) / ds);
-      EXPECT_EQ(f.pm().ReadPages(f.first, pages, skip, size, reinterpret_cast<uint8_t*>(got.data())), pages);
-      EXPECT_EQ(got, single.substr(size_t(skip), size_t(size))) << password << " " << skip << "+" << size;
+      EXPECT_EQ(
+          f.pm().ReadPages(f.first, pages, skip, size, reinterpret_cast<uint8_t*>(got.data())),
+          pages);
+      EXPECT_EQ(got, single.substr(size_t(skip), size_t(size)))
+          << password << " " << skip << "+" << size;
     }
     // A run reaching past the container reads the pages inside it and stops as ReadPage does.
     int32_t last = f.pm().PageCount() - 2;
@@ -113,17 +117,22 @@ TEST(PageRuns, AWriteOfARunStoresTheBytesAndOrderOfPagesWrittenOneByOne) {
   const int32_t ds = f.pm().DataSize();
   std::string data = Pattern(12 * size_t(ds), 99);
   std::vector<const uint8_t*> pointers;
-  for (int32_t i = 0; i < 12; ++i) pointers.push_back(reinterpret_cast<const uint8_t*>(data.data()) + i * ds);
+  for (int32_t i = 0; i < 12; ++i)
+    pointers.push_back(reinterpret_cast<const uint8_t*>(data.data()) + i * ds);
   auto headers = [] {
     std::vector<TPageHeader> h(12);
-    for (size_t i = 0; i < h.size(); ++i) h[i].PageType = kPageData, h[i].Encryption = 1, h[i].NextPageNo = int32_t(i);
+    for (size_t i = 0; i < h.size(); ++i)
+      h[i].PageType = kPageData, h[i].Encryption = 1, h[i].NextPageNo = int32_t(i);
     return h;
   };
   std::vector<std::pair<int32_t, int32_t>> order;  // page, checksum
-  f.pm().OnPageWritten = [&order](int32_t page, const TPageHeader& h) { order.emplace_back(page, h.Checksum); };
+  f.pm().OnPageWritten = [&order](int32_t page, const TPageHeader& h) {
+    order.emplace_back(page, h.Checksum);
+  };
 
   std::vector<TPageHeader> one = headers();
-  for (int32_t i = 0; i < 12; ++i) ASSERT_TRUE(f.pm().WritePage(one[size_t(i)], f.first + i, pointers[size_t(i)]));
+  for (int32_t i = 0; i < 12; ++i)
+    ASSERT_TRUE(f.pm().WritePage(one[size_t(i)], f.first + i, pointers[size_t(i)]));
   f.sfs->Flush();
   std::string by_page = ReadBytes(f.dir / "runs.edb");
   auto order_by_page = std::move(order);
@@ -132,7 +141,8 @@ TEST(PageRuns, AWriteOfARunStoresTheBytesAndOrderOfPagesWrittenOneByOne) {
   std::string other = Pattern(12 * size_t(ds), 5);
   for (int32_t i = 0; i < 12; ++i) {
     TPageHeader h;
-    ASSERT_TRUE(f.pm().WritePage(h, f.first + i, reinterpret_cast<const uint8_t*>(other.data()) + i * ds));
+    ASSERT_TRUE(
+        f.pm().WritePage(h, f.first + i, reinterpret_cast<const uint8_t*>(other.data()) + i * ds));
   }
   order.clear();
   std::vector<TPageHeader> run = headers();
@@ -151,7 +161,9 @@ TEST(PageRuns, ADamagedPageStopsARunAfterThePagesBeforeIt) {
   FlipByte(f.dir / "runs.edb", kPart + size_t(bad) * 4096 + 32 + 10);
   auto sfs = Open(f.dir / "runs.edb", "pw");
   std::string got(6 * size_t(ds), '\0');
-  EXPECT_EQ(sfs->PageManager().ReadPages(f.first, 6, 0, 6 * ds, reinterpret_cast<uint8_t*>(got.data())), 3);
+  EXPECT_EQ(
+      sfs->PageManager().ReadPages(f.first, 6, 0, 6 * ds, reinterpret_cast<uint8_t*>(got.data())),
+      3);
   EXPECT_EQ(sfs->PageManager().LastError(), kEsfsChecksum);
   EXPECT_EQ(got.substr(0, 3 * size_t(ds)), f.text.substr(8 * size_t(ds), 3 * size_t(ds)));
 
@@ -212,7 +224,8 @@ TEST(PageRuns, FilesWrittenAndReadInOddStepsMatchTheirBytes) {
         int32_t h = sfs->FileOpen(f == 0 ? "a" : "b", kReadWrite);
         std::string got;
         std::string chunk(size_t(step), '\0');
-        for (int32_t n; (n = sfs->FileRead(h, chunk.data(), step)) > 0;) got.append(chunk, 0, size_t(n));
+        for (int32_t n; (n = sfs->FileRead(h, chunk.data(), step)) > 0;)
+          got.append(chunk, 0, size_t(n));
         sfs->FileClose(h);
         EXPECT_TRUE(got == model[f]) << password << " file " << f << " step " << step;
       }

@@ -35,7 +35,8 @@ std::function<void(uint8_t*, size_t)>& RandomSource() {
 
 void RandomBytes(uint8_t* p, size_t size) {
   if (RandomSource()) return RandomSource()(p, size);
-  if (!SystemRandomBytes(p, size)) throw Exception("MakePasswordBlock - the system's random source failed.");
+  if (!SystemRandomBytes(p, size))
+    throw Exception("MakePasswordBlock - the system's random source failed.");
 }
 
 namespace {

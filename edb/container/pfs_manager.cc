@@ -33,7 +33,8 @@ TAbstractPlainFileSystem* TPFSManager::FindPFS(const std::string& name, uint8_t 
 }
 
 bool ContainerNeedsReadOnly(const std::string& path) {
-  if (SystemFileIo().HasReadOnlyAttribute(path) || !SystemFileIo().CanChangeAttributes(path)) return true;
+  if (SystemFileIo().HasReadOnlyAttribute(path) || !SystemFileIo().CanChangeAttributes(path))
+    return true;
   TESFSDiskFile probe(path, false, false);
   bool opened = probe.Open(false);
   probe.Close();
@@ -64,9 +65,9 @@ std::unique_ptr<TAbstractPlainFileSystem> TPFSManager::MakePFS(const std::string
 }
 
 TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& name,
-                                                    const std::string& password,
-                                                    TDatabaseFileMode, bool in_memory,
-                                                    bool& read_only, uint8_t store_mode) {
+                                                    const std::string& password, TDatabaseFileMode,
+                                                    bool in_memory, bool& read_only,
+                                                    uint8_t store_mode) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (TAbstractPlainFileSystem* open = FindPFS(name, store_mode)) {
     if (store_mode == kStoreModeContainer) {
@@ -90,8 +91,7 @@ bool TPFSManager::CreatePFS(const std::string& name, const std::string& password
   std::lock_guard<std::recursive_mutex> guard(lock_);
   ClosePFS(name, in_memory);
   try {
-    auto pfs = std::make_unique<TESFSPlainFileSystem>(name, true, in_memory, false, mode,
-                                                      password);
+    auto pfs = std::make_unique<TESFSPlainFileSystem>(name, true, in_memory, false, mode, password);
     if (in_memory) list_.push_back(std::move(pfs));  // a memory container exists while open
     return true;
   } catch (const std::exception&) {

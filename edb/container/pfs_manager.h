@@ -30,8 +30,8 @@ class TPFSManager {
   // be made (a missing or unopenable container, an unknown store mode). For containers,
   // read_only is decided when not already asked for, and set from an open one.
   TAbstractPlainFileSystem* GetPFSHandle(const std::string& name, const std::string& password,
-                                         TDatabaseFileMode mode, bool in_memory,
-                                         bool& read_only, uint8_t store_mode);
+                                         TDatabaseFileMode mode, bool in_memory, bool& read_only,
+                                         uint8_t store_mode);
   // Creates a new container (closing an open one of that name first); it stays open only
   // when in_memory. False on any failure.
   bool CreatePFS(const std::string& name, const std::string& password, TDatabaseFileMode mode,
@@ -48,7 +48,6 @@ class TPFSManager {
                                                            uint8_t store_mode);
 
  private:
-
   std::recursive_mutex lock_;
   std::vector<std::unique_ptr<TAbstractPlainFileSystem>> list_;
 };

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "edb/container/pfs_test_util.h"
 #include "edb/container/esfs_disk_file.h"
 #include "edb/container/esfs_plain_file_system.h"
+#include "edb/container/pfs_test_util.h"
 
 namespace hintarium::edb {
 namespace {
@@ -20,13 +20,13 @@ TEST(PFSManager, SharesOpenContainersAndRefusesWhatItCannotOpen) {
   TPFSManager& manager = TPFSManager::Instance();
   std::string path = MakeContainer(dir / "base.edb", "secret");
   bool read_only = false;
-  TAbstractPlainFileSystem* first = manager.GetPFSHandle(path, "secret", dfmNormal, false,
-                                                         read_only, kStoreModeContainer);
+  TAbstractPlainFileSystem* first =
+      manager.GetPFSHandle(path, "secret", dfmNormal, false, read_only, kStoreModeContainer);
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(read_only);
-  EXPECT_EQ(manager.GetPFSHandle(dir / "BASE.EDB", "", dfmNormal, false, read_only,
-                                 kStoreModeContainer),
-            first);
+  EXPECT_EQ(
+      manager.GetPFSHandle(dir / "BASE.EDB", "", dfmNormal, false, read_only, kStoreModeContainer),
+      first);
   EXPECT_EQ(manager.FindPFS(path, kStoreModeContainer), first);
 
   // Files inside: created, written, found, refused when opened twice.
@@ -53,9 +53,9 @@ TEST(PFSManager, SharesOpenContainersAndRefusesWhatItCannotOpen) {
 
   EXPECT_EQ(manager.GetPFSHandle(path, "wrong", dfmNormal, false, read_only, kStoreModeContainer),
             nullptr);
-  EXPECT_EQ(manager.GetPFSHandle(dir / "none.edb", "", dfmNormal, false, read_only,
-                                 kStoreModeContainer),
-            nullptr);
+  EXPECT_EQ(
+      manager.GetPFSHandle(dir / "none.edb", "", dfmNormal, false, read_only, kStoreModeContainer),
+      nullptr);
   EXPECT_EQ(manager.GetPFSHandle(dir / "", "", dfmNormal, false, read_only, 5), nullptr);
   EXPECT_EQ(MessageOf([&] { TPFSManager::MakePFS(dir / "", "", false, read_only, 5); }),
             "TPFSManager.GetPFSHandle - Unsuuported file store mode.");
@@ -84,8 +84,9 @@ TEST(PFSManager, ContainerWithTheReadOnlyAttributeOpensReadOnly) {
     TESFSPlainFileSystem pfs(path, false, false, false, dfmNormal, "");
     pfs.CloseFile(pfs.OpenFile("t.dat", true, false, false));
   }
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                   std::filesystem::perms::others_read);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
   std::string before = ReadDiskFile(path);
   bool read_only = false;
   TAbstractPlainFileSystem* pfs = TPFSManager::Instance().GetPFSHandle(

@@ -7,8 +7,8 @@
 namespace hintarium::edb {
 
 TDiskFile::TDiskFile(TAbstractPlainFileSystem* owner, const std::string& directory,
-                     const std::string& file_name, bool exclusive, bool read_only,
-                     bool temporary, FileIo& io)
+                     const std::string& file_name, bool exclusive, bool read_only, bool temporary,
+                     FileIo& io)
     : TAbstractFile(owner, file_name, exclusive, read_only, temporary),
       directory_(directory),
       io_(io) {}
@@ -25,7 +25,8 @@ bool TDiskFile::TryOpen(bool create) {
   if (!read_only_ && io_.HasReadOnlyAttribute(path)) return false;
   // An exclusive open and any other open refuse each other; others share everything.
   FileAccess access = read_only_ ? FileAccess::kRead : FileAccess::kReadWrite;
-  int fd = io_.OpenShared(path, access, exclusive_ ? FileShare::kExclusive : FileShare::kDenyNone, create);
+  int fd = io_.OpenShared(path, access, exclusive_ ? FileShare::kExclusive : FileShare::kDenyNone,
+                          create);
   if (fd < 0) return false;
   io_.AdviseRandomAccess(fd);  // table files are read by record
   fd_ = fd;

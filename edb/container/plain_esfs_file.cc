@@ -68,7 +68,8 @@ int32_t TESFSFile::Write(const void* buffer, int32_t count) {
 void TESFSFile::BeginWriteBatch() { container_->BeginWriteBatch(); }
 
 void TESFSFile::EndWriteBatch() {
-  if (!container_->EndWriteBatch()) throw EPlainFileError("TAbstractFile.WriteBuffer - Stream write error");
+  if (!container_->EndWriteBatch())
+    throw EPlainFileError("TAbstractFile.WriteBuffer - Stream write error");
 }
 
 }  // namespace hintarium::edb

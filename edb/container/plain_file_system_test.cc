@@ -9,8 +9,8 @@
 #include "edb/container/abstract_file.h"
 #include "edb/container/disk_file_system.h"
 #include "edb/container/memory_file_system.h"
-#include "edb/container/plain_disk_file.h"
 #include "edb/container/pfs_test_util.h"
+#include "edb/container/plain_disk_file.h"
 #include "edb/container/temporary_file_system.h"
 
 namespace hintarium::edb {
@@ -86,8 +86,9 @@ TEST(DiskPlainFileSystem, OpenFailuresAndDoubleOpensGiveTheirMessages) {
 TEST(DiskPlainFileSystem, FileWithTheReadOnlyAttributeComesBackReadOnly) {
   ScratchFolder dir;
   WriteDiskFile(dir / "cheat.dat", "data");
-  std::filesystem::permissions(dir / "cheat.dat", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                   std::filesystem::perms::others_read);
+  std::filesystem::permissions(dir / "cheat.dat", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
   TDiskPlainFileSystem pfs(dir / "");
   TAbstractFile* file = pfs.OpenFile("cheat.dat", false, false, false);
   EXPECT_TRUE(file->ReadOnly());
@@ -162,9 +163,16 @@ TEST(MemoryPlainFileSystem, ReopenedFilesAreSharedAndEmptiedOnlyByCreate) {
   EXPECT_EQ(again->GetSize(), 0);
 
   pfs.OpenFile("cheat.idx", true, false, false);
-  pfs.OpenFile("\xFC" "bung.bdf", true, false, false);  // Windows-1252 letters fold too
-  EXPECT_TRUE(pfs.FileExists("\xDC" "BUNG.BDF"));
-  EXPECT_TRUE(pfs.DeleteFile("\xDC" "bung.bdf"));
+  pfs.OpenFile(
+      "\xFC"
+      "bung.bdf",
+      true, false, false);  // Windows-1252 letters fold too
+  EXPECT_TRUE(
+      pfs.FileExists("\xDC"
+                     "BUNG.BDF"));
+  EXPECT_TRUE(
+      pfs.DeleteFile("\xDC"
+                     "bung.bdf"));
   std::vector<std::string> names;
   pfs.FindFiles(".DAT", names);
   EXPECT_EQ(names, std::vector<std::string>{"cheat.dat"});

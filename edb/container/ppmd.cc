@@ -9,7 +9,8 @@ uint32_t PpmdInfoWord(int order, int memory_mb) {
   return static_cast<uint32_t>((order - 1) | ((memory_mb - 1) << 4) | (('G' - 'A') << 12));
 }
 
-bool PpmdEncode(const uint8_t* in, size_t size, int order, uint32_t memory, std::vector<uint8_t>& out) {
+bool PpmdEncode(const uint8_t* in, size_t size, int order, uint32_t memory,
+                std::vector<uint8_t>& out) {
   PpmdModel model;
   if (!model.Init(order, memory)) return false;
   PpmdRangeEncoder coder(out);
@@ -21,7 +22,8 @@ bool PpmdEncode(const uint8_t* in, size_t size, int order, uint32_t memory, std:
   return !coder.failed();
 }
 
-size_t PpmdDecode(const uint8_t* in, size_t size, int order, uint32_t memory, uint8_t* out, size_t capacity) {
+size_t PpmdDecode(const uint8_t* in, size_t size, int order, uint32_t memory, uint8_t* out,
+                  size_t capacity) {
   PpmdModel model;
   if (!model.Init(order, memory)) return 0;
   PpmdRangeDecoder coder(in, size);

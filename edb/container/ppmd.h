@@ -15,11 +15,13 @@ uint32_t PpmdInfoWord(int order, int memory_mb);
 
 // Appends the coded form of `size` bytes to `out`; false when the model memory can't be
 // obtained or the model can't code the input.
-bool PpmdEncode(const uint8_t* in, size_t size, int order, uint32_t memory, std::vector<uint8_t>& out);
+bool PpmdEncode(const uint8_t* in, size_t size, int order, uint32_t memory,
+                std::vector<uint8_t>& out);
 
 // Decodes the stream in[0..size) into out[0..capacity); returns the number of bytes produced.
 // Decoding stops at the end marker, when the buffer is full, or at the first sign of damage
 // (the bytes decoded so far are kept); 0 when the memory can't be obtained.
-size_t PpmdDecode(const uint8_t* in, size_t size, int order, uint32_t memory, uint8_t* out, size_t capacity);
+size_t PpmdDecode(const uint8_t* in, size_t size, int order, uint32_t memory, uint8_t* out,
+                  size_t capacity);
 
 }  // namespace hintarium::edb

@@ -42,7 +42,9 @@ struct Tables {
 
 const Tables kTables;
 
-unsigned Mean(unsigned probability) { return (probability + (1u << (kPeriodBits - 2))) >> kPeriodBits; }
+unsigned Mean(unsigned probability) {
+  return (probability + (1u << (kPeriodBits - 2))) >> kPeriodBits;
+}
 
 }  // namespace
 
@@ -81,7 +83,6 @@ struct PpmdModel::Context {
   }
 };
 
-
 PpmdModel::State* PpmdModel::StateAt(uint32_t ref) const {
   return reinterpret_cast<State*>(memory_.base() + ref);
 }
@@ -90,7 +91,9 @@ PpmdModel::Context* PpmdModel::ContextAt(uint32_t ref) const {
   return reinterpret_cast<Context*>(memory_.base() + ref);
 }
 
-PpmdModel::State* PpmdModel::StatsOf(const Context* context) const { return StateAt(context->stats()); }
+PpmdModel::State* PpmdModel::StatsOf(const Context* context) const {
+  return StateAt(context->stats());
+}
 
 PpmdModel::State* PpmdModel::OneState(Context* context) const {
   return reinterpret_cast<State*>(reinterpret_cast<uint8_t*>(context) + 2);
@@ -143,7 +146,8 @@ void PpmdModel::Restart() {
   }
 
   for (int i = 0; i < 128; ++i) {
-    for (int j = 0; j < 16; ++j) binary_summ_[i][j] = static_cast<uint16_t>(kBinScale - kInitBinEscape[j] / (i + 2));
+    for (int j = 0; j < 16; ++j)
+      binary_summ_[i][j] = static_cast<uint16_t>(kBinScale - kInitBinEscape[j] / (i + 2));
   }
   for (int i = 0; i < 43; ++i) {
     for (See& see : see_[i]) {
@@ -176,7 +180,8 @@ uint16_t* PpmdModel::BinaryProbability() {
   return &binary_summ_[row][column];
 }
 
-PpmdModel::See* PpmdModel::MakeEscapeFrequency(unsigned unmasked, unsigned masked, uint32_t* escape) {
+PpmdModel::See* PpmdModel::MakeEscapeFrequency(unsigned unmasked, unsigned masked,
+                                               uint32_t* escape) {
   Context* mc = min_context_;
   if (mc->num_stats == 256) {
     *escape = 1;
@@ -298,7 +303,8 @@ void PpmdModel::Rescale() {
       return;
     }
     unsigned old_units = (num_stats + 1) >> 1, new_units = (mc->num_stats + 1u) >> 1;
-    if (old_units != new_units) mc->set_stats(memory_.ShrinkUnits(RefOf(stats), old_units, new_units));
+    if (old_units != new_units)
+      mc->set_stats(memory_.ShrinkUnits(RefOf(stats), old_units, new_units));
   }
   mc->summ_freq = static_cast<uint16_t>(sum + escape - (escape >> 1));
   found_state_ = StatsOf(mc);
@@ -339,7 +345,8 @@ uint32_t PpmdModel::CreateSuccessors(bool skip) {
     uint32_t cf = s->freq - 1u;
     uint32_t s0 = c->summ_freq - c->num_stats - cf;
     if (s0 == 0) s0 = 1;
-    up.freq = static_cast<uint8_t>(1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
+    up.freq = static_cast<uint8_t>(
+        1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
   }
 
   uint32_t child = RefOf(c);

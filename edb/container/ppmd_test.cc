@@ -18,7 +18,8 @@ Bytes Mixed(size_t size) {
   std::mt19937 random(3);
   Bytes out(size);
   for (size_t i = 0; i < size; ++i) {
-    out[i] = (i / 4096) % 2 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>("abcdefgh  \r\n"[random() % 12]);
+    out[i] = (i / 4096) % 2 ? static_cast<uint8_t>(random())
+                            : static_cast<uint8_t>("abcdefgh  \r\n"[random() % 12]);
   }
   return out;
 }
@@ -47,7 +48,8 @@ TEST(PpmdTest, ModelRestartsWhenMemoryRunsOut) {
     ASSERT_TRUE(mirror.Init(order, 1 << 16));
     Bytes out;
     int symbol;
-    while ((symbol = mirror.DecodeSymbol(decoder)) >= 0) out.push_back(static_cast<uint8_t>(symbol));
+    while ((symbol = mirror.DecodeSymbol(decoder)) >= 0)
+      out.push_back(static_cast<uint8_t>(symbol));
     EXPECT_EQ(symbol, PpmdModel::kEndMarker);
     EXPECT_FALSE(decoder.damaged());
     EXPECT_EQ(mirror.restarts(), model.restarts());
@@ -59,7 +61,8 @@ TEST(PpmdTest, StreamRoundTripAndEnd) {
   Bytes data = Mixed(50000), stream;
   ASSERT_TRUE(PpmdEncode(data.data(), data.size(), 4, 1 << 20, stream));
   Bytes out(data.size() + 10);
-  EXPECT_EQ(PpmdDecode(stream.data(), stream.size(), 4, 1 << 20, out.data(), out.size()), data.size());
+  EXPECT_EQ(PpmdDecode(stream.data(), stream.size(), 4, 1 << 20, out.data(), out.size()),
+            data.size());
   out.resize(data.size());
   EXPECT_TRUE(out == data);
   // An empty input is the end marker alone, then the final 4 bytes.
@@ -82,7 +85,8 @@ TEST(PpmdTest, SkewedContextsRoundTrip) {
     Bytes stream;
     ASSERT_TRUE(PpmdEncode(data.data(), data.size(), order, 1 << 20, stream));
     Bytes out(data.size());
-    EXPECT_EQ(PpmdDecode(stream.data(), stream.size(), order, 1 << 20, out.data(), out.size()), data.size());
+    EXPECT_EQ(PpmdDecode(stream.data(), stream.size(), order, 1 << 20, out.data(), out.size()),
+              data.size());
     EXPECT_TRUE(out == data) << order;
   }
 }

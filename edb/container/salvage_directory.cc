@@ -12,9 +12,9 @@ namespace {
 
 // "entry 7 is lost", "entries 7 to 13 are lost".
 std::string Lost(int32_t first, int32_t end) {
-  return end - first == 1 ? "entry " + std::to_string(first) + " is lost"
-                          : "entries " + std::to_string(first) + " to " +
-                                std::to_string(end - 1) + " are lost";
+  return end - first == 1
+             ? "entry " + std::to_string(first) + " is lost"
+             : "entries " + std::to_string(first) + " to " + std::to_string(end - 1) + " are lost";
 }
 
 // The names of the live entries in a directory page that failed its check, as far as they

@@ -25,7 +25,8 @@ Probe ProbeContainer(const std::string& file_name, const std::string& password, 
   if (!file.Open(false)) return Probe::kUnreadable;
   uint8_t bytes[kContainerHeaderSize];
   TESFSHeader header;
-  if (file.GetSize() < kContainerHeaderSize || file.Read(bytes, kContainerHeaderSize) != kContainerHeaderSize ||
+  if (file.GetSize() < kContainerHeaderSize ||
+      file.Read(bytes, kContainerHeaderSize) != kContainerHeaderSize ||
       !TESFSHeader::Decode(bytes, header)) {
     return Probe::kUnreadable;
   }
@@ -60,14 +61,15 @@ TESingleFileSystem::TESingleFileSystem(const std::string& file_name, int64_t par
                                        uint16_t open_mode)
     : file_name_(file_name), open_mode_(open_mode), in_memory_(in_memory) {
   // A memory container made over an existing one loads it instead of replacing it.
-  if (in_memory && open_mode_ == fmCreate && SystemFileIo().Exists(file_name)) open_mode_ = fmOpenReadWrite;
+  if (in_memory && open_mode_ == fmCreate && SystemFileIo().Exists(file_name))
+    open_mode_ = fmOpenReadWrite;
   if (open_mode_ != fmCreate && ProbeContainer(file_name, password, nullptr) == Probe::kWrong) {
     throw EContainerError("TESingleFileSystem.Create - invalid password specified, file name = \"" +
                           file_name + "\"" + kPasswordOrInitialBlockHint);
   }
-  page_manager_ = std::make_unique<TPageFileManager>(file_name, part_size, pages_per_extent,
-                                                     page_size, in_memory, question, answer,
-                                                     password, open_mode_);
+  page_manager_ =
+      std::make_unique<TPageFileManager>(file_name, part_size, pages_per_extent, page_size,
+                                         in_memory, question, answer, password, open_mode_);
   free_space_ = std::make_unique<TFreeSpaceManager>(*page_manager_);
   dir_ = std::make_unique<TDIRManager>(*page_manager_, *free_space_);
   dir_->Load();
@@ -195,7 +197,8 @@ int32_t TESingleFileSystem::FileRead(int32_t handle, void* buffer, int32_t count
   if (n <= 0) return 0;
   // The cached page list is read in place: a read changes no page of the file.
   const int32_t data_size = page_manager_->DataSize();
-  const std::vector<int32_t>* all = entry.FirstMapPageNo == -1 ? nullptr : &page_maps_->DataPages(entry);
+  const std::vector<int32_t>* all =
+      entry.FirstMapPageNo == -1 ? nullptr : &page_maps_->DataPages(entry);
   const size_t first = size_t(h->Position / data_size);
   if (all == nullptr || first >= all->size()) {
     throw EContainerError("TESingleFileSystem.FileRead - no pages were found by UFM.");
@@ -271,7 +274,8 @@ int32_t TESingleFileSystem::FileWrite(int32_t handle, const void* buffer, int32_
   std::vector<int32_t> pages;
   if (!page_maps_->GetFilePages(entry, true, pages, count, h->Position)) {
     SetError(page_maps_->LastError() < 0 ? page_maps_->LastError() : kEsfsNoSpace);
-    if (entry.FirstMapPageNo != dir_->ReadItem(h->Slot).FirstMapPageNo) dir_->WriteItem(h->Slot, entry);
+    if (entry.FirstMapPageNo != dir_->ReadItem(h->Slot).FirstMapPageNo)
+      dir_->WriteItem(h->Slot, entry);
     return 0;
   }
   if (pages.empty()) return 0;
@@ -314,7 +318,8 @@ int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const u
   std::vector<const uint8_t*> data;
   int64_t done = 0;
   for (size_t i = 0; i < pages.size() && done < count;) {
-    size_t run = RunLength(pages.data(), pages.size(), i, size_t(PagesFor(offset + count - done, data_size)));
+    size_t run = RunLength(pages.data(), pages.size(), i,
+                           size_t(PagesFor(offset + count - done, data_size)));
     int64_t bytes = std::min<int64_t>(int64_t(run) * data_size - offset, count - done);
     size_t last = run - 1;
     int64_t last_take = offset + bytes - int64_t(last) * data_size;
@@ -360,7 +365,9 @@ int64_t TESingleFileSystem::WriteRuns(const std::vector<int32_t>& pages, const u
     }
     // The trailing page goes with the run that ends the write.
     TTrailingPage* after = usable == run && done + bytes == count ? trailing : nullptr;
-    int32_t stored = usable == 0 ? 0 : pm.WritePages(headers.data(), pages[i], int32_t(usable), data.data(), key, after);
+    int32_t stored = usable == 0 ? 0
+                                 : pm.WritePages(headers.data(), pages[i], int32_t(usable),
+                                                 data.data(), key, after);
     int64_t written = std::min<int64_t>(int64_t{stored} * data_size - offset, bytes);
     done += std::max<int64_t>(written, 0);
     if (size_t(stored) < usable) {
@@ -381,10 +388,17 @@ int64_t TESingleFileSystem::FileSeek(int32_t handle, int origin, int64_t offset)
   TUserFileHandle* h = FindHandle(handle);
   if (h == nullptr) return 0;
   switch (origin) {
-    case 0: h->Position = offset; break;
-    case 1: h->Position += offset; break;
-    case 2: h->Position = dir_->ReadItem(h->Slot).Size + offset; break;
-    default: break;
+    case 0:
+      h->Position = offset;
+      break;
+    case 1:
+      h->Position += offset;
+      break;
+    case 2:
+      h->Position = dir_->ReadItem(h->Slot).Size + offset;
+      break;
+    default:
+      break;
   }
   return h->Position;
 }

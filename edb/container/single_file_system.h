@@ -40,10 +40,10 @@ int32_t ESFSPagesPerExtentThreshold();
 
 // One open file inside the container.
 struct TUserFileHandle {
-  int32_t Slot = -1;       // directory slot of the file
+  int32_t Slot = -1;  // directory slot of the file
   int64_t Position = 0;
-  uint16_t Mode = 0;       // kept, not enforced
-  std::string FileKey;     // empty unless the file has its own password
+  uint16_t Mode = 0;    // kept, not enforced
+  std::string FileKey;  // empty unless the file has its own password
 };
 
 // The container: one .edb file holding many named files, each read and written through a
@@ -145,7 +145,7 @@ class TESingleFileSystem {
   int32_t last_error_ = 0;
   std::vector<uint8_t> dir_page_bytes_;
   std::vector<uint8_t> edge_pages_;  // WriteRuns: the partial pages at the ends of a run
-  int write_batch_depth_ = 0;  // the directory page a write stores after its data
+  int write_batch_depth_ = 0;        // the directory page a write stores after its data
 };
 
 }  // namespace hintarium::edb

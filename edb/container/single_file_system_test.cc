@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
-
-#include <filesystem>
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,7 +35,8 @@ constexpr uint16_t kReadWrite = fmOpenReadWrite | fmShareDenyWrite;  // 34
 constexpr uint16_t kReadOnly = fmOpenRead | fmShareDenyNone;         // 64
 constexpr size_t kPart = 280;  // part header in front of logical offset 0
 
-std::unique_ptr<TESingleFileSystem> Create(const std::string& path, const std::string& password = "",
+std::unique_ptr<TESingleFileSystem> Create(const std::string& path,
+                                           const std::string& password = "",
                                            int32_t page_size = kNormalPageSize,
                                            int32_t per_extent = kNormalPagesPerExtent) {
   return std::make_unique<TESingleFileSystem>(path, -1, per_extent, page_size, "", "", password,
@@ -109,7 +109,7 @@ TEST(TESingleFileSystem, FreshContainerHeaderLayout) {
   Create(path, "secret").reset();
   b = ReadBytes(path);
   EXPECT_EQ(b[kPart + 224], 1);
-  EXPECT_NE(b.substr(kPart + 52, 32), std::string(32, '\0'));  // R encrypted
+  EXPECT_NE(b.substr(kPart + 52, 32), std::string(32, '\0'));       // R encrypted
   EXPECT_EQ(b.substr(kPart + 52 + 32, 32), std::string(32, '\0'));  // no question: no recovery
   EXPECT_TRUE(TESingleFileSystem::IsContainerEncrypted(path));
   EXPECT_TRUE(TESingleFileSystem::CheckContainerPassword(path, "secret"));
@@ -123,12 +123,12 @@ TEST(TESingleFileSystem, AllocationWalkOfAFreshNormalContainer) {
   int32_t h = sfs->FileOpen("cheat.dat", fmCreate);
   ASSERT_EQ(h, 0);
   std::string b = ReadBytes(path);
-  EXPECT_EQ(Word(b, kPart + 48), 9);   // page count: extent 0 (pages 1-8) + header page
-  EXPECT_EQ(Word(b, kPart + 40), 4);   // first directory page
+  EXPECT_EQ(Word(b, kPart + 48), 9);  // page count: extent 0 (pages 1-8) + header page
+  EXPECT_EQ(Word(b, kPart + 40), 4);  // first directory page
   EXPECT_EQ(Word(b, kPart + 36), 1);
   EXPECT_EQ(Word(b, kPart + 44), 1);
-  EXPECT_EQ(Word(b, kPart + 28), 1);   // one GAM/SGAM pair
-  EXPECT_EQ(Word(b, kPart + 32), 1);   // one PFS page
+  EXPECT_EQ(Word(b, kPart + 28), 1);  // one GAM/SGAM pair
+  EXPECT_EQ(Word(b, kPart + 32), 1);  // one PFS page
   EXPECT_EQ(PageType(b, 1), 4);
   EXPECT_EQ(PageType(b, 2), 2);
   EXPECT_EQ(PageType(b, 3), 3);
@@ -158,7 +158,9 @@ TEST(TESingleFileSystem, AGrowingFileIsWrittenInTheSafeOrder) {
   ASSERT_EQ(sfs->FileWrite(h, "start", 5), 5);
   std::string order;  // one letter per stored page
   sfs->PageManager().OnPageWritten = [&order](int32_t page, const TPageHeader& header) {
-    static const char kLetters[] = "H" "DGSPMd";  // header, directory, GAM, SGAM, PFS, map, data
+    static const char kLetters[] =
+        "H"
+        "DGSPMd";  // header, directory, GAM, SGAM, PFS, map, data
     order += page == 0 ? 'H' : kLetters[header.PageType];
   };
   std::string text = Text(300000, 'g');  // 74 pages: fresh extents, the map page rewritten
@@ -173,7 +175,8 @@ TEST(TESingleFileSystem, AGrowingFileIsWrittenInTheSafeOrder) {
   EXPECT_EQ(order.find_first_not_of("M", maps), data) << order;
   EXPECT_EQ(order.find_first_not_of("d", data), order.size() - 1) << order;
   EXPECT_EQ(order.back(), 'D');
-  EXPECT_EQ(std::count(order.begin(), order.end(), 'd'), 73 + 74);  // 73 new pages zeroed, 74 written
+  EXPECT_EQ(std::count(order.begin(), order.end(), 'd'),
+            73 + 74);  // 73 new pages zeroed, 74 written
   sfs->FileClose(h);
 }
 
@@ -301,7 +304,8 @@ TEST(TESingleFileSystem, EncryptedRoundTripOfManyFilesAcrossReopen) {
   EXPECT_EQ(bytes.find("File1.dat"), std::string::npos);
   auto sfs = Open(path, "864208642");
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(ReadFile(*sfs, "FILE" + std::to_string(i) + ".DAT"), Text(sizes[i % 7], char('a' + i)))
+    EXPECT_EQ(ReadFile(*sfs, "FILE" + std::to_string(i) + ".DAT"),
+              Text(sizes[i % 7], char('a' + i)))
         << i;
   }
   TESFSSearchRec search;
@@ -335,7 +339,7 @@ TEST(TESingleFileSystem, EighthEntryLinksASecondDirectoryPageAndDeletedSlotsAreR
   EXPECT_FALSE(sfs->FileExists("big"));
   EXPECT_FALSE(sfs->FileDelete("big"));
   WriteFile(*sfs, "again", Text(50000, 'r'));
-  EXPECT_EQ(header.DIREntryCount, 9);  // the deleted slot was reused
+  EXPECT_EQ(header.DIREntryCount, 9);                           // the deleted slot was reused
   EXPECT_EQ(sfs->PageManager().Header().PageCount, after_big);  // and so were its pages
   EXPECT_EQ(ReadFile(*sfs, "again"), Text(50000, 'r'));
 }
@@ -404,8 +408,8 @@ TEST(TESingleFileSystem, RenameAndCaseInsensitiveNames) {
   WriteFile(*sfs, "Cheat.DAT", "one");
   WriteFile(*sfs, "walk.dat", "two");
   EXPECT_TRUE(sfs->FileExists("cheat.dat"));
-  EXPECT_FALSE(sfs->FileRename("cheat.dat", "WALK.DAT"));  // the target exists
-  EXPECT_TRUE(sfs->FileRename("cheat.dat", "CHEAT.dat"));  // letter case only
+  EXPECT_FALSE(sfs->FileRename("cheat.dat", "WALK.DAT"));         // the target exists
+  EXPECT_TRUE(sfs->FileRename("cheat.dat", "CHEAT.dat"));         // letter case only
   EXPECT_TRUE(sfs->FileRename("CHEAT.dat", "sub\\konsole.dat"));  // makes the directory
   EXPECT_FALSE(sfs->FileExists("cheat.dat"));
   EXPECT_EQ(ReadFile(*sfs, "/SUB/Konsole.dat"), "one");
@@ -429,7 +433,8 @@ TEST(TESingleFileSystem, WrongPasswordAndDamageGiveTheErrorAndChangeNoByte) {
     WriteFile(*sfs, "data", Text(9000, 'd'));
   }
   const std::string invalid =
-      "TESingleFileSystem.Create - invalid password specified, file name = \"" + path + "\"" + kPasswordOrInitialBlockHint;
+      "TESingleFileSystem.Create - invalid password specified, file name = \"" + path + "\"" +
+      kPasswordOrInitialBlockHint;
   const std::string good = ReadBytes(path);
   EXPECT_EQ(ErrorOf([&] { Open(path, "wrong"); }), invalid);
   EXPECT_EQ(ErrorOf([&] { Open(path, ""); }), invalid);
@@ -449,12 +454,13 @@ TEST(TESingleFileSystem, WrongPasswordAndDamageGiveTheErrorAndChangeNoByte) {
   sfs.reset();
   EXPECT_EQ(ReadBytes(path), flipped);
 
-  const std::string corrupted = "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
+  const std::string corrupted =
+      "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
   struct Damage {
     size_t offset;
     std::string message;
   } damages[] = {
-      {kPart + 20, corrupted},                                             // header
+      {kPart + 20, corrupted},                                                      // header
       {kPart + 4 * 4096 + 40, "TDIRManager.Load - can not load page, pageNo = 4"},  // directory
       {kPart + 1 * 4096 + 40, "TFreeSpaceManager.LoadPFS - can not load page, pageNo = 1"},
   };
@@ -539,19 +545,22 @@ TEST(TESingleFileSystem, CompactAndLargeGeometriesRoundTrip) {
   ScratchFolder dir;
   struct Geometry {
     int32_t page_size, per_extent;
-  } geometries[] = {{kCompactPageSize, kCompactPagesPerExtent}, {kLargePageSize, kLargePagesPerExtent}};
+  } geometries[] = {{kCompactPageSize, kCompactPagesPerExtent},
+                    {kLargePageSize, kLargePagesPerExtent}};
   for (const Geometry& g : geometries) {
     std::string path = dir / "g" + std::to_string(g.page_size) + ".edb";
     {
       auto sfs = Create(path, "pw", g.page_size, g.per_extent);
-      for (int i = 0; i < 12; ++i) WriteFile(*sfs, "f" + std::to_string(i), Text(size_t(i) * 3000, 'c'));
+      for (int i = 0; i < 12; ++i)
+        WriteFile(*sfs, "f" + std::to_string(i), Text(size_t(i) * 3000, 'c'));
       ASSERT_TRUE(sfs->FileDelete("f3"));
       WriteFile(*sfs, "f3", Text(100, 'n'));
     }
     auto sfs = Open(path, "pw");
     EXPECT_EQ(sfs->PageManager().PageSize(), g.page_size);
     for (int i = 0; i < 12; ++i) {
-      EXPECT_EQ(ReadFile(*sfs, "f" + std::to_string(i)), i == 3 ? Text(100, 'n') : Text(size_t(i) * 3000, 'c'))
+      EXPECT_EQ(ReadFile(*sfs, "f" + std::to_string(i)),
+                i == 3 ? Text(100, 'n') : Text(size_t(i) * 3000, 'c'))
           << g.page_size << " " << i;
     }
   }
@@ -598,10 +607,12 @@ TEST(TESingleFileSystem, DirectoriesAndSearchAttributes) {
   EXPECT_LT(sfs->FileOpen("one", kReadWrite), 0);  // a directory is no file
   TESFSSearchRec search;
   std::vector<std::string> names;
-  for (int r = sfs->FindFirst("\\*", 0, search); r == 0; r = sfs->FindNext(search)) names.push_back(search.Name);
+  for (int r = sfs->FindFirst("\\*", 0, search); r == 0; r = sfs->FindNext(search))
+    names.push_back(search.Name);
   EXPECT_EQ(names, std::vector<std::string>{"top.dat"});  // directories only when asked
   names.clear();
-  for (int r = sfs->FindFirst("*", faDirectory, search); r == 0; r = sfs->FindNext(search)) names.push_back(search.Name);
+  for (int r = sfs->FindFirst("*", faDirectory, search); r == 0; r = sfs->FindNext(search))
+    names.push_back(search.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"one", "top.dat"}));
   ASSERT_EQ(sfs->FindFirst("one/two/*.DAT", 0, search), 0);
   EXPECT_EQ(search.Name, "inner.dat");
@@ -661,7 +672,8 @@ TEST(TESingleFileSystem, ForgedStructuresGiveErrorsNotCrashes) {
   EXPECT_EQ(ErrorOf([&] { Open(path, "", kReadOnly); }),
             "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
   b = good;
-  PatchHeaderWord(b, 44, 0);  // no directory entries beside a directory page: not an empty container
+  PatchHeaderWord(b, 44,
+                  0);  // no directory entries beside a directory page: not an empty container
   WriteBytes(path, b);
   EXPECT_EQ(ErrorOf([&] { Open(path, "", kReadOnly); }),
             "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.");
@@ -705,7 +717,8 @@ void ExpectMapsMatchPagesInUse(TESingleFileSystem& sfs, bool check_gam) {
   int32_t per_extent = sfs.PageManager().PagesPerExtent();
   for (int32_t e = 0; check_gam && e < fsm.ExtentCount(); ++e) {
     bool all_free = true;
-    for (int32_t i = 0; i < per_extent; ++i) all_free = all_free && fsm.IsPageFree(1 + e * per_extent + i);
+    for (int32_t i = 0; i < per_extent; ++i)
+      all_free = all_free && fsm.IsPageFree(1 + e * per_extent + i);
     EXPECT_EQ(fsm.ExtentFree(e), all_free) << "extent " << e;
   }
 }
@@ -714,12 +727,16 @@ TEST(TESingleFileSystem, FreeSpaceMapsMatchThePagesInUse) {
   ScratchFolder dir;
   struct Geometry {
     int32_t page_size, per_extent;
-  } geometries[] = {{kCompactPageSize, kCompactPagesPerExtent}, {kNormalPageSize, kNormalPagesPerExtent}};
+  } geometries[] = {{kCompactPageSize, kCompactPagesPerExtent},
+                    {kNormalPageSize, kNormalPagesPerExtent}};
   for (const Geometry& g : geometries) {
     std::string path = dir / "maps" + std::to_string(g.page_size) + ".edb";
     std::map<std::string, std::string> model;  // what every file must hold
     uint32_t seed = 12345;
-    auto next = [&seed](uint32_t n) { seed = seed * 1103515245 + 12345; return (seed >> 8) % n; };
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245 + 12345;
+      return (seed >> 8) % n;
+    };
     {
       auto sfs = Create(path, "", g.page_size, g.per_extent);
       for (int step = 0; step < 300; ++step) {
@@ -747,7 +764,8 @@ TEST(TESingleFileSystem, FreeSpaceMapsMatchThePagesInUse) {
             EXPECT_EQ(sfs->FileWrite(h, text.data(), int32_t(text.size())), int32_t(text.size()));
             sfs->FileClose(h);
             std::string& expected = model[name];
-            if (!text.empty() && expected.size() < at + text.size()) expected.resize(at + text.size(), '\0');
+            if (!text.empty() && expected.size() < at + text.size())
+              expected.resize(at + text.size(), '\0');
             if (!text.empty()) expected.replace(at, text.size(), text);
           }
         }
@@ -758,7 +776,8 @@ TEST(TESingleFileSystem, FreeSpaceMapsMatchThePagesInUse) {
     ExpectMapsMatchPagesInUse(*sfs, g.page_size == kNormalPageSize);
     for (const auto& [name, bytes] : model) EXPECT_TRUE(ReadFile(*sfs, name) == bytes) << name;
     int live = 0;
-    for (int32_t slot = 0; slot < sfs->DirManager().EntryCount(); ++slot) live += !sfs->DirManager().ReadItem(slot).Deleted;
+    for (int32_t slot = 0; slot < sfs->DirManager().EntryCount(); ++slot)
+      live += !sfs->DirManager().ReadItem(slot).Deleted;
     EXPECT_EQ(live, int(model.size()));
   }
 }

@@ -24,10 +24,12 @@ constexpr MessageRow kMessages[] = {
     {1075, "Duplicate session name '%s'"},
     {1076, "Session name missing"},
     {1077, "EasyTable Engine is not initialized"},
-    {1078, "Cannot enable AutoSessionName property with more than one session on a form or "
-           "data-module"},
-    {1079, "Cannot add a session to the form or data-module while session '%s' has "
-           "AutoSessionName enabled"},
+    {1078,
+     "Cannot enable AutoSessionName property with more than one session on a form or "
+     "data-module"},
+    {1079,
+     "Cannot add a session to the form or data-module while session '%s' has "
+     "AutoSessionName enabled"},
     {1080, "Cannot perform this operation on an open database"},
     {1081, "Database name missing"},
     {1082, "Duplicate database name '%s'"},

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "edb/container/pfs_test_util.h"
 #include "edb/container/easy_database.h"
+#include "edb/container/pfs_test_util.h"
 
 namespace hintarium::edb {
 namespace {
@@ -24,8 +24,13 @@ TEST(TblException, MessagesCarryComponentAndZeroPaddedCode) {
   const Case cases[] = {
       {1081, {}, "EasyDatabase1", "EasyDatabase1: Database name missing - Native error: 01081"},
       {1072, {"Nope"}, "", "Invalid session name 'Nope' - Native error: 01072"},
-      {1071, {"3"}, "", "Filter expression should be Boolean. Filter type = 3 - Native error: 01071"},
-      {32, {"cheat", "Titel"}, "",
+      {1071,
+       {"3"},
+       "",
+       "Filter expression should be Boolean. Filter type = 3 - Native error: 01071"},
+      {32,
+       {"cheat", "Titel"},
+       "",
        "Distinct index not created. FTableName = 'cheat', FDistinctFields = 'Titel'. - Native "
        "error: 00032"},
       {4711, {}, "T1", "T1: Unknown error - Native error: 04711"},

@@ -32,7 +32,7 @@ TTemporaryPlainFileSystem::~TTemporaryPlainFileSystem() {
 }
 
 TAbstractFile* TTemporaryPlainFileSystem::OpenFile(const std::string& name, bool create,
-                                                  bool read_only, bool exclusive) {
+                                                   bool read_only, bool exclusive) {
   std::lock_guard<std::recursive_mutex> guard(files_lock_);
   if (TAbstractFile* open = FindOpenFile(name)) {
     if (create) open->SetSize(0);

@@ -46,7 +46,8 @@ std::vector<uint8_t> EncodeBlobImage(const TBlobFileHeader& file_header,
   uint8_t* h = p + kBlobFileHeaderSize;
   for (const TBlobHeader* header : headers) {
     const int64_t count = StoredPartCount(*header);
-    StoreI32(h + 4, static_cast<int32_t>(parts_offset));  // an empty header too, as every writer does
+    StoreI32(h + 4,
+             static_cast<int32_t>(parts_offset));  // an empty header too, as every writer does
     if (count > 0) {
       StoreI32(h, static_cast<int32_t>(count));
       StoreI32(h + 8, header->StoredSize);
@@ -93,7 +94,8 @@ TBlobHeaderImage DecodeBlobImage(const uint8_t* data, size_t size, const std::st
   fh.BlobFieldCount = LoadI32(data + 8);
   fh.RecordCount = LoadI32(data + 12);
   fh.Version = LoadF64(data + 16);
-  if (fh.BlockSize <= 0 || fh.BlockSize > kMaxBlobBlockSize || fh.FreePartCount < 0 || fh.BlobFieldCount < 0 || fh.RecordCount < 0) {
+  if (fh.BlockSize <= 0 || fh.BlockSize > kMaxBlobBlockSize || fh.FreePartCount < 0 ||
+      fh.BlobFieldCount < 0 || fh.RecordCount < 0) {
     Damaged(table);
   }
   const uint64_t header_count =
@@ -179,8 +181,8 @@ std::vector<uint8_t> DecodeBifFile(const uint8_t* data, size_t size, double vers
 }
 
 bool IsStreamGraphic(const uint8_t* data, size_t size) {
-  return size >= 10 && data[0] == 0x01 && data[1] == 0x00 && data[2] == 0x00 &&
-         data[3] == 0x01 && data[8] == 'B' && data[9] == 'M';
+  return size >= 10 && data[0] == 0x01 && data[1] == 0x00 && data[2] == 0x00 && data[3] == 0x01 &&
+         data[8] == 'B' && data[9] == 'M';
 }
 
 }  // namespace hintarium::edb

@@ -44,7 +44,7 @@ struct TBlobFileHeader {
 struct TBlobHeader {
   int32_t StoredSize = 0;  // after compression and encryption
   int32_t PlainSize = 0;
-  std::string CrcText;     // of the plain value, up to 12 characters
+  std::string CrcText;  // of the plain value, up to 12 characters
   std::vector<TBlobPart> Parts;
 
   bool Empty() const { return Parts.empty(); }

@@ -60,8 +60,7 @@ TEST(BlobFormat, ImageRoundTripsWithOffsetsAndFreeListAtTheEnd) {
   TBlobHeader empty;
   TBlobHeader stale = Value(0, 12, {{9, 1}});  // StoredSize 0: written empty
   TBlobHeader b = Value(100, 100, {{2, 1}});
-  std::vector<uint8_t> image =
-      EncodeBlobImage(fh, {&a, &empty, &stale, &b}, {{3, 2}, {7, 1}});
+  std::vector<uint8_t> image = EncodeBlobImage(fh, {&a, &empty, &stale, &b}, {{3, 2}, {7, 1}});
   ASSERT_EQ(image.size(), 24u + 4 * 32 + 3 * 8 + 2 * 8);
   int32_t v;
   std::memcpy(&v, image.data() + 4, 4);
@@ -141,19 +140,22 @@ TEST(BlobFormat, DamagedFilesAndImagesRaiseTheirMessages) {
   };
   EXPECT_EQ(image_message(good), "");
   EXPECT_EQ(image_message(std::vector<uint8_t>(good.begin(), good.begin() + 20)), damaged);
-  EXPECT_EQ(image_message(patched(0, 0)), damaged);                    // BlockSize 0
+  EXPECT_EQ(image_message(patched(0, 0)), damaged);  // BlockSize 0
   EXPECT_EQ(image_message(patched(0, 0x7FFFFFFF)), damaged);
-  EXPECT_EQ(image_message(patched(4, 1000000)), damaged);              // FreePartCount
-  EXPECT_EQ(image_message(patched(12, 0x7FFFFFFF)), damaged);          // RecordCount
-  EXPECT_EQ(image_message(patched(24, 0x10000000)), damaged);          // PartCount
-  EXPECT_EQ(image_message(patched(24 + 4, 3)), damaged);               // PartsOffset in headers
-  EXPECT_EQ(image_message(patched(24 + 32, -1)), damaged);             // FirstBlock
-  EXPECT_EQ(image_message(patched(24 + 32 + 4, 0)), damaged);          // BlockCount
-  EXPECT_EQ(image_message(patched(24 + 8, 513)), damaged);             // more than one block
+  EXPECT_EQ(image_message(patched(4, 1000000)), damaged);      // FreePartCount
+  EXPECT_EQ(image_message(patched(12, 0x7FFFFFFF)), damaged);  // RecordCount
+  EXPECT_EQ(image_message(patched(24, 0x10000000)), damaged);  // PartCount
+  EXPECT_EQ(image_message(patched(24 + 4, 3)), damaged);       // PartsOffset in headers
+  EXPECT_EQ(image_message(patched(24 + 32, -1)), damaged);     // FirstBlock
+  EXPECT_EQ(image_message(patched(24 + 32 + 4, 0)), damaged);  // BlockCount
+  EXPECT_EQ(image_message(patched(24 + 8, 513)), damaged);     // more than one block
 }
 
 TEST(BlobFormat, GraphicHeaderNeedsTheMarkAndABitmap) {
-  const std::string bitmap("\x01\x00\x00\x01\x10\x20\x30\x40" "BMxx", 12);
+  const std::string bitmap(
+      "\x01\x00\x00\x01\x10\x20\x30\x40"
+      "BMxx",
+      12);
   auto graphic = [](const std::string& s) {
     return IsStreamGraphic(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   };

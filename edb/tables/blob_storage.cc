@@ -28,9 +28,12 @@ std::string Error(const char* operation, const std::string& text) {
 // ten stored bytes (length, info word, coder flush).
 int64_t MaxPlainSize(uint8_t level, int64_t stored) {
   switch (level) {
-    case clNone: return stored;
-    case clFastest: return stored * 1032 + 1024;
-    default: return (stored / 10 + 1) * 1638400;
+    case clNone:
+      return stored;
+    case clFastest:
+      return stored * 1032 + 1024;
+    default:
+      return (stored / 10 + 1) * 1638400;
   }
 }
 
@@ -80,8 +83,7 @@ void TBlobStorage::Load() {
   TBlobHeaderImage image = DecodeBlobImage(plain.data(), plain.size(), table);
   const int32_t b = static_cast<int32_t>(blob_fields_.size());
   if (image.FileHeader.RecordCount > 0 && image.FileHeader.BlobFieldCount != b) {
-    throw EBlobHeadersError("Table is corrupted - blob headers are damaged. TableName = " +
-                            table);
+    throw EBlobHeadersError("Table is corrupted - blob headers are damaged. TableName = " + table);
   }
   file_header_ = image.FileHeader;
   file_header_.BlobFieldCount = b;
@@ -103,8 +105,10 @@ void TBlobStorage::ValidateRuns(const TBlobHeaderImage& image) const {
     ok = ok && std::all_of(header.Parts.begin(), header.Parts.end(), inside);
   }
   if (!ok) {
-    throw EBlobHeadersError("Table is corrupted - blob runs lie outside the blob file. "
-                            "TableName = " + manager_.TableName());
+    throw EBlobHeadersError(
+        "Table is corrupted - blob runs lie outside the blob file. "
+        "TableName = " +
+        manager_.TableName());
   }
 }
 
@@ -188,8 +192,8 @@ void TBlobStorage::SaveHeaders() {
     headers.reserve(slots_.size());
     for (const TBlobHeader& header : slots_) headers.push_back(&header);
   }
-  std::vector<uint8_t> file = EncodeBifFile(EncodeBlobImage(file_header_, headers,
-                                                            free_list_.Parts()));
+  std::vector<uint8_t> file =
+      EncodeBifFile(EncodeBlobImage(file_header_, headers, free_list_.Parts()));
   manager_.ReplaceBifFile(file);
   file_header_.FreePartCount = free_list_.Count();
   // The image on file no longer names the runs of replaced values: they may be reused now.
@@ -224,10 +228,12 @@ void TBlobStorage::ReadBlocks(int64_t position, int64_t bytes, uint8_t* to) {
   TAbstractFile* bdf = manager_.BdfFile();
   ReadAhead& window = read_ahead_;
   auto inside = [&] {
-    return position >= window.start && position + bytes <= window.start + static_cast<int64_t>(window.bytes.size());
+    return position >= window.start &&
+           position + bytes <= window.start + static_cast<int64_t>(window.bytes.size());
   };
   if (window.on && !inside()) {
-    window.bytes.resize(static_cast<size_t>(std::min<int64_t>(std::max(bytes, kReadAheadBytes), bdf->GetSize() - position)));
+    window.bytes.resize(static_cast<size_t>(
+        std::min<int64_t>(std::max(bytes, kReadAheadBytes), bdf->GetSize() - position)));
     try {
       bdf->SetPosition(static_cast<int32_t>(position));
       bdf->ReadBuffer(window.bytes.data(), static_cast<int32_t>(window.bytes.size()));
@@ -253,8 +259,7 @@ void TBlobStorage::ReadBLOBValue(std::string& value, int32_t field, int32_t reco
   ReadValue(value, slots_[static_cast<size_t>(Slot(field, record, kRead))], true);
 }
 
-void TBlobStorage::ReadValue(std::string& value, const TBlobHeader& header,
-                             bool check_version) {
+void TBlobStorage::ReadValue(std::string& value, const TBlobHeader& header, bool check_version) {
   const uint8_t level = manager_.Header().BLOBCompression;
   if (check_version && level == clFastest && manager_.Header().Version < 2.199) {
     throw Exception(Error(kRead, "table version too old."));
@@ -321,10 +326,9 @@ std::vector<uint8_t> TBlobStorage::EncodeValue(const uint8_t* plain, size_t size
     size_t out_size = 0;
     if (!aaCompressBuffer(plain, size, stored, static_cast<TCompressionLevel>(level), out_size) ||
         out_size > INT32_MAX) {
-      throw Exception(Error(kWrite, "aaCompress compressing error! mode = " +
-                                        std::to_string(level) + ", tSize = " +
-                                        std::to_string(size) + ", hSize = " +
-                                        std::to_string(out_size)));
+      throw Exception(Error(
+          kWrite, "aaCompress compressing error! mode = " + std::to_string(level) + ", tSize = " +
+                      std::to_string(size) + ", hSize = " + std::to_string(out_size)));
     }
     stored.resize(out_size);
   } else {
@@ -413,8 +417,8 @@ std::vector<std::string> TBlobStorage::Check() {
       uint8_t& s = state[static_cast<size_t>(b)];
       if (s != 0) {
         faults.push_back(table + ": blob block " + std::to_string(b) + " is " +
-                         (s == 1 ? "used" : "free") + " and also " +
-                         (as == 1 ? "used" : "free") + " by " + owner());
+                         (s == 1 ? "used" : "free") + " and also " + (as == 1 ? "used" : "free") +
+                         " by " + owner());
       }
       s = as;
     }
@@ -430,7 +434,8 @@ std::vector<std::string> TBlobStorage::Check() {
   std::vector<std::pair<int64_t, size_t>> stored;
   for (size_t v = 0; v < size_t(std::max(file_header_.RecordCount, 0)) * fields; ++v) {
     const TBlobHeader& header = slot_of(v);
-    if (!header.Empty()) stored.emplace_back(header.Parts.empty() ? -1 : int64_t{header.Parts[0].FirstBlock}, v);
+    if (!header.Empty())
+      stored.emplace_back(header.Parts.empty() ? -1 : int64_t{header.Parts[0].FirstBlock}, v);
   }
   std::sort(stored.begin(), stored.end());
   std::map<size_t, std::string> unreadable;
@@ -453,14 +458,17 @@ std::vector<std::string> TBlobStorage::Check() {
     for (size_t k = 0; k < fields; ++k) {
       size_t v = static_cast<size_t>(r) * fields + k;
       auto owner = [&] {
-        return "record " + std::to_string(r) + " field \"" + FieldName(static_cast<int32_t>(k)) + "\"";
+        return "record " + std::to_string(r) + " field \"" + FieldName(static_cast<int32_t>(k)) +
+               "\"";
       };
       for (const TBlobPart& part : slot_of(v).Parts) mark(part, 1, owner);
       auto error = unreadable.find(v);
-      if (error != unreadable.end()) faults.push_back(table + ": " + owner() + ": " + error->second);
+      if (error != unreadable.end())
+        faults.push_back(table + ": " + owner() + ": " + error->second);
     }
   }
-  for (const TBlobPart& part : free_list_.Parts()) mark(part, 2, [] { return std::string("the free list"); });
+  for (const TBlobPart& part : free_list_.Parts())
+    mark(part, 2, [] { return std::string("the free list"); });
   for (const TBlobPart& part : pending_) {
     mark(part, 2, [] { return std::string("a value freed since the last header image"); });
   }

@@ -12,14 +12,13 @@ namespace {
 
 using namespace table_test;
 
-constexpr int32_t kMemo = 1;     // field numbers of the blob fields below
+constexpr int32_t kMemo = 1;  // field numbers of the blob fields below
 constexpr int32_t kPicture = 2;
 
 TTableSchema BlobSchema(const std::string& name, uint8_t level, bool encrypted = false) {
-  TTableSchema schema = Schema(name,
-                               {Field("Titel", eftString, 40), Field("Text", eftMemo),
-                                Field("Bild", eftGraphic)},
-                               encrypted, encrypted ? "geheim" : "");
+  TTableSchema schema = Schema(
+      name, {Field("Titel", eftString, 40), Field("Text", eftMemo), Field("Bild", eftGraphic)},
+      encrypted, encrypted ? "geheim" : "");
   schema.BLOBCompression = level;
   return schema;
 }
@@ -64,8 +63,8 @@ bool SameRuns(const std::vector<TBlobPart>& a, const std::vector<TBlobPart>& b) 
 // Blocks named by the image of a .bif on disk: every block once at most, as value or free.
 std::set<int32_t> NamedBlocks(const std::string& bif, bool& named_twice,
                               std::set<int32_t>* free_blocks = nullptr) {
-  std::vector<uint8_t> plain = DecodeBifFile(reinterpret_cast<const uint8_t*>(bif.data()),
-                                             bif.size(), 4.5, "t");
+  std::vector<uint8_t> plain =
+      DecodeBifFile(reinterpret_cast<const uint8_t*>(bif.data()), bif.size(), 4.5, "t");
   TBlobHeaderImage image = DecodeBlobImage(plain.data(), plain.size(), "t");
   std::set<int32_t> blocks;
   named_twice = false;
@@ -87,9 +86,8 @@ void CopyTable(ScratchDatabase& db, const std::string& from, const std::string& 
 }
 
 TEST(BlobStorage, EveryLevelRoundTripsPlainAndEncryptedAcrossReopen) {
-  const std::vector<std::string> values = {
-      "kurz", std::string(5000, 'a') + "Ende", RandomBytes(3000, 1),
-      std::string(512, 'q')};
+  const std::vector<std::string> values = {"kurz", std::string(5000, 'a') + "Ende",
+                                           RandomBytes(3000, 1), std::string(512, 'q')};
   for (uint8_t level = 0; level <= 3; ++level) {
     for (bool encrypted : {false, true}) {
       SCOPED_TRACE("level " + std::to_string(level) + (encrypted ? " encrypted" : ""));
@@ -228,7 +226,7 @@ TEST(BlobStorage, ReplacedRunsAreFreedOnlyAfterTheImageNoLongerNamesThem) {
   for (const char* name : {"before", "between"}) {
     TTableAccess copy(db.Manager(), name, Opener());
     EXPECT_EQ(ReadMemo(copy, 0), std::string(name == std::string("before") ? 1500 : 1200,
-                                              name == std::string("before") ? 'a' : 'b'));
+                                             name == std::string("before") ? 'a' : 'b'));
     EXPECT_TRUE(BlobStorageOf(copy.Manager()).Check().empty()) << name;
   }
 
@@ -258,8 +256,8 @@ TEST(BlobStorage, DamagedHeadersFailTheOpenAndReadOnlyTablesStayUntouched) {
   };
   std::string garbage = bif;
   for (size_t i = 4; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 37);
-  for (const Damage& damage : {Damage{garbage, bdf}, Damage{bif.substr(0, 3), bdf},
-                               Damage{bif, ""}}) {
+  for (const Damage& damage :
+       {Damage{garbage, bdf}, Damage{bif.substr(0, 3), bdf}, Damage{bif, ""}}) {
     for (bool read_only : {false, true}) {
       db.Write("t.bif", damage.bif);
       db.Write("t.bdf", damage.bdf);

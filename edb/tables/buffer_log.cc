@@ -9,8 +9,8 @@
 
 namespace hintarium::edb {
 
-TaaBufferLogArray::TaaBufferLogArray(TAbstractFile* dat, int32_t header_size,
-                                     int32_t record_size, TAbstractFile* bdf, int32_t block_size)
+TaaBufferLogArray::TaaBufferLogArray(TAbstractFile* dat, int32_t header_size, int32_t record_size,
+                                     TAbstractFile* bdf, int32_t block_size)
     : dat_(dat),
       header_size_(header_size),
       record_size_(record_size),
@@ -18,8 +18,7 @@ TaaBufferLogArray::TaaBufferLogArray(TAbstractFile* dat, int32_t header_size,
       block_size_(block_size) {}
 
 void TaaBufferLogArray::AddRecord(int32_t record, const uint8_t* image, uint32_t now) {
-  Entry entry{now, record, kRecordEntry,
-              std::vector<uint8_t>(image, image + record_size_), {}};
+  Entry entry{now, record, kRecordEntry, std::vector<uint8_t>(image, image + record_size_), {}};
   total_size_ += entry.buffer.size();
   newest_[record] = entries_.size();
   entries_.push_back(std::move(entry));
@@ -85,7 +84,8 @@ void TaaBufferLogArray::FlushBuffers(int32_t record_count) {
         continue;
       }
       if (entry.position >= record_count) continue;  // deleted since
-      int32_t next = run_start + static_cast<int32_t>(run.size() / static_cast<size_t>(record_size_));
+      int32_t next =
+          run_start + static_cast<int32_t>(run.size() / static_cast<size_t>(record_size_));
       if (run.empty() || entry.position != next) {
         write_run();
         run_start = entry.position;

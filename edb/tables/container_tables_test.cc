@@ -27,9 +27,9 @@ TEST(ContainerTables, TablesInsideAnEncryptedContainerSurviveReopen) {
   const std::string file = scratch.path + "hintarium.edb";
   {
     ContainerDatabase db(file);
-    CreateTables(db.Manager(), {Schema("cheat", {Field("Titel", eftString, 80),
-                                                 Field("Datum", eftDateTime)},
-                                       true, "tablepw")});
+    CreateTables(db.Manager(),
+                 {Schema("cheat", {Field("Titel", eftString, 80), Field("Datum", eftDateTime)},
+                         true, "tablepw")});
     TTableAccess table(db.Manager(), "cheat", Client("tablepw", true));
     for (int i = 0; i < 50; ++i) {
       table.Append({{"Titel", Value::Text("Spiel " + std::to_string(i))},

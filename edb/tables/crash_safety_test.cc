@@ -39,8 +39,9 @@ using namespace table_test;
 
 TEST(CrashSafety, KilledWritersLeaveReadableTables) {
   ScratchDatabase db;
-  CreateTables(db.Manager(), {Schema("t", {Field("Titel", eftString, 20), Field("Zahl", eftInteger)},
-                                     true, "pw")});
+  CreateTables(
+      db.Manager(),
+      {Schema("t", {Field("Titel", eftString, 20), Field("Zahl", eftInteger)}, true, "pw")});
   const CrashSeed seed;
   SCOPED_TRACE(seed.Rerun());
   int32_t largest = 0;

@@ -21,8 +21,7 @@ class TParsedFilter : public TDatasetFilter {
 
 }  // namespace
 
-std::unique_ptr<TDatasetFilter> MakeDatasetFilter(TEasyDataManager& table,
-                                                  const std::string& text,
+std::unique_ptr<TDatasetFilter> MakeDatasetFilter(TEasyDataManager& table, const std::string& text,
                                                   unsigned filter_options, bool for_find) {
   const bool no_partial = (filter_options & foNoPartialCompare) != 0;
   const bool partial = for_find ? FindComparesPartially(text, no_partial) : !no_partial;

@@ -97,11 +97,13 @@ TOpenResult TEasyDataManager::ConnectDataset(TEasyTableClient& dataset) {
   if (open_ && !datasets_.empty()) {
     if (dataset.ClientInMemory() != (store_mode_ == kTableStoreInMemory)) {
       throw Exception(
-          "TEasyDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.");
+          "TEasyDataManager.ConnectDataset - Cannot open dataset in both InMemory and other "
+          "modes.");
     }
     if (dataset.ClientTemporary() && store_mode_ != kTableStoreTemporary) {
       throw Exception(
-          "TEasyDataManager.ConnectDataset - Cannot open dataset in both Temporary and other modes.");
+          "TEasyDataManager.ConnectDataset - Cannot open dataset in both Temporary and other "
+          "modes.");
     }
   }
   datasets_.push_back(&dataset);
@@ -150,7 +152,8 @@ uint8_t TEasyDataManager::DetectFileStoreMode() const {
       temporary = true;
     } else if (temporary) {
       throw Exception(
-          "TEasyDataManager.DetectFileStoreMode - more then one dataset was opened in temporary mode!");
+          "TEasyDataManager.DetectFileStoreMode - more then one dataset was opened in temporary "
+          "mode!");
     } else if (dataset->ClientInMemory()) {
       in_memory = true;
     } else {
@@ -160,7 +163,8 @@ uint8_t TEasyDataManager::DetectFileStoreMode() const {
   if (temporary) return kTableStoreTemporary;
   if (in_memory && other) {
     throw Exception(
-        "TEasyDataManager.DetectFileStoreMode - Cannot open table in both InMemory and not InMemory modes.");
+        "TEasyDataManager.DetectFileStoreMode - Cannot open table in both InMemory and not "
+        "InMemory modes.");
   }
   return in_memory ? kTableStoreInMemory : kTableStoreNormal;
 }
@@ -254,7 +258,8 @@ void TEasyDataManager::ReplaceBifFile(const std::vector<uint8_t>& bytes) {
   // From here on an open finds the new image aside when the old one is gone.
   if (!database_manager_->DeleteFile(FileName(".bif"), store_mode_) ||
       !database_manager_->RenameFile(aside, FileName(".bif"), store_mode_)) {
-    throw Exception("TEasyDataManager.ReplaceBifFile - " + FileName(".bif") + " cannot be replaced.");
+    throw Exception("TEasyDataManager.ReplaceBifFile - " + FileName(".bif") +
+                    " cannot be replaced.");
   }
   bif_ = OpenOneFile(".bif", false, false);
 }
@@ -279,7 +284,8 @@ void TEasyDataManager::ReadTableHeader() {
   dat_->SetPosition(0);
   dat_->ReadBuffer(head, head_size);
   double version = DetectTableVersion(head, static_cast<size_t>(head_size), file_size);
-  if (version < 1) throw Exception("Error opening table - invalid version = " + TwoDecimals(version));
+  if (version < 1)
+    throw Exception("Error opening table - invalid version = " + TwoDecimals(version));
   if (version > kInternalCurrentVersion) {
     throw Exception("Error in TEasyDataManager.OpenTable - Invalid db engine version in file " +
                     table_name_ + ".dat (version = " + TwoDecimals(version) +
@@ -311,9 +317,9 @@ void TEasyDataManager::ReadTableHeader() {
   ComputeLayout();
   int64_t exact = FileOffset(header_size_, header_.RecordCount, layout_.RecordSize());
   if (file_size < exact) {
-    throw Exception("Error in TEasyDataManager.OpenTable - file " + table_name_ +
-                    ".dat is shorter than its RecordCount = " +
-                    std::to_string(header_.RecordCount) + ".");
+    throw Exception(
+        "Error in TEasyDataManager.OpenTable - file " + table_name_ +
+        ".dat is shorter than its RecordCount = " + std::to_string(header_.RecordCount) + ".");
   }
   if (file_size > exact && !read_only_) dat_->SetSize(CheckedOffset(exact));
 }
@@ -335,11 +341,11 @@ void TEasyDataManager::CacheGeometry(int32_t& page_count, int32_t& page_size) co
 void TEasyDataManager::BuildRecordCache() {
   int32_t page_count, page_size;
   CacheGeometry(page_count, page_size);
-  cache_ = std::make_unique<TaaRecordsArray>(
-      layout_.RecordSize(), page_count, page_size,
-      [this](int32_t first, int32_t count, uint8_t* target, std::vector<TRecordsPage::Fault>& faults) {
-        LoadRecords(first, count, target, faults);
-      });
+  cache_ = std::make_unique<TaaRecordsArray>(layout_.RecordSize(), page_count, page_size,
+                                             [this](int32_t first, int32_t count, uint8_t* target,
+                                                    std::vector<TRecordsPage::Fault>& faults) {
+                                               LoadRecords(first, count, target, faults);
+                                             });
   cache_built_enabled_ = cache_enabled_;
 }
 
@@ -486,7 +492,8 @@ void TEasyDataManager::SaveTableHeaders() {
 }
 
 void TEasyDataManager::SetExactDatSize() {
-  int32_t exact = CheckedOffset(FileOffset(header_size_, header_.RecordCount, layout_.RecordSize()));
+  int32_t exact =
+      CheckedOffset(FileOffset(header_size_, header_.RecordCount, layout_.RecordSize()));
   if (dat_->GetSize() != exact) dat_->SetSize(exact);
 }
 
@@ -559,7 +566,8 @@ void TEasyDataManager::CloseTable() {
       FreeOpenState();
       throw Exception(
           "TEasyDataManager.CloseTable - Cannot flush changes. Probably the table is opened by "
-          "other application. (table \"" + table_name_ + "\": " + e.what() + ")");
+          "other application. (table \"" +
+          table_name_ + "\": " + e.what() + ")");
     }
   }
   FreeOpenState();
@@ -569,8 +577,8 @@ void TEasyDataManager::CloseTable() {
 
 void TEasyDataManager::RewriteInCurrentLayout(double old_version) {
   TRecordLayout old_layout(fields_, old_version);
-  int32_t old_header_size = TableHeaderFixedSize(old_version) +
-                            header_.FieldCount * FieldHeaderSize(old_version);
+  int32_t old_header_size =
+      TableHeaderFixedSize(old_version) + header_.FieldCount * FieldHeaderSize(old_version);
   int32_t old_size = old_layout.RecordSize();
   std::vector<uint8_t> old_records(static_cast<size_t>(header_.RecordCount) * old_size);
   if (!old_records.empty()) {
@@ -609,7 +617,8 @@ void TEasyDataManager::ConvertToCurrentTable() {
   if (has_blobs_ && old_version < 1.249) {
     throw Exception(
         "Error in TEasyDataManager.ConvertToCurrentTable - this table format is not supported, "
-        "version = " + TwoDecimals(old_version) +
+        "version = " +
+        TwoDecimals(old_version) +
         "\r\nConvert the table with the engine it was made with before opening it here.");
   }
   WriteLogNow();
@@ -647,9 +656,9 @@ uint8_t TEasyDataManager::FieldType(int32_t field) const {
 }
 
 int32_t TEasyDataManager::BlobFieldCount() const {
-  return static_cast<int32_t>(std::count_if(fields_.begin(), fields_.end(), [](const TFieldHeader& f) {
-    return IsBlobFieldType(f.DataType);
-  }));
+  return static_cast<int32_t>(
+      std::count_if(fields_.begin(), fields_.end(),
+                    [](const TFieldHeader& f) { return IsBlobFieldType(f.DataType); }));
 }
 
 // ---- encryption --------------------------------------------------------------------------
@@ -695,7 +704,8 @@ void TEasyDataManager::ChangeBufferEncryption(uint8_t* image, bool encode) {
   try {
     crc = CountBufferCrc(image, size);
   } catch (const std::exception&) {
-    throw Exception("Error in TEasyDataManager.ChangeBufferEncryption - crc calc error, decoding 2");
+    throw Exception(
+        "Error in TEasyDataManager.ChangeBufferEncryption - crc calc error, decoding 2");
   }
   std::string stored = record.CrcText();
   if (stored.empty() || stored != crc) {

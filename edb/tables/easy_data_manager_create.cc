@@ -1,12 +1,11 @@
 // TEasyDataManager: creating, deleting, renaming and saving a table.
-#include "edb/tables/easy_data_manager.h"
-
 #include <algorithm>
 
 #include "data/exception.h"
 #include "data/text_codec.h"
 #include "edb/container/database_manager.h"
 #include "edb/container/password_block.h"
+#include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 
@@ -63,7 +62,8 @@ std::string TEasyDataManager::NewAutoIncName(const std::vector<TFieldDefinition>
   for (;;) {
     uint8_t bytes[4];
     RandomBytes(bytes, sizeof(bytes));
-    uint32_t draw = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24) % 2147483647u;
+    uint32_t draw =
+        (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24) % 2147483647u;
     std::string name = "id" + std::to_string(draw);
     bool used = std::any_of(fields.begin(), fields.end(), [&](const TFieldDefinition& field) {
       return EqualsIgnoreCase(field.Name, name);
@@ -74,8 +74,8 @@ std::string TEasyDataManager::NewAutoIncName(const std::vector<TFieldDefinition>
 
 void TEasyDataManager::CreateTable(const TEasyTableClient& creator,
                                    const std::vector<TFieldDefinition>& fields,
-                                   const std::vector<TIndexDefinition>& indexes,
-                                   int32_t cache_size, bool auto_indexes) {
+                                   const std::vector<TIndexDefinition>& indexes, int32_t cache_size,
+                                   bool auto_indexes) {
   TDataManagerLock guard(*this);
   if (open_ || !datasets_.empty()) {
     throw Exception("TEasyDataManager.CreateTable - table \"" + table_name_ + "\" is opened.");
@@ -101,7 +101,8 @@ void TEasyDataManager::CreateTable(const TEasyTableClient& creator,
       header_.AutoIncFieldName = definition.Name;
       continue;
     }
-    if (definition.Name.empty()) throw Exception("TEasyDataManager.CreateTable - field name is empty.");
+    if (definition.Name.empty())
+      throw Exception("TEasyDataManager.CreateTable - field name is empty.");
     TFieldHeader field;
     field.Name = definition.Name;
     field.DataType =
@@ -163,7 +164,8 @@ void TEasyDataManager::DeleteTable() {
     std::string name = FileName(extension);
     if (database_manager_->FileExists(name, store_mode_) &&
         !database_manager_->DeleteFile(name, store_mode_)) {
-      throw Exception("Error in TEasyDataManager.DeleteTable - " + name + " file cannot be deleted.");
+      throw Exception("Error in TEasyDataManager.DeleteTable - " + name +
+                      " file cannot be deleted.");
     }
   }
 }

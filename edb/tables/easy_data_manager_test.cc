@@ -7,11 +7,10 @@
 
 #include "edb/container/disk_file_system.h"
 #include "edb/container/pfs_manager.h"
-#include "platform/faulty_file_io.h"
-
 #include "edb/tables/record_fields.h"
 #include "edb/tables/system_info.h"
 #include "edb/tables/table_test_util.h"
+#include "platform/faulty_file_io.h"
 
 namespace hintarium::edb {
 namespace {
@@ -33,10 +32,10 @@ TEST(DataManager, NewTableHeaderByteByByte) {
   EXPECT_GT(auto_name.size(), 2u);
   EXPECT_EQ(auto_name.find_first_not_of("0123456789", 2), std::string::npos);
   EXPECT_EQ(dat.find_first_not_of('\0', 5 + auto_name.size()), 260u);  // zero-filled name area
-  EXPECT_EQ(I32At(dat, 260), 2);    // FieldCount
-  EXPECT_EQ(I32At(dat, 264), 0);    // RecordCount
-  EXPECT_EQ(F64At(dat, 268), 4.5);  // Version
-  EXPECT_EQ(static_cast<uint8_t>(dat[276]), 0xFC);  // hidden AutoInc
+  EXPECT_EQ(I32At(dat, 260), 2);                                       // FieldCount
+  EXPECT_EQ(I32At(dat, 264), 0);                                       // RecordCount
+  EXPECT_EQ(F64At(dat, 268), 4.5);                                     // Version
+  EXPECT_EQ(static_cast<uint8_t>(dat[276]), 0xFC);                     // hidden AutoInc
   EXPECT_EQ(dat[277], 0);
   EXPECT_EQ(dat[278], 0);
   EXPECT_EQ(I32At(dat, 280), 0);
@@ -86,11 +85,14 @@ TEST(DataManager, CreateTableChecksNamesAndTypes) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{Field(long_name, eftInteger)}, {},
+      {{Field(long_name, eftInteger)},
+       {},
        "Field name must have <= 253 chars. Please shorten field name \"" + long_name + "\""},
-      {{Field("a", eftInteger)}, {TIndexDefinition{long_name, "a", "", "", 0}},
+      {{Field("a", eftInteger)},
+       {TIndexDefinition{long_name, "a", "", "", 0}},
        "Index name must have <= 253 chars. Please shorten index name \"" + long_name + "\""},
-      {{Field("a", eftInteger)}, {blank},
+      {{Field("a", eftInteger)},
+       {blank},
        "Index name cannot be not blank. Please set non-blank index name."},
       {{Field("a.b", eftInteger)}, {}, "Invalid field name \"a.b\"" + rule},
       {{Field(" a", eftInteger)}, {}, "Invalid field name \" a\"" + rule},
@@ -99,10 +101,15 @@ TEST(DataManager, CreateTableChecksNamesAndTypes) {
       {{Field("a", eftInteger)}, {dotted}, "Invalid index name \"by.title\"" + rule},
       {{Field("", eftInteger)}, {}, "TEasyDataManager.CreateTable - field name is empty."},
       {{Field("a", 13)}, {}, "Error in TEasyDataManager.CreateTable - Unsupported DB type!"},
-      {{Field("a", eftString, 0)}, {}, "Error in TEasyDataManager.CreateTable - illegal string size !"},
-      {{Field("a", eftWideString, -2)}, {},
+      {{Field("a", eftString, 0)},
+       {},
+       "Error in TEasyDataManager.CreateTable - illegal string size !"},
+      {{Field("a", eftWideString, -2)},
+       {},
        "Error in TEasyDataManager.CreateTable - illegal wide string size !"},
-      {{Field("a", eftBytes, 0)}, {}, "Error in TEasyDataManager.CreateTable - illegal ftBytes size !"},
+      {{Field("a", eftBytes, 0)},
+       {},
+       "Error in TEasyDataManager.CreateTable - illegal ftBytes size !"},
   };
   for (const Case& c : cases) {
     TTableSchema schema = Schema("bad", c.fields);
@@ -124,7 +131,7 @@ TEST(DataManager, RecordsSurviveCloseAndReopen) {
   const size_t header = 284 + 2 * 267, record = 35 + 32;
   ASSERT_EQ(dat.size(), header + 2 * record);
   EXPECT_EQ(I32At(dat, 264), 2);
-  EXPECT_EQ(I32At(dat, 0), 2);  // LastAutoInc
+  EXPECT_EQ(I32At(dat, 0), 2);                     // LastAutoInc
   EXPECT_EQ(dat.find("Doom"), std::string::npos);  // field data is encrypted
   EXPECT_EQ(I32At(dat, header + 35), 1);           // RecordID stays plain
   EXPECT_EQ(dat[header + 39], 0);                  // null bitmap: both fields set
@@ -155,7 +162,8 @@ TEST(DataManager, WrongTablePasswordIsRefused) {
     table.Manager().DisconnectDataset(plain);
   }
   std::string before = db.Read("cheat.dat");
-  std::string message = MessageOf([&] { TTableAccess t(db.Manager(), "cheat", Client("falsch", true)); });
+  std::string message =
+      MessageOf([&] { TTableAccess t(db.Manager(), "cheat", Client("falsch", true)); });
   EXPECT_EQ(message, "TEasyDataset.OpenTable - invalid password.");
   EXPECT_EQ(message.find("falsch"), std::string::npos);
   EXPECT_EQ(db.Read("cheat.dat"), before);
@@ -171,7 +179,8 @@ TEST(DataManager, RecordTailsOnDiskFollowTheFieldCount) {
   };
   for (const Case& c : {Case{9, 32}, Case{120, 32}, Case{200, 42}}) {
     std::vector<TFieldDefinition> fields;
-    for (int i = 0; i < c.fields; ++i) fields.push_back(Field("f" + std::to_string(i), eftSmallint));
+    for (int i = 0; i < c.fields; ++i)
+      fields.push_back(Field("f" + std::to_string(i), eftSmallint));
     const std::string name = "t" + std::to_string(c.fields);
     CreateTables(db.Manager(), {Schema(name, fields)});
     {
@@ -233,14 +242,17 @@ TEST(DataManager, DeleteMovesTheLastRecordIntoTheHole) {
   EXPECT_EQ(db.Size("t.dat"), 284 + 2 * 267 + 8 * 67);
   TTableAccess table(db.Manager(), "t", Client("pw", true));
   std::vector<int64_t> numbers;
-  for (int32_t r = 0; r < table.RecordCount(); ++r) numbers.push_back(table.ReadValues(r)[1].AsInteger());
+  for (int32_t r = 0; r < table.RecordCount(); ++r)
+    numbers.push_back(table.ReadValues(r)[1].AsInteger());
   EXPECT_EQ(numbers, (std::vector<int64_t>{0, 1, 2, 9, 4, 5, 6, 7}));
   EXPECT_EQ(table.Manager().Header().LastAutoInc, 10);
 }
 
 // The clock stands still while the test runs, so the log holds what it was given.
 struct FrozenClock {
-  FrozenClock() { SetTickCountSourceForTesting([this] { return now; }); }
+  FrozenClock() {
+    SetTickCountSourceForTesting([this] { return now; });
+  }
   ~FrozenClock() { SetTickCountSourceForTesting(nullptr); }
   uint32_t now = 5000;
 };
@@ -273,10 +285,16 @@ TEST(DataManager, UnflushedRecordsReadBackAndReachTheFileByAge) {
 TEST(DataManager, ClosingAnUnchangedTableWritesNothing) {
   ScratchDatabase db;
   CreateTables(db.Manager(), {Schema("t", CheatFields())});
-  { TTableAccess table(db.Manager(), "t", Client()); table.Append({{"Zahl", Value::Integer(1)}}); }
+  {
+    TTableAccess table(db.Manager(), "t", Client());
+    table.Append({{"Zahl", Value::Integer(1)}});
+  }
   std::string before = db.Read("t.dat");
   auto stamp = fs::last_write_time(db.path + "t.dat");
-  { TTableAccess table(db.Manager(), "t", Client()); table.ReadValues(0); }
+  {
+    TTableAccess table(db.Manager(), "t", Client());
+    table.ReadValues(0);
+  }
   EXPECT_EQ(db.Read("t.dat"), before);
   EXPECT_EQ(fs::last_write_time(db.path + "t.dat"), stamp);
 }
@@ -323,8 +341,8 @@ TEST(DataManager, OldLayoutTablesAreReadAndWrittenInTheirLayout) {
   }
   std::string dat = db.Read("old.dat");
   ASSERT_EQ(dat.size(), 56u + 32 + 2 * 36);
-  EXPECT_EQ(I32At(dat, 32), 2);     // RecordCount at its old place
-  EXPECT_EQ(F64At(dat, 40), 4.0);   // version kept
+  EXPECT_EQ(I32At(dat, 32), 2);    // RecordCount at its old place
+  EXPECT_EQ(F64At(dat, 40), 4.0);  // version kept
   EXPECT_EQ(dat[36], 0x5A);
   EXPECT_EQ(dat[56 + 32 + 36], 8);  // second record behind the first
 }
@@ -363,7 +381,10 @@ TEST(DataManager, TablesBefore2199AreConvertedWithTheirRecords) {
 TEST(DataManager, DamagedFilesGiveTheOpenResultAndStayUntouched) {
   ScratchDatabase db;
   CreateTables(db.Manager(), {Schema("t", CheatFields())});
-  { TTableAccess table(db.Manager(), "t", Client()); table.Append({{"Zahl", Value::Integer(1)}}); }
+  {
+    TTableAccess table(db.Manager(), "t", Client());
+    table.Append({{"Zahl", Value::Integer(1)}});
+  }
   const std::string good = db.Read("t.dat");
   auto patched = [&](size_t offset, const std::string& bytes) {
     std::string copy = good;
@@ -403,7 +424,10 @@ TEST(DataManager, DamagedFilesGiveTheOpenResultAndStayUntouched) {
 TEST(DataManager, ReadOnlyTablesAreNeverWritten) {
   ScratchDatabase db;
   CreateTables(db.Manager(), {Schema("t", CheatFields())});
-  { TTableAccess table(db.Manager(), "t", Client()); table.Append({{"Zahl", Value::Integer(1)}}); }
+  {
+    TTableAccess table(db.Manager(), "t", Client());
+    table.Append({{"Zahl", Value::Integer(1)}});
+  }
   std::string longer = db.Read("t.dat") + "tail";
   db.Write("t.dat", longer);
   TTableClientSettings client = Client();
@@ -423,12 +447,14 @@ TEST(DataManager, StoreModesOfDatasetsMustAgree) {
   TTableAccess table(db.Manager(), "t", Client());
   TTableClientSettings memory = Client();
   memory.InMemory = true;
-  EXPECT_EQ(MessageOf([&] { table.Manager().ConnectDataset(memory); }),
-            "TEasyDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.");
+  EXPECT_EQ(
+      MessageOf([&] { table.Manager().ConnectDataset(memory); }),
+      "TEasyDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.");
   TTableClientSettings temporary = Client();
   temporary.Temporary = true;
-  EXPECT_EQ(MessageOf([&] { table.Manager().ConnectDataset(temporary); }),
-            "TEasyDataManager.ConnectDataset - Cannot open dataset in both Temporary and other modes.");
+  EXPECT_EQ(
+      MessageOf([&] { table.Manager().ConnectDataset(temporary); }),
+      "TEasyDataManager.ConnectDataset - Cannot open dataset in both Temporary and other modes.");
   EXPECT_EQ(table.Manager().Datasets().size(), 1u);
   EXPECT_EQ(TEasyDataManager::aaGetDataManager("T", &db.Manager()), &table.Manager());
 }
@@ -489,7 +515,8 @@ TEST_F(FaultyDiskDatabase, AWriteThatFailsWhenTheTableClosesReachesTheCaller) {
     table.Append({{"Titel", Value::Text("Doom")}});
     io.space_left = 0;  // the disk is full
     std::string message = MessageOf([&] { table.Close(); });
-    EXPECT_EQ(message.rfind("TEasyDataManager.CloseTable - Cannot flush changes.", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("TEasyDataManager.CloseTable - Cannot flush changes.", 0), 0u)
+        << message;
     EXPECT_NE(message.find("\"cheat\""), std::string::npos) << message;
   }
   EXPECT_EQ(TEasyDataManager::ManagerCount(), 0u);  // the table was let go all the same
@@ -505,7 +532,8 @@ TEST_F(FaultyDiskDatabase, ReadsThatComeBackAFewBytesAtATimeGiveTheSameRecords) 
   };
   {
     TTableAccess table(db.Manager(), "cheat", Client());
-    for (int i = 0; i < 40; ++i) table.Append({{"Titel", Value::Text("Title " + std::to_string(i))}});
+    for (int i = 0; i < 40; ++i)
+      table.Append({{"Titel", Value::Text("Title " + std::to_string(i))}});
     table.Close();
   }
   const std::vector<std::vector<Value>> expected = read_all();

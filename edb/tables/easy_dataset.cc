@@ -59,7 +59,9 @@ void TEasyDataset::SetDatabaseFileName(const std::string& file_name) {
 }
 
 void TEasyDataset::RequireClosed(const char* what) const {
-  if (Active()) throw EEasyDatasetError(std::string(what) + " - Cannot perform this operation on an open dataset");
+  if (Active())
+    throw EEasyDatasetError(std::string(what) +
+                            " - Cannot perform this operation on an open dataset");
 }
 
 void TEasyDataset::SetSessionName(const std::string& name) {
@@ -120,7 +122,8 @@ void TEasyDataset::SetIndexName(const std::string& name) {
     CheckBrowseMode();
     int32_t index = name.empty() ? 0 : IndexListOf(*manager_).FindIndex(name);
     if (index < 0) {
-      throw EEasyDatasetError("Error in TEasyDataSet.OpenIndex - index \"" + name + "\" not found!");
+      throw EEasyDatasetError("Error in TEasyDataSet.OpenIndex - index \"" + name +
+                              "\" not found!");
     }
     current_index_ = index;
   }
@@ -275,7 +278,8 @@ void TEasyDataset::FillDefs() {
     FieldDefs.push_back(TFieldDefinition{header.Name, header.DataType, size, header.Required});
   }
   if (manager_->Header().AutoIncVisible == kAutoIncVisible) {
-    FieldDefs.push_back(TFieldDefinition{manager_->Header().AutoIncFieldName, eftAutoInc, 0, false});
+    FieldDefs.push_back(
+        TFieldDefinition{manager_->Header().AutoIncFieldName, eftAutoInc, 0, false});
   }
   IndexDefs.clear();
   TIndexList& list = IndexListOf(*manager_);
@@ -283,7 +287,9 @@ void TEasyDataset::FillDefs() {
     return field < 0 ? manager_->Header().AutoIncFieldName
                      : manager_->Fields()[static_cast<size_t>(field)].Name;
   };
-  auto join = [](std::string& to, const std::string& name) { to += (to.empty() ? "" : ";") + name; };
+  auto join = [](std::string& to, const std::string& name) {
+    to += (to.empty() ? "" : ";") + name;
+  };
   for (int32_t i = 0; i < list.IndexCount(); ++i) {
     const TIndexHeader& header = list.Header(i);
     TIndexDefinition def;
@@ -295,7 +301,8 @@ void TEasyDataset::FillDefs() {
       if (TIndexHeader::Bit(header.CaseInsBits, k)) join(def.CaseInsFields, name);
     }
     def.Options = header.Options & (kEdbIndexPrimary | kEdbIndexUnique);
-    if (i == 0 && manager_->Header().AutoIncVisible != kAutoIncVisible) def.Options &= ~kEdbIndexUnique;
+    if (i == 0 && manager_->Header().AutoIncVisible != kAutoIncVisible)
+      def.Options &= ~kEdbIndexUnique;
     if (header.AllCaseInsensitive) def.Options |= kEdbIndexCaseInsensitive;
     if (header.AllDescending) def.Options |= kEdbIndexDescending;
     IndexDefs.push_back(def);
@@ -318,11 +325,13 @@ void TEasyDataset::SelectIndex() {
     current_index_ = list.FindIndex(index_name_);
     if (current_index_ < 0) {
       current_index_ = 0;
-      throw EEasyDatasetError("TEasyDataSet.InternalOpen - Invalid index name '" + index_name_ + "'");
+      throw EEasyDatasetError("TEasyDataSet.InternalOpen - Invalid index name '" + index_name_ +
+                              "'");
     }
   } else if (!index_field_names_.empty()) {
-    current_index_ = FindIndexForFields(*manager_, KeyFieldNumbers(SplitFieldNames(index_field_names_)), false,
-                                        TIndexChoice::IndexFieldNames);
+    current_index_ =
+        FindIndexForFields(*manager_, KeyFieldNumbers(SplitFieldNames(index_field_names_)), false,
+                           TIndexChoice::IndexFieldNames);
     if (current_index_ < 0) {
       current_index_ = 0;
       throw EEasyDatasetError("TEasyDataSet.InternalOpen - Invalid index field names '" +
@@ -476,9 +485,10 @@ void TEasyDataset::ScrollTo(int32_t phys) { ScrollToPosition(phys, ListPosition(
 
 void TEasyDataset::ScrollToPosition(int32_t phys, int32_t pos) {
   if (pos < 0) {
-    throw EEasyDatasetError("TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
-                            std::to_string(phys) + ", result = " + std::to_string(pos) +
-                            ", recCount = " + std::to_string(list_.size()));
+    throw EEasyDatasetError(
+        "TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
+        std::to_string(phys) + ", result = " + std::to_string(pos) +
+        ", recCount = " + std::to_string(list_.size()));
   }
   Scroll([&] {
     position_ = pos;
@@ -515,7 +525,8 @@ std::string TEasyDataset::GetBookmark() {
 namespace {
 int32_t BookmarkID(const std::string& bookmark) {
   uint32_t id = 0;
-  for (int i = 0; i < 4; ++i) id |= uint32_t{static_cast<uint8_t>(bookmark[static_cast<size_t>(i)])} << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    id |= uint32_t{static_cast<uint8_t>(bookmark[static_cast<size_t>(i)])} << (8 * i);
   return static_cast<int32_t>(id);
 }
 }  // namespace

@@ -325,15 +325,15 @@ class TEasyDataset : public Dataset, public TEasyTableClient, public TEasyDatase
   int32_t current_index_ = 0;
   std::unique_ptr<TDatasetFilter> filter_;
 
-  TVisibleList list_;                  // visible records: physical numbers
-  int32_t position_ = -1;              // -1: before the first
-  int32_t list_counter_ = 0;           // ChangeCounter the list was built at
-  int nesting_ = 0;                    // delays list rebuilds while above 0
+  TVisibleList list_;         // visible records: physical numbers
+  int32_t position_ = -1;     // -1: before the first
+  int32_t list_counter_ = 0;  // ChangeCounter the list was built at
+  int nesting_ = 0;           // delays list rebuilds while above 0
   bool eof_ = true, bof_ = true;
 
-  std::vector<uint8_t> buffer_;        // current record's image
+  std::vector<uint8_t> buffer_;  // current record's image
   bool has_current_ = false;
-  std::vector<uint8_t> edit_;          // the record being edited or inserted
+  std::vector<uint8_t> edit_;  // the record being edited or inserted
   bool inserting_ = false;
   std::map<int32_t, std::string> held_blobs_;
   int32_t last_posted_id_ = 0;

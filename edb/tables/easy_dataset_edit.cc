@@ -1,11 +1,10 @@
 // The dataset's field data, edit, insert, post and delete.
-#include "edb/tables/easy_dataset.h"
-
 #include <mutex>
 
 #include "data/field_names.h"
 #include "edb/container/tbl_exception.h"
 #include "edb/tables/blob_storage.h"
+#include "edb/tables/easy_dataset.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/locked_record.h"
@@ -29,12 +28,13 @@ Value TEasyDataset::GetFieldData(const TEasyField& field) {
   const TRecordLayout& layout = manager_->Layout();
   if (field.FieldNo() < 0) return Value::Integer(ImageRecordID(layout, image));
   const TFieldHeader& header = manager_->Fields()[static_cast<size_t>(field.FieldNo())];
-  if (!IsBlobFieldType(header.DataType)) return GetFieldValue(layout, header, field.FieldNo(), image);
+  if (!IsBlobFieldType(header.DataType))
+    return GetFieldValue(layout, header, field.FieldNo(), image);
   if (TRecordImage(layout, const_cast<uint8_t*>(image)).IsNull(field.FieldNo())) return Value();
   std::string data = ReadBlob(field);
   if (data.empty()) return Value();
   return header.DataType == eftMemo || header.DataType == eftFmtMemo ? Value::Text(data)
-                                                                      : Value::Bytes(data);
+                                                                     : Value::Bytes(data);
 }
 
 std::string TEasyDataset::ReadBlob(const TEasyField& field) {
@@ -44,7 +44,8 @@ std::string TEasyDataset::ReadBlob(const TEasyField& field) {
   if (state_ == DatasetState::Browse) SyncList();
   if (position_ < 0 || position_ >= static_cast<int32_t>(list_.size())) return "";
   std::string value;
-  BlobStorageOf(*manager_).ReadBLOBValue(value, field.FieldNo(), list_[static_cast<size_t>(position_)]);
+  BlobStorageOf(*manager_).ReadBLOBValue(value, field.FieldNo(),
+                                         list_[static_cast<size_t>(position_)]);
   return value;
 }
 
@@ -194,8 +195,10 @@ void TEasyDataset::PostEdit() {
                      : -1;
   if (phys < 0 || RecordIdOf(phys) != id) phys = FindPhysByRecordID(id);
   if (phys < 0) {
-    throw EEasyDatasetError("TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = -1, result = -1, recCount = " +
-                            std::to_string(list_.size()));
+    throw EEasyDatasetError(
+        "TEasyDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = -1, result = -1, "
+        "recCount = " +
+        std::to_string(list_.size()));
   }
   WriteHeldBlobs(phys);
   const int32_t pos = manager_->UpdateRecord(edit_.data(), current_index_, phys);
@@ -216,11 +219,14 @@ void TEasyDataset::PostEdit() {
 void TEasyDataset::Post() {
   SessionLock session;
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) {
-    if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
+    if (manager_ == nullptr)
+      throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
     return;
   }
-  if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is read only.");
-  if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
+  if (read_only_)
+    throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is read only.");
+  if (manager_ == nullptr)
+    throw EEasyDatasetError("Error in TEasyDataSet.InternalPost - table is not open.");
   WriteEditBuffer("InternalPost");
   inserting_ = false;
   held_blobs_.clear();
@@ -235,7 +241,8 @@ void TEasyDataset::Post() {
 void TEasyDataset::AppendRecord(const std::vector<Value>& values) {
   SessionLock session;
   CheckBrowseMode();
-  if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalAddRecord - table is read only.");
+  if (read_only_)
+    throw EEasyDatasetError("Error in TEasyDataSet.InternalAddRecord - table is read only.");
   std::vector<uint8_t> image = manager_->NewRecordImage();
   for (size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
     const int32_t field = fields_[i]->FieldNo();
@@ -296,8 +303,10 @@ void TEasyDataset::WriteEditBuffer(const char* operation) {
 
 void TEasyDataset::Delete() {
   SessionLock session;
-  if (read_only_) throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is read only.");
-  if (manager_ == nullptr) throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is not open.");
+  if (read_only_)
+    throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is read only.");
+  if (manager_ == nullptr)
+    throw EEasyDatasetError("Error in TEasyDataSet.InternalDelete - table is not open.");
   if (state_ == DatasetState::Insert) return Cancel();
   Cancel();
   TDataManagerLock lock(*manager_);
@@ -310,7 +319,8 @@ void TEasyDataset::Delete() {
   if (manager_->HasBlobs()) manager_->Blobs()->DeleteRecord(phys);
   manager_->aaDeleteRecord(current_index_, phys);
   list_.Deleted(position_, last, phys);
-  if (position_ >= static_cast<int32_t>(list_.size())) position_ = static_cast<int32_t>(list_.size()) - 1;
+  if (position_ >= static_cast<int32_t>(list_.size()))
+    position_ = static_cast<int32_t>(list_.size()) - 1;
   list_counter_ = manager_->Header().ChangeCounter;
   ReadCurrent();
   eof_ = list_.empty();

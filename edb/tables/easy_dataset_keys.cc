@@ -1,6 +1,4 @@
 // The dataset's key search, ranges and find operations on the current index.
-#include "edb/tables/easy_dataset.h"
-
 #include <algorithm>
 #include <mutex>
 
@@ -8,6 +6,7 @@
 #include "edb/container/tbl_exception.h"
 #include "edb/tables/blob_storage.h"
 #include "edb/tables/dataset_filter.h"
+#include "edb/tables/easy_dataset.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/locked_record.h"
 #include "edb/tables/record_fields.h"
@@ -38,8 +37,7 @@ int32_t TEasyDataset::KeyBound(const std::vector<uint8_t>& image, int32_t parts,
   int32_t lo = 0, hi = static_cast<int32_t>(array.size());
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int c = key.Compare(list.KeyAt(current_index_, mid),
-                              search.data(), parts, false);
+    const int c = key.Compare(list.KeyAt(current_index_, mid), search.data(), parts, false);
     if (upper ? c <= 0 : c < 0) {
       lo = mid + 1;
     } else {
@@ -67,8 +65,9 @@ void TEasyDataset::CancelRange() {
 
 bool TEasyDataset::GotoKeyImage(const std::vector<uint8_t>& image, int32_t parts, bool exact) {
   const int32_t at = KeyBound(image, parts, false);
-  const int32_t past = exact ? KeyBound(image, parts, true)
-                             : static_cast<int32_t>(IndexListOf(*manager_).Array(current_index_).size());
+  const int32_t past =
+      exact ? KeyBound(image, parts, true)
+            : static_cast<int32_t>(IndexListOf(*manager_).Array(current_index_).size());
   for (int32_t i = at; i < past; ++i) {
     const int32_t phys = IndexListOf(*manager_).Array(current_index_)[static_cast<size_t>(i)];
     if (VisibleRecord(phys)) {
@@ -125,7 +124,8 @@ void TEasyDataset::SetKeyField(const TEasyField& field, const Value& value) {
   }
   if (part < 0) throw ETblException(1086, {field.Name()});
   if (field.FieldNo() < 0) {
-    TRecordImage(manager_->Layout(), key_buffer_.data()).SetRecordID(static_cast<int32_t>(value.AsInteger()));
+    TRecordImage(manager_->Layout(), key_buffer_.data())
+        .SetRecordID(static_cast<int32_t>(value.AsInteger()));
   } else {
     SetFieldValue(manager_->Layout(), manager_->Fields()[static_cast<size_t>(field.FieldNo())],
                   field.FieldNo(), key_buffer_.data(), value);
@@ -141,10 +141,22 @@ bool TEasyDataset::Find(FindMove which) {
   SyncList();
   if (FindUsesPlainMoves(filter_text_, bde_like_filter_, filtered_)) {
     switch (which) {
-      case FindMove::kFirst: First(); found_ = has_current_; break;
-      case FindMove::kLast: Last(); found_ = has_current_; break;
-      case FindMove::kNext: Next(); found_ = !eof_; break;
-      case FindMove::kPrior: Prior(); found_ = !bof_; break;
+      case FindMove::kFirst:
+        First();
+        found_ = has_current_;
+        break;
+      case FindMove::kLast:
+        Last();
+        found_ = has_current_;
+        break;
+      case FindMove::kNext:
+        Next();
+        found_ = !eof_;
+        break;
+      case FindMove::kPrior:
+        Prior();
+        found_ = !bof_;
+        break;
     }
     return found_;
   }
@@ -161,10 +173,18 @@ bool TEasyDataset::Find(FindMove which) {
   auto visible = [this](int32_t record) { return VisibleRecord(record); };
   int32_t phys = -1;
   switch (which) {
-    case FindMove::kFirst: phys = find_cursor_.First(collect, visible); break;
-    case FindMove::kLast: phys = find_cursor_.Last(collect, visible); break;
-    case FindMove::kNext: phys = find_cursor_.Next(collect, visible); break;
-    case FindMove::kPrior: phys = find_cursor_.Prior(collect, visible); break;
+    case FindMove::kFirst:
+      phys = find_cursor_.First(collect, visible);
+      break;
+    case FindMove::kLast:
+      phys = find_cursor_.Last(collect, visible);
+      break;
+    case FindMove::kNext:
+      phys = find_cursor_.Next(collect, visible);
+      break;
+    case FindMove::kPrior:
+      phys = find_cursor_.Prior(collect, visible);
+      break;
   }
   found_ = phys >= 0;
   if (found_) ScrollTo(phys);

@@ -1,11 +1,10 @@
 // The dataset as the detail of a master dataset: the link and its condition.
-#include "edb/tables/easy_dataset.h"
-
 #include <charconv>
 #include <mutex>
 
 #include "data/field_names.h"
 #include "edb/tables/blob_storage.h"
+#include "edb/tables/easy_dataset.h"
 #include "edb/tables/easy_dataset_master_link.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_list.h"
@@ -52,7 +51,9 @@ bool TEasyDataset::MasterLinkActive() {
     if (field == nullptr) return false;
     FieldKind mine = FieldKindOf(manager_->FieldType(header.FieldNumbers[k]));
     FieldKind theirs = field->Kind();
-    auto integral = [](FieldKind kind) { return kind == FieldKind::Integer || kind == FieldKind::AutoInc; };
+    auto integral = [](FieldKind kind) {
+      return kind == FieldKind::Integer || kind == FieldKind::AutoInc;
+    };
     if (mine != theirs && !(integral(mine) && integral(theirs))) return false;
   }
   return true;
@@ -75,8 +76,8 @@ std::string TEasyDataset::MasterConditionText() {
       const uint8_t type = manager_->FieldType(field);
       const bool quoted = type == eftString || type == eftWideString || type == eftDate ||
                           type == eftTime || type == eftDateTime;
-      std::string shown = value.kind() == Value::Kind::Float ? PlainNumber(value.AsFloat())
-                                                               : value.AsText();
+      std::string shown =
+          value.kind() == Value::Kind::Float ? PlainNumber(value.AsFloat()) : value.AsText();
       if (quoted) {
         std::string escaped;
         for (char c : shown) escaped += c == '\'' ? std::string("''") : std::string(1, c);
@@ -92,7 +93,8 @@ std::string TEasyDataset::MasterConditionText() {
 void TEasyDataset::MasterMoved() {
   if (!Active() || state_ != DatasetState::Browse) return;
   if (!MasterLinkActive() && master_filter_ == nullptr) return;
-  if (MasterLinkActive() && master_filter_ != nullptr && MasterConditionText() == master_text_) return;
+  if (MasterLinkActive() && master_filter_ != nullptr && MasterConditionText() == master_text_)
+    return;
   BuildList();
   MoveTo(0, 1);
   bof_ = true;

@@ -1,6 +1,4 @@
 // The dataset's visible records list: which physical records show, in which order.
-#include "edb/tables/easy_dataset.h"
-
 #include <algorithm>
 #include <mutex>
 
@@ -8,6 +6,7 @@
 #include "edb/container/tbl_exception.h"
 #include "edb/tables/blob_storage.h"
 #include "edb/tables/dataset_filter.h"
+#include "edb/tables/easy_dataset.h"
 #include "edb/tables/index_list.h"
 #include "edb/tables/locked_record.h"
 
@@ -58,7 +57,8 @@ void TEasyDataset::BuildList() {
     master_filter_ = MakeDatasetFilter(*manager_, master_text_, foNoPartialCompare, false);
     std::vector<bool> linked = master_filter_->Evaluate();
     if (use_filter) {
-      for (size_t i = 0; i < admitted.size() && i < linked.size(); ++i) admitted[i] = admitted[i] && linked[i];
+      for (size_t i = 0; i < admitted.size() && i < linked.size(); ++i)
+        admitted[i] = admitted[i] && linked[i];
     } else {
       admitted = std::move(linked);
     }
@@ -74,7 +74,8 @@ void TEasyDataset::BuildList() {
   records.reserve(array.size());
   for (int32_t i = from; i < to; ++i) {
     const int32_t phys = array[static_cast<size_t>(i)];
-    if (!use_bits || (static_cast<size_t>(phys) < admitted.size() && admitted[static_cast<size_t>(phys)])) {
+    if (!use_bits ||
+        (static_cast<size_t>(phys) < admitted.size() && admitted[static_cast<size_t>(phys)])) {
       records.push_back(phys);
     }
   }
@@ -120,7 +121,8 @@ bool TEasyDataset::MoveTo(int32_t pos, int step) {
 
 int32_t TEasyDataset::ListPosition(int32_t phys) {
   if (phys < 0 || phys >= manager_->RecordCount()) return -1;
-  if (!list_.MapPays() && Plain() && static_cast<int32_t>(list_.size()) == manager_->RecordCount()) {
+  if (!list_.MapPays() && Plain() &&
+      static_cast<int32_t>(list_.size()) == manager_->RecordCount()) {
     // The list is the current index array: its position there, without a full map.
     return IndexListOf(*manager_).FindPosition(current_index_, phys);
   }

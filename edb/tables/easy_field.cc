@@ -5,8 +5,8 @@
 
 namespace hintarium::edb {
 
-TEasyField::TEasyField(TEasyDataset& dataset, int32_t field_no, std::string name,
-                       uint8_t data_type, int size, bool required)
+TEasyField::TEasyField(TEasyDataset& dataset, int32_t field_no, std::string name, uint8_t data_type,
+                       int size, bool required)
     : dataset_(dataset),
       field_no_(field_no),
       name_(std::move(name)),

@@ -13,8 +13,8 @@ class TEasyDataset;
 class TEasyField : public Field {
  public:
   // `field_no` is the stored field number; -1 is the visible AutoInc field.
-  TEasyField(TEasyDataset& dataset, int32_t field_no, std::string name, uint8_t data_type,
-             int size, bool required);
+  TEasyField(TEasyDataset& dataset, int32_t field_no, std::string name, uint8_t data_type, int size,
+             bool required);
 
   const std::string& Name() const override { return name_; }
   FieldKind Kind() const override;

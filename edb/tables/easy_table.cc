@@ -34,7 +34,8 @@ void TEasyTable::CreateTable() {
         "TEasyDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
   }
   if (InMemory() && DatabaseName().empty() && DatabaseFileName().empty()) SetDatabaseName("MEMORY");
-  TEasyDataManager* manager = ManagerForClosedTable("TEasyDataSet.InternalCreateTable - Table is busy");
+  TEasyDataManager* manager =
+      ManagerForClosedTable("TEasyDataSet.InternalCreateTable - Table is busy");
   try {
     if (BLOBBlockSize() <= 0) {
       throw EEasyDatasetError("TEasyDataSet.InternalCreateTable - BlobBlockSize must be > 0");
@@ -53,8 +54,10 @@ void TEasyTable::CreateTable() {
 }
 
 void TEasyTable::DeleteTable() {
-  if (Active()) throw EEasyDatasetError("Error in TEasyDataset.InternalDeleteTable - table is opened.");
-  TEasyDataManager* manager = ManagerForClosedTable("TEasyDataSet.InternalDeleteTable - Table is busy");
+  if (Active())
+    throw EEasyDatasetError("Error in TEasyDataset.InternalDeleteTable - table is opened.");
+  TEasyDataManager* manager =
+      ManagerForClosedTable("TEasyDataSet.InternalDeleteTable - Table is busy");
   try {
     manager->DeleteTable();
   } catch (...) {
@@ -65,8 +68,10 @@ void TEasyTable::DeleteTable() {
 }
 
 void TEasyTable::RenameTable(const std::string& new_name) {
-  if (Active()) throw EEasyDatasetError("Error in TEasyDataset.InternalRenameTable - table is opened.");
-  TEasyDataManager* manager = ManagerForClosedTable("TEasyDataSet.InternalRenameTable - Table is busy");
+  if (Active())
+    throw EEasyDatasetError("Error in TEasyDataset.InternalRenameTable - table is opened.");
+  TEasyDataManager* manager =
+      ManagerForClosedTable("TEasyDataSet.InternalRenameTable - Table is busy");
   try {
     manager->RenameTable(new_name);
   } catch (...) {
@@ -81,7 +86,8 @@ void TEasyTable::SaveTable() {
   if (!Active() || Manager() == nullptr) {
     throw EEasyDatasetError("TEasyDataset.InternalSaveTable - table is not opened.");
   }
-  if (!InMemory()) throw EEasyDatasetError("TEasyDataset.InternalSaveTable - table is not in in-memory mode.");
+  if (!InMemory())
+    throw EEasyDatasetError("TEasyDataset.InternalSaveTable - table is not in in-memory mode.");
   Manager()->SaveTable();
 }
 
@@ -109,7 +115,8 @@ void TEasyTable::AddIndex(const std::string& name, const std::string& fields, ui
 }
 
 void TEasyTable::DeleteIndex(const std::string& name) {
-  if (Manager() == nullptr) throw EEasyDatasetError("TEasyDataSet.DeleteIndex - table is not opened.");
+  if (Manager() == nullptr)
+    throw EEasyDatasetError("TEasyDataSet.DeleteIndex - table is not opened.");
   TIndexList& list = IndexListOf(*Manager());
   const std::string current = list.Header(CurrentIndex()).Name;
   list.DeleteIndex(name, false);

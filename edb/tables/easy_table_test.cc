@@ -42,12 +42,14 @@ struct EdbContractFactory {
   std::unique_ptr<Dataset> Make(const std::vector<ContractRecord>& records) {
     const std::string name = "contract" + std::to_string(++made);
     Create(db, name,
-           {{"Titel", eftString, 80, false}, {"Flag", eftInteger, 0, false},
+           {{"Titel", eftString, 80, false},
+            {"Flag", eftInteger, 0, false},
             {"Date", eftDateTime, 0, false}});
     auto table = TableOn(db, name);
     table->Open();
     for (const ContractRecord& r : records) {
-      AppendRow(*table, {{"Titel", Value::Text(r.titel)}, {"Flag", Value::Integer(r.flag)},
+      AppendRow(*table, {{"Titel", Value::Text(r.titel)},
+                         {"Flag", Value::Integer(r.flag)},
                          {"Date", Value::DateTime(r.date)}});
     }
     table->Close();
@@ -59,7 +61,8 @@ struct EdbContractFactory {
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(EasyTable, DatasetContractTest, ::testing::Types<EdbContractFactory>);
+INSTANTIATE_TYPED_TEST_SUITE_P(EasyTable, DatasetContractTest,
+                               ::testing::Types<EdbContractFactory>);
 
 namespace {
 
@@ -68,8 +71,10 @@ class EasyTableTest : public ::testing::Test {
  protected:
   void MakeCheat(std::vector<TIndexDefinition> indexes = {}) {
     Create(db_, "cheat",
-           {{"Titel", eftString, 80, false}, {"System", eftString, 20, false},
-            {"Flag", eftInteger, 0, false}, {"Text", eftMemo, 0, false}},
+           {{"Titel", eftString, 80, false},
+            {"System", eftString, 20, false},
+            {"Flag", eftInteger, 0, false},
+            {"Text", eftMemo, 0, false}},
            std::move(indexes));
   }
   std::unique_ptr<TEasyTable> OpenCheat() {
@@ -79,13 +84,15 @@ class EasyTableTest : public ::testing::Test {
   }
   void Fill(TEasyTable& t, const std::vector<std::tuple<std::string, std::string, int>>& rows) {
     for (const auto& [titel, system, flag] : rows) {
-      AppendRow(t, {{"Titel", Value::Text(titel)}, {"System", Value::Text(system)},
+      AppendRow(t, {{"Titel", Value::Text(titel)},
+                    {"System", Value::Text(system)},
                     {"Flag", Value::Integer(flag)}});
     }
   }
   int32_t RecordIdOfCurrent(TEasyTable& t) {
     std::string bookmark = t.GetBookmark();
-    return static_cast<int32_t>(static_cast<uint8_t>(bookmark[0]) | static_cast<uint8_t>(bookmark[1]) << 8);
+    return static_cast<int32_t>(static_cast<uint8_t>(bookmark[0]) |
+                                static_cast<uint8_t>(bookmark[1]) << 8);
   }
 
   ScratchDatabase db_;
@@ -145,7 +152,7 @@ TEST_F(EasyTableTest, LocateEdgeCases) {
       {"titel", {Value::Text("Abc")}, 0, 1},  // names without regard to case
       {"titel;system", {Value::Text("Quest"), Value::Text("PC")}, 0, 3},
       {"titel;system", {Value::Text("Quest"), Value::Text("GBA")}, 0, 0},
-      {"Titel", {Value::Text("")}, 0, 4},  // the empty string finds the NULL title
+      {"Titel", {Value::Text("")}, 0, 4},       // the empty string finds the NULL title
       {"Titel", {Value::Text("Quest")}, 0, 2},  // two with one title: the lower RecordID
       {"Titel", {Value::Text("Ab")}, 0, 0},
       {"Titel", {Value::Text("Ab")}, kLocatePartialKey, 1},
@@ -160,7 +167,9 @@ TEST_F(EasyTableTest, LocateEdgeCases) {
     EXPECT_EQ(t->Locate(c.fields, c.values, c.options), c.flag != 0);
     EXPECT_EQ(t->FieldByName("Flag").AsInteger(), c.flag != 0 ? c.flag : 4);
   }
-  EXPECT_EQ(MessageOf([&] { t->Locate("Titel;Nope", {Value::Text("a"), Value::Text("b")}, 0); }),
+  EXPECT_EQ(MessageOf([&] {
+              t->Locate("Titel;Nope", {Value::Text("a"), Value::Text("b")}, 0);
+            }),
             "Error in TEasyDataManager.InternalGetFieldNo - field \"Nope\" not found!");
   EXPECT_EQ(MessageOf([&] { t->Locate("Titel", {Value::Bytes("x")}, 0); }),
             "TEasyDataset.PrepareAndLocate - Unsupported variant type 8209");
@@ -168,8 +177,11 @@ TEST_F(EasyTableTest, LocateEdgeCases) {
 
 TEST_F(EasyTableTest, LocateConvertsEveryValueKindToText) {
   Create(db_, "kinds",
-         {{"When", eftDateTime, 0, false}, {"Day", eftDate, 0, false}, {"Ok", eftBoolean, 0, false},
-          {"Price", eftFloat, 0, false}, {"Big", eftLargeint, 0, false}});
+         {{"When", eftDateTime, 0, false},
+          {"Day", eftDate, 0, false},
+          {"Ok", eftBoolean, 0, false},
+          {"Price", eftFloat, 0, false},
+          {"Big", eftLargeint, 0, false}});
   auto t = TableOn(db_, "kinds");
   t->Open();
   t->AppendRecord({Value::DateTime(38961.75), Value::DateTime(38961), Value::Boolean(false),
@@ -179,9 +191,12 @@ TEST_F(EasyTableTest, LocateConvertsEveryValueKindToText) {
   struct Case {
     std::string field;
     Value value;
-  } cases[] = {{"When", Value::DateTime(38962.125)}, {"Day", Value::DateTime(38962)},
-               {"Ok", Value::Boolean(true)},        {"Price", Value::Float(2.25)},
-               {"Big", Value::Integer(int64_t{1} << 40)}, {"AutoInc", Value::Integer(2)}};
+  } cases[] = {{"When", Value::DateTime(38962.125)},
+               {"Day", Value::DateTime(38962)},
+               {"Ok", Value::Boolean(true)},
+               {"Price", Value::Float(2.25)},
+               {"Big", Value::Integer(int64_t{1} << 40)},
+               {"AutoInc", Value::Integer(2)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     t->First();
@@ -278,7 +293,9 @@ TEST_F(EasyTableTest, KeyViolationLeavesTheInsertAndWritesNothing) {
   t->FieldByName("Titel").SetAsString("Abd");
   t->Post();
   // Adding a record in one step: the same checks under its own name.
-  EXPECT_EQ(MessageOf([&] { t->AppendRecord({Value::Text("Abc"), Value::Text("PC")}); }),
+  EXPECT_EQ(MessageOf([&] {
+              t->AppendRecord({Value::Text("Abc"), Value::Text("PC")});
+            }),
             "TEasyDataSet.InternalAddRecord - key violation.\r\nTable name = \"cheat\".\r\n"
             "Unique index name = \"UniqueTitle\".");
   EXPECT_EQ(t->State(), DatasetState::Browse);
@@ -294,8 +311,7 @@ TEST_F(EasyTableTest, ReadOnlyRequiredAndStateErrors) {
   Create(db_, "req", {{"Titel", eftString, 20, true}, {"Flag", eftInteger, 0, false}});
   auto t = TableOn(db_, "req");
   t->Open();
-  EXPECT_EQ(MessageOf([&] { t->FieldByName("Flag").SetAsInteger(1); }),
-            ETblException(1085).what());
+  EXPECT_EQ(MessageOf([&] { t->FieldByName("Flag").SetAsInteger(1); }), ETblException(1085).what());
   t->Append();
   t->FieldByName("Flag").SetAsInteger(1);
   EXPECT_EQ(MessageOf([&] { t->Post(); }), "Field 'Titel' must have a value");
@@ -306,9 +322,11 @@ TEST_F(EasyTableTest, ReadOnlyRequiredAndStateErrors) {
   t->Open();
   t->Edit();
   t->FieldByName("Flag").SetAsInteger(5);
-  EXPECT_EQ(MessageOf([&] { t->Post(); }), "Error in TEasyDataSet.InternalPost - table is read only.");
+  EXPECT_EQ(MessageOf([&] { t->Post(); }),
+            "Error in TEasyDataSet.InternalPost - table is read only.");
   t->Cancel();
-  EXPECT_EQ(MessageOf([&] { t->Delete(); }), "Error in TEasyDataSet.InternalDelete - table is read only.");
+  EXPECT_EQ(MessageOf([&] { t->Delete(); }),
+            "Error in TEasyDataSet.InternalDelete - table is read only.");
   EXPECT_EQ(t->FieldByName("Flag").AsInteger(), 1);
   t->Close();
   EXPECT_EQ(MessageOf([&] { t->RecordCount(); }),
@@ -353,7 +371,8 @@ TEST_F(EasyTableTest, RecNoNullsAutoIncAndDelete) {
   one->Delete();
   EXPECT_EQ(one->RecNo(), 0);
   EXPECT_TRUE(one->Eof());
-  EXPECT_EQ(MessageOf([&] { one->Delete(); }), "Error in TEasyDataSet.InternalDelete - no records in table.");
+  EXPECT_EQ(MessageOf([&] { one->Delete(); }),
+            "Error in TEasyDataSet.InternalDelete - no records in table.");
 }
 
 TEST_F(EasyTableTest, MemoLongerThanABlockSurvivesReopen) {
@@ -453,8 +472,8 @@ class EasyTableSearchTest : public EasyTableTest {
   void SetUp() override {
     MakeCheat({kTitleIndex, {"BySystem", "System;Titel", "", "", 0}});
     t_ = OpenCheat();
-    Fill(*t_, {{"Abc", "PC", 2}, {"Bcd", "PC", 2}, {"", "PS2", 2}, {"Ab", "PS2", 1},
-               {"Cde", "GBA", 2}});
+    Fill(*t_,
+         {{"Abc", "PC", 2}, {"Bcd", "PC", 2}, {"", "PS2", 2}, {"Ab", "PS2", 1}, {"Cde", "GBA", 2}});
   }
   std::vector<std::string> Titles() {
     std::vector<std::string> titles;
@@ -472,7 +491,8 @@ TEST_F(EasyTableSearchTest, FilterTextThroughTheFilterLanguage) {
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Abc", "Ab"}));  // partial by default
   t_->SetFilterOptions(foNoPartialCompare);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Ab"}));
-  EXPECT_EQ(MessageOf([&] { t_->SetFilter("Titel = 'Ab"); }).substr(0, 21), "Unterminated string '");
+  EXPECT_EQ(MessageOf([&] { t_->SetFilter("Titel = 'Ab"); }).substr(0, 21),
+            "Unterminated string '");
   EXPECT_TRUE(t_->Active());
   t_->SetFiltered(false);
   EXPECT_EQ(t_->RecordCount(), 5);
@@ -560,7 +580,8 @@ TEST_F(EasyTableTest, FloatMasterValuesLinkWithoutAnExponent) {
   const double values[] = {1e-7, 2e-7, 123456789.5, 123456789.25, 0.1 + 0.2, 0.3, -4.5e-300};
   for (double v : values) {
     AppendRow(*master, {{"Price", Value::Float(v)}});
-    AppendRow(*detail, {{"Price", Value::Float(v)}, {"Titel", Value::Text(Value::Float(v).AsText())}});
+    AppendRow(*detail,
+              {{"Price", Value::Float(v)}, {"Titel", Value::Text(Value::Float(v).AsText())}});
   }
   detail->SetIndexName("ByPrice");
   detail->SetMasterFields("Price");
@@ -587,7 +608,8 @@ TEST_F(EasyTableTest, OutOfRangeIntegerSearchValuesDoNotWrap) {
     std::vector<TIndexDefinition> indexes;
     if (indexed) indexes = {{"ByKlein", "Klein", "", "", 0}, {"ByWort", "Wort", "", "", 0}};
     Create(db_, name,
-           {{"Titel", eftString, 10, false}, {"Klein", eftSmallint, 0, false},
+           {{"Titel", eftString, 10, false},
+            {"Klein", eftSmallint, 0, false},
             {"Wort", eftWord, 0, false}},
            indexes);
     auto t = TableOn(db_, name);
@@ -598,7 +620,8 @@ TEST_F(EasyTableTest, OutOfRangeIntegerSearchValuesDoNotWrap) {
       int klein, wort;
     } rows[] = {{"a", 4464, 4464}, {"b", 25536, 65535}, {"c", -32768, 0}, {"d", 32767, 1}};
     for (const auto& row : rows) {
-      AppendRow(*t, {{"Titel", Value::Text(row.titel)}, {"Klein", Value::Integer(row.klein)},
+      AppendRow(*t, {{"Titel", Value::Text(row.titel)},
+                     {"Klein", Value::Integer(row.klein)},
                      {"Wort", Value::Integer(row.wort)}});
     }
     AppendRow(*t, {{"Titel", Value::Text("n")}});  // both fields NULL
@@ -614,14 +637,15 @@ TEST_F(EasyTableTest, OutOfRangeIntegerSearchValuesDoNotWrap) {
     const struct {
       const char* filter;
       const char* titles;
-    } cases[] = {  // NULL sorts below every value, so "n" passes < and <> as ever
-        {"Klein = 70000", ""},      {"Klein = -40000", ""},       {"Wort = 70000", ""},
-        {"Wort = -1", ""},          {"Klein <> 70000", "abcdn"},  {"Wort <> -1", "abcdn"},
-        {"Klein < 70000", "abcdn"}, {"Klein <= 70000", "abcdn"},  {"Klein > 70000", ""},
-        {"Klein >= 70000", ""},     {"Klein > -40000", "abcd"},   {"Klein >= -40000", "abcd"},
-        {"Klein < -40000", "n"},    {"Klein <= -40000", "n"},     {"Wort < 70000", "abcdn"},
-        {"Wort > 70000", ""},       {"Wort > -1", "abcd"},        {"Wort <= -1", "n"},
-        {"Klein = 32767", "d"},     {"Wort = 65535", "b"},        {"Klein < 32767", "abcn"},
+    } cases[] = {
+        // NULL sorts below every value, so "n" passes < and <> as ever
+        {"Klein = 70000", ""},      {"Klein = -40000", ""},      {"Wort = 70000", ""},
+        {"Wort = -1", ""},          {"Klein <> 70000", "abcdn"}, {"Wort <> -1", "abcdn"},
+        {"Klein < 70000", "abcdn"}, {"Klein <= 70000", "abcdn"}, {"Klein > 70000", ""},
+        {"Klein >= 70000", ""},     {"Klein > -40000", "abcd"},  {"Klein >= -40000", "abcd"},
+        {"Klein < -40000", "n"},    {"Klein <= -40000", "n"},    {"Wort < 70000", "abcdn"},
+        {"Wort > 70000", ""},       {"Wort > -1", "abcd"},       {"Wort <= -1", "n"},
+        {"Klein = 32767", "d"},     {"Wort = 65535", "b"},       {"Klein < 32767", "abcn"},
     };
     for (const auto& c : cases) EXPECT_EQ(shown(c.filter), c.titles) << c.filter;
     for (const auto& [field, value] : std::vector<std::pair<std::string, int>>{

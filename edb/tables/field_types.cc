@@ -13,12 +13,12 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypes[] = {
-    {eftString, "String", -1},     {eftSmallint, "Smallint", 2}, {eftInteger, "Integer", 4},
-    {eftWord, "Word", 2},          {eftBoolean, "Boolean", 2},   {eftFloat, "Float", 8},
-    {eftCurrency, "Currency", 8},  {eftBCD, "BCD", 8},           {eftDate, "Date", 8},
-    {eftTime, "Time", 8},          {eftDateTime, "DateTime", 8}, {eftBytes, "Bytes", -1},
-    {eftAutoInc, "AutoInc", 4},    {eftBlob, "Blob", 0},         {eftMemo, "Memo", 0},
-    {eftGraphic, "Graphic", 0},    {eftFmtMemo, "FmtMemo", 0},   {eftWideString, "WideString", -1},
+    {eftString, "String", -1},    {eftSmallint, "Smallint", 2}, {eftInteger, "Integer", 4},
+    {eftWord, "Word", 2},         {eftBoolean, "Boolean", 2},   {eftFloat, "Float", 8},
+    {eftCurrency, "Currency", 8}, {eftBCD, "BCD", 8},           {eftDate, "Date", 8},
+    {eftTime, "Time", 8},         {eftDateTime, "DateTime", 8}, {eftBytes, "Bytes", -1},
+    {eftAutoInc, "AutoInc", 4},   {eftBlob, "Blob", 0},         {eftMemo, "Memo", 0},
+    {eftGraphic, "Graphic", 0},   {eftFmtMemo, "FmtMemo", 0},   {eftWideString, "WideString", -1},
     {eftLargeint, "Largeint", 8},
 };
 
@@ -36,8 +36,7 @@ bool IsStoredFieldType(uint8_t type) { return type != eftAutoInc && Find(type) !
 bool IsBlobFieldType(uint8_t type) { return type >= eftBlob && type <= eftFmtMemo; }
 
 bool IsIndexableFieldType(uint8_t type) {
-  return (type >= eftString && type <= eftDateTime) || type == eftWideString ||
-         type == eftLargeint;
+  return (type >= eftString && type <= eftDateTime) || type == eftWideString || type == eftLargeint;
 }
 
 int32_t StoredFieldSize(uint8_t type, int32_t declared_size) {

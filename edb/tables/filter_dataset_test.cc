@@ -84,7 +84,7 @@ TEST_F(FilterDatasetTest, FindOperationsFollowBDELikeFilterAndThePartialRule) {
   t.SetFilter("Titel = 'Ab'");
   t.SetFiltered(true);
   EXPECT_EQ(Titles(t), "Abenteuer Ab ");  // the filter compares partially
-  EXPECT_TRUE(t.FindFirst());            // the find operations only with a trailing '*'
+  EXPECT_TRUE(t.FindFirst());             // the find operations only with a trailing '*'
   EXPECT_EQ(t.FieldByName("Titel").AsString(), "Ab");
   EXPECT_FALSE(t.FindNext());
   EXPECT_FALSE(t.Found());
@@ -109,9 +109,8 @@ TEST_F(FilterDatasetTest, BadFilterTextsLeaveTheDatasetUsable) {
   TEasyTable& t = *table_;
   t.SetFilter("Flag = 1");
   t.SetFiltered(true);
-  const int32_t counter = TEasyDataManager::aaGetDataManager("cheat", &db_.Manager())
-                              ->Header()
-                              .ChangeCounter;
+  const int32_t counter =
+      TEasyDataManager::aaGetDataManager("cheat", &db_.Manager())->Header().ChangeCounter;
   const struct {
     const char* text;
     const char* message;

@@ -6,8 +6,8 @@
 #include "edb/container/collation.h"
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
-#include "edb/tables/record_layout.h"
 #include "edb/tables/locked_record.h"
+#include "edb/tables/record_layout.h"
 #include "edb/tables/wide_text.h"
 
 namespace hintarium::edb {

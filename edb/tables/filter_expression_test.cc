@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/day_number.h"
-#include "edb/tables/easy_dataset.h"
 #include "edb/tables/dataset_filter.h"
+#include "edb/tables/easy_dataset.h"
 #include "edb/tables/table_test_util.h"
 
 namespace hintarium::edb {
@@ -22,16 +22,16 @@ using table_test::ScratchDatabase;
 // Records 0-5 in physical order; Titel NULL in 2, Flag NULL in 5.
 struct FilterTable {
   explicit FilterTable(bool indexed) {
-    TTableSchema schema = table_test::Schema(
-        "cheat", {Field("Titel", eftString, 40), Field("Flag", eftInteger),
-                  Field("Preis", eftFloat), Field("Datum", eftDate), Field("Aktiv", eftBoolean),
-                  Field("Wide", eftWideString, 40)});
+    TTableSchema schema =
+        table_test::Schema("cheat", {Field("Titel", eftString, 40), Field("Flag", eftInteger),
+                                     Field("Preis", eftFloat), Field("Datum", eftDate),
+                                     Field("Aktiv", eftBoolean), Field("Wide", eftWideString, 40)});
     if (indexed) {
       schema.Indexes = {{"ByTitel", "Titel", "", "", 0},
                         {"ByTitelCi", "Titel", "", "", kEdbIndexCaseInsensitive},
                         {"ByFlag", "Flag;Titel", "", "", 0},
                         {"ByDatum", "Datum", "", "", 0},
-                       {"ByWide", "Wide", "", "", 0}};
+                        {"ByWide", "Wide", "", "", 0}};
     }
     CreateTables(db.Manager(), {schema});
     access = std::make_unique<TTableAccess>(db.Manager(), "cheat", Client());
@@ -42,8 +42,8 @@ struct FilterTable {
     Add("abc", Value::Integer(1), 0, "2006-09-01", true, "abc");
     Add("Bcd", Value(), 10, "2006-09-05", false, "b");
   }
-  void Add(const std::string& titel, Value flag, double preis, const std::string& datum,
-           bool aktiv, const std::string& wide) {
+  void Add(const std::string& titel, Value flag, double preis, const std::string& datum, bool aktiv,
+           const std::string& wide) {
     access->Append({{"Titel", Value::Text(titel)},
                     {"Flag", flag},
                     {"Preis", Value::Float(preis)},
@@ -148,15 +148,19 @@ TEST(FilterExpressionTest, WidePrefixesAreFoundAcrossTheCollationOrder) {
     if (indexed) schema.Indexes = {{"ByWide", "Wide", "", "", 0}};
     CreateTables(db.Manager(), {schema});
     TTableAccess access(db.Manager(), "w", Client());
-    for (const char* text : {"Abc", "a%b", "A_c", "ab", "Zz"}) access.Append({{"Wide", Value::Text(text)}});
+    for (const char* text : {"Abc", "a%b", "A_c", "ab", "Zz"})
+      access.Append({{"Wide", Value::Text(text)}});
     const struct {
       const char* text;
       unsigned options;
       const char* admitted;
-    } cases[] = {{"Wide = 'A'", 0, "02"}, {"Wide = 'a'", 0, "13"}, {"Wide = 'A'", foCaseInsensitive, "0123"},
+    } cases[] = {{"Wide = 'A'", 0, "02"},
+                 {"Wide = 'a'", 0, "13"},
+                 {"Wide = 'A'", foCaseInsensitive, "0123"},
                  {"Wide <> 'A'", 0, "134"}};
     for (const auto& c : cases) {
-      std::unique_ptr<TDatasetFilter> filter = MakeDatasetFilter(access.Manager(), c.text, c.options, false);
+      std::unique_ptr<TDatasetFilter> filter =
+          MakeDatasetFilter(access.Manager(), c.text, c.options, false);
       EXPECT_EQ(Admitted(filter->Evaluate()), c.admitted) << c.text << " indexed=" << indexed;
     }
   }
@@ -182,8 +186,7 @@ TEST(FilterExpressionTest, BindingErrorsCarryTheirMessages) {
         << c.text;
   }
   // Field names ignore letter case; the table is untouched by all of the above.
-  EXPECT_EQ(Admitted(MakeDatasetFilter(table.Table(), "TITEL = 'Xyz'", 0, false)->Evaluate()),
-            "3");
+  EXPECT_EQ(Admitted(MakeDatasetFilter(table.Table(), "TITEL = 'Xyz'", 0, false)->Evaluate()), "3");
   EXPECT_EQ(table.Table().RecordCount(), 6);
 }
 

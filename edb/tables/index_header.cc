@@ -49,7 +49,8 @@ std::vector<uint8_t> EncodeIndexHeader(const TIndexHeader& header, double versio
     StoreI32(p, number);
     p += 4;
   }
-  for (size_t i = 0; i < b; ++i) *p++ = i < header.AscendingBits.size() ? header.AscendingBits[i] : 0;
+  for (size_t i = 0; i < b; ++i)
+    *p++ = i < header.AscendingBits.size() ? header.AscendingBits[i] : 0;
   for (size_t i = 0; i < b; ++i) *p++ = i < header.CaseInsBits.size() ? header.CaseInsBits[i] : 0;
   *p++ = header.AllCaseInsensitive;
   *p++ = header.AllDescending;

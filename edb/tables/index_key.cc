@@ -102,8 +102,7 @@ std::vector<uint8_t> TIndexKey::Extract(const uint8_t* record) const {
   return packed;
 }
 
-int TIndexKey::CompareValues(const Part& part, const uint8_t* a, const uint8_t* b,
-                             bool partial) {
+int TIndexKey::CompareValues(const Part& part, const uint8_t* a, const uint8_t* b, bool partial) {
   switch (part.type) {
     case eftString:
       return CompareStrings(a, b, part.size, part.case_insensitive, partial);
@@ -132,10 +131,9 @@ int TIndexKey::CompareValues(const Part& part, const uint8_t* a, const uint8_t* 
   }
 }
 
-int TIndexKey::Compare(const uint8_t* a, const uint8_t* b, int32_t part_count,
-                       bool partial) const {
-  const size_t count = part_count < 0 ? parts_.size()
-                                      : std::min(parts_.size(), static_cast<size_t>(part_count));
+int TIndexKey::Compare(const uint8_t* a, const uint8_t* b, int32_t part_count, bool partial) const {
+  const size_t count =
+      part_count < 0 ? parts_.size() : std::min(parts_.size(), static_cast<size_t>(part_count));
   for (size_t k = 0; k < count; ++k) {
     const Part& part = parts_[k];
     const uint8_t* pa = a + part.packed_offset;
@@ -158,9 +156,11 @@ int TIndexKey::CompareToPrefixStretch(const uint8_t* a, const uint8_t* b) const 
   const uint8_t* pa = a + part.packed_offset;
   if (pa[0] != 0) return -1;
   const uint8_t* pb = b + part.packed_offset;
-  const size_t size = static_cast<size_t>(part.size);  // the collation ends each text at its zero byte
-  return Collation::Default().CompareToPrefixStretch(std::string_view(reinterpret_cast<const char*>(pa + 1), size),
-                                                     std::string_view(reinterpret_cast<const char*>(pb + 1), size));
+  const size_t size =
+      static_cast<size_t>(part.size);  // the collation ends each text at its zero byte
+  return Collation::Default().CompareToPrefixStretch(
+      std::string_view(reinterpret_cast<const char*>(pa + 1), size),
+      std::string_view(reinterpret_cast<const char*>(pb + 1), size));
 }
 
 }  // namespace hintarium::edb

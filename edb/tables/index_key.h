@@ -39,8 +39,8 @@ class TIndexKey {
  private:
   struct Part {
     uint8_t type;
-    int32_t size;         // stored bytes (4 for the AutoInc field)
-    int32_t field;        // -1: the AutoInc field
+    int32_t size;   // stored bytes (4 for the AutoInc field)
+    int32_t field;  // -1: the AutoInc field
     int32_t record_offset;
     size_t packed_offset;  // of the null byte; the value follows (AutoInc: no null byte)
     bool descending;

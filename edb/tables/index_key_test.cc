@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "data/exception.h"
-
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_sort.h"
 

@@ -12,8 +12,8 @@
 #include "edb/tables/easy_data_manager.h"
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_sort.h"
-#include "edb/tables/system_info.h"
 #include "edb/tables/locked_record.h"
+#include "edb/tables/system_info.h"
 
 namespace hintarium::edb {
 
@@ -147,7 +147,8 @@ int32_t TIndexList::AddIndex(const std::string& name, const std::string& fields,
     const int32_t number = manager_.InternalGetFieldNo(names[k], false);
     if (number == -2) throw ETblException(1067, {names[k]});
     const bool descending = (options & kEdbIndexDescending) || Contains(desc, names[k]);
-    const bool case_insensitive = (options & kEdbIndexCaseInsensitive) || Contains(case_ins, names[k]);
+    const bool case_insensitive =
+        (options & kEdbIndexCaseInsensitive) || Contains(case_ins, names[k]);
     const uint8_t type = manager_.FieldType(number);
     header.FieldNumbers[k] = number;
     TIndexHeader::SetBit(header.AscendingBits, static_cast<int32_t>(k), !descending);
@@ -241,8 +242,8 @@ void TIndexList::CreateForNewTable(const std::vector<TIndexDefinition>& definiti
   CreateAutomaticIndexes(auto_indexes);
   for (const TIndexDefinition& definition : definitions) {
     if (!definition.Name.empty() && definition.Name[0] == '@') continue;
-    AddIndex(definition.Name, definition.Fields, definition.CaseInsFields,
-             definition.DescFields, definition.Options, true);
+    AddIndex(definition.Name, definition.Fields, definition.CaseInsFields, definition.DescFields,
+             definition.Options, true);
   }
   SaveIndexFile();
 }
@@ -410,7 +411,8 @@ bool TIndexList::FillProbes(Index& index) {
       if (uint8_t* key = index.probes->ArrangedKey(record)) index.key->Extract(image, key);
     });
   } catch (const std::exception&) {
-    return false;  // the keys are then read one by one, the fault met where the order check meets it
+    return false;  // the keys are then read one by one, the fault met where the order check meets
+                   // it
   }
   index.probes->Settle(index.array, n);
   return true;
@@ -672,7 +674,8 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
   std::vector<uint8_t> previous(width);
   std::vector<uint8_t> read;
   for (size_t k = 0; k < index.array.size(); ++k) {
-    const uint8_t* key = through_cache ? HeldKeyAt(index, k) : (read = ReadKey(index, index.array[k])).data();
+    const uint8_t* key =
+        through_cache ? HeldKeyAt(index, k) : (read = ReadKey(index, index.array[k])).data();
     if (k > 0 && index.key->Compare(previous.data(), key) > 0) return static_cast<int32_t>(k);
     std::copy(key, key + width, previous.begin());
   }
@@ -682,7 +685,5 @@ int32_t TIndexList::FirstOutOfOrder(Index& index, bool through_cache) {
 }  // namespace hintarium::edb
 
 namespace hintarium::edb {
-TIndexList& IndexListOf(TEasyDataManager& manager) {
-  return manager.IndexList();
-}
+TIndexList& IndexListOf(TEasyDataManager& manager) { return manager.IndexList(); }
 }  // namespace hintarium::edb

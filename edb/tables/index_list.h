@@ -34,8 +34,7 @@ class TIndexList : public TTableIndexes {
   void SaveIfChanged() override;
   void ConvertFromVersion(double old_version) override;
   int32_t RecordAppended(int32_t record, int32_t current_index) override;
-  int32_t RecordUpdating(const uint8_t* new_image, int32_t record,
-                         int32_t current_index) override;
+  int32_t RecordUpdating(const uint8_t* new_image, int32_t record, int32_t current_index) override;
   int32_t RecordDeleting(int32_t record, int32_t current_index) override;
   void Clear() override;
 
@@ -138,7 +137,9 @@ class TIndexList : public TTableIndexes {
   }
   // ProbeKeyAt under the table's lock held by the caller: a key in place is taken as is.
   const uint8_t* HeldKeyAt(Index& index, size_t position) {
-    const uint8_t* key = index.probes ? index.probes->FindAt(index.array[position], static_cast<int32_t>(position)) : nullptr;
+    const uint8_t* key =
+        index.probes ? index.probes->FindAt(index.array[position], static_cast<int32_t>(position))
+                     : nullptr;
     return key != nullptr ? key : ProbeKeyAt(index, position);
   }
   // The packed key read from the record itself (for checks that must not trust the cache).

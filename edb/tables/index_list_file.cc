@@ -54,7 +54,8 @@ void TIndexList::WriteIndexFile(double version) {
   StoreI32(out.data() + 4, static_cast<int32_t>(stored.size()));
   StoreF64(out.data() + 8, version);
   for (int32_t i : stored) {
-    std::vector<uint8_t> header = EncodeIndexHeader(indexes_[static_cast<size_t>(i)].header, version);
+    std::vector<uint8_t> header =
+        EncodeIndexHeader(indexes_[static_cast<size_t>(i)].header, version);
     out.insert(out.end(), header.begin(), header.end());
   }
   if (n > 0) {

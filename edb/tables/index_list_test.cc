@@ -14,8 +14,8 @@ namespace {
 using namespace table_test;
 
 TTableSchema IndexedSchema(bool auto_indexes = false) {
-  TTableSchema schema =
-      Schema("t", {Field("Titel", eftString, 20), Field("Zahl", eftInteger), Field("Text", eftMemo)});
+  TTableSchema schema = Schema(
+      "t", {Field("Titel", eftString, 20), Field("Zahl", eftInteger), Field("Text", eftMemo)});
   schema.Indexes = {{"ByTitle", "Titel", "", "", 0},
                     {"ByZahl", "Zahl;Titel", "zahl", "", 0},
                     {"NoCase", "Titel", "", "TITEL", 0}};
@@ -45,7 +45,8 @@ using Strings = std::vector<std::string>;
 
 TEST(IndexList, ANewTableHasTheAutoIncIndexFirstAndTheAutomaticOnesWhenAsked) {
   ScratchDatabase db;
-  CreateTables(db.Manager(), {Schema("plain", {Field("Titel", eftString, 20)}), IndexedSchema(true)});
+  CreateTables(db.Manager(),
+               {Schema("plain", {Field("Titel", eftString, 20)}), IndexedSchema(true)});
   {
     TTableAccess table(db.Manager(), "plain", Client());
     TIndexList& list = IndexListOf(table.Manager());
@@ -87,7 +88,8 @@ TEST(IndexList, ArraysStayInKeyOrderThroughAppendUpdateAndMoveTheLastDelete) {
   EXPECT_EQ(list.FindPosition(by_title, 2), 2);
   // ByZahl: Zahl descending, then Titel ascending.
   EXPECT_EQ(TitlesInOrder(table, "ByZahl"), (Strings{"b", "c", "bb", "d"}));
-  for (int i = 0; i < 30; ++i) AppendTitles(table, {std::string(1, static_cast<char>('a' + i % 7))});
+  for (int i = 0; i < 30; ++i)
+    AppendTitles(table, {std::string(1, static_cast<char>('a' + i % 7))});
   while (table.RecordCount() > 12) table.Delete(table.RecordCount() / 3);
   EXPECT_TRUE(list.Check().empty());
   table.Delete(table.RecordCount() - 1);
@@ -116,10 +118,12 @@ TEST(IndexList, RandomChangesKeepEveryArrayEqualToAFreshBuild) {
   ASSERT_GT(table.RecordCount(), 50);
   EXPECT_TRUE(list.Check().empty());
   std::vector<Strings> before;
-  for (const char* name : {"ByTitle", "@@Titel", "NoCase"}) before.push_back(TitlesInOrder(table, name));
+  for (const char* name : {"ByTitle", "@@Titel", "NoCase"})
+    before.push_back(TitlesInOrder(table, name));
   list.RebuildAll();
   std::vector<Strings> after;
-  for (const char* name : {"ByTitle", "@@Titel", "NoCase"}) after.push_back(TitlesInOrder(table, name));
+  for (const char* name : {"ByTitle", "@@Titel", "NoCase"})
+    after.push_back(TitlesInOrder(table, name));
   EXPECT_EQ(before, after);
 }
 
@@ -133,8 +137,9 @@ TEST(IndexList, AppendsPlacedLaterKeepTheOrderOfOneByOneInsertion) {
   const int32_t by_title = list.FindIndex("ByTitle");
   std::vector<std::pair<std::string, int32_t>> model;  // (title, record) in index order
   auto place = [&](const std::string& title, int32_t record) {
-    auto at = std::lower_bound(model.begin(), model.end(), title,
-                               [](const auto& entry, const std::string& t) { return entry.first < t; });
+    auto at =
+        std::lower_bound(model.begin(), model.end(), title,
+                         [](const auto& entry, const std::string& t) { return entry.first < t; });
     model.insert(at, {title, record});
   };
   auto expected = [&] {
@@ -155,7 +160,8 @@ TEST(IndexList, AppendsPlacedLaterKeepTheOrderOfOneByOneInsertion) {
       const int32_t record = count - 1 - static_cast<int32_t>(random() % 10);
       const std::string t = title();
       table.Update(record, {{"Titel", Value::Text(t)}});
-      auto old = std::find_if(model.begin(), model.end(), [&](const auto& entry) { return entry.second == record; });
+      auto old = std::find_if(model.begin(), model.end(),
+                              [&](const auto& entry) { return entry.second == record; });
       if (old->first != t) {  // an unchanged key keeps its place
         model.erase(old);
         place(t, record);
@@ -334,10 +340,12 @@ TEST(IndexList, DefinitionsTemporaryIndexesAndTheirErrors) {
   TIndexList& list = IndexListOf(table.Manager());
   AppendTitles(table, {"b", "a"});
   const std::string add = "Error in TEasyDataManager.InternalAddIndex - ";
-  EXPECT_NE(MessageOf([&] { list.AddIndex("X", "Titel;Nix", "", "", 0, false); })
-                .find("Cannot add index. Field 'Nix' not found"),
+  EXPECT_NE(MessageOf([&] {
+              list.AddIndex("X", "Titel;Nix", "", "", 0, false);
+            }).find("Cannot add index. Field 'Nix' not found"),
             std::string::npos);
-  EXPECT_EQ(MessageOf([&] { list.AddIndex("", "Titel", "", "", 0, false); }), add + "name is empty.");
+  EXPECT_EQ(MessageOf([&] { list.AddIndex("", "Titel", "", "", 0, false); }),
+            add + "name is empty.");
   EXPECT_EQ(MessageOf([&] { list.AddIndex(std::string(256, 'n'), "Titel", "", "", 0, false); }),
             add + "name length > .253");
   EXPECT_EQ(MessageOf([&] { list.AddIndex("X", ";", "", "", 0, false); }),
@@ -351,12 +359,13 @@ TEST(IndexList, DefinitionsTemporaryIndexesAndTheirErrors) {
   EXPECT_EQ(list.CreateTemporaryIndex("Titel", "Titel", ""), "$_IDX_0");
   EXPECT_EQ(list.CreateTemporaryIndex("Zahl", "", ""), "$_IDX_1");
   EXPECT_EQ(list.AddIndex("@@mine", "Zahl", "", "", 0, false), 6);  // any name is accepted
-  EXPECT_EQ(I32At(db.Read("t.idx"), 4), 5);  // "$" indexes are not stored
+  EXPECT_EQ(I32At(db.Read("t.idx"), 4), 5);                         // "$" indexes are not stored
   EXPECT_EQ(TitlesInOrder(table, "$_IDX_0"), (Strings{"b", "a"}));
 
   const std::string del = "Error in TEasyDataManager.DeleteIndex - ";
   EXPECT_EQ(MessageOf([&] { list.DeleteIndex("", false); }), del + "name is empty.");
-  EXPECT_EQ(MessageOf([&] { list.DeleteIndex("nix", false); }), del + "index \"nix\" doesn't exist!");
+  EXPECT_EQ(MessageOf([&] { list.DeleteIndex("nix", false); }),
+            del + "index \"nix\" doesn't exist!");
   EXPECT_EQ(MessageOf([&] { list.DeleteIndex(list.Header(0).Name, false); }),
             del + "index \"" + list.Header(0).Name + "\" cannot be deleted.");
   EXPECT_EQ(list.DeleteIndex("BYTITLE", false), 1);
@@ -379,7 +388,7 @@ TEST(IndexList, SmallTablesUnderABurstKeepOnlyTheCurrentIndex) {
     EXPECT_TRUE(list.Built(by_title));
     table.Update(0, {{"Titel", Value::Text("z")}});
     EXPECT_FALSE(list.Built(by_title));
-    EXPECT_TRUE(list.Built(0));  // the current index
+    EXPECT_TRUE(list.Built(0));                                            // the current index
     EXPECT_EQ(TitlesInOrder(table, "ByTitle"), (Strings{"b", "e", "z"}));  // rebuilt when used
     now += 1000;  // a pause resets the count
     table.Update(1, {{"Titel", Value::Text("a")}});

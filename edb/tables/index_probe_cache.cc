@@ -32,7 +32,8 @@ void TIndexProbeCache::Arrange(const std::vector<int32_t>& order) {
   for (size_t slot = 0; slot < next_; ++slot) {
     const int32_t record = order[slot];
     if (record < 0) continue;
-    if (static_cast<size_t>(record) >= slot_of_.size()) slot_of_.resize(static_cast<size_t>(record) + 1, -1);
+    if (static_cast<size_t>(record) >= slot_of_.size())
+      slot_of_.resize(static_cast<size_t>(record) + 1, -1);
     slot_of_[static_cast<size_t>(record)] = static_cast<int32_t>(slot);
   }
 }
@@ -48,10 +49,12 @@ void TIndexProbeCache::Settle(const std::vector<int32_t>& order, int32_t record_
 
 uint8_t* TIndexProbeCache::Claim(int32_t record) {
   if (tags_.empty()) Reserve(1);
-  if (static_cast<size_t>(record) >= slot_of_.size()) slot_of_.resize(static_cast<size_t>(record) + 1, -1);
+  if (static_cast<size_t>(record) >= slot_of_.size())
+    slot_of_.resize(static_cast<size_t>(record) + 1, -1);
   int32_t slot = slot_of_[static_cast<size_t>(record)];
   // A slot keeps its record until another record is given it.
-  if (slot < 0 || (tags_[static_cast<size_t>(slot)] != -1 && tags_[static_cast<size_t>(slot)] != record)) {
+  if (slot < 0 ||
+      (tags_[static_cast<size_t>(slot)] != -1 && tags_[static_cast<size_t>(slot)] != record)) {
     slot = next_ < tags_.size() ? static_cast<int32_t>(next_++)
                                 : static_cast<int32_t>(static_cast<size_t>(record) % tags_.size());
   }
@@ -62,7 +65,8 @@ uint8_t* TIndexProbeCache::Claim(int32_t record) {
 
 void TIndexProbeCache::Forget(int32_t record) {
   const int32_t slot = SlotOf(record);
-  if (slot >= 0 && tags_[static_cast<size_t>(slot)] == record) tags_[static_cast<size_t>(slot)] = -1;
+  if (slot >= 0 && tags_[static_cast<size_t>(slot)] == record)
+    tags_[static_cast<size_t>(slot)] = -1;
 }
 
 void TIndexProbeCache::ForgetAll() {

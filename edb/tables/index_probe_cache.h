@@ -25,7 +25,9 @@ class TIndexProbeCache {
   // when it grows.
   void Reserve(int32_t record_count);
   // Whether every record of a table of `record_count` records has a slot of its own.
-  bool HoldsAll(int32_t record_count) const { return tags_.size() >= static_cast<size_t>(std::max(record_count, 0)); }
+  bool HoldsAll(int32_t record_count) const {
+    return tags_.size() >= static_cast<size_t>(std::max(record_count, 0));
+  }
   // Drops every key and gives the records of `order` the slots in that order. Their keys are
   // then written to ArrangedKey and count from Settle on, so that a filling cut short leaves
   // no key half made.
@@ -54,7 +56,9 @@ class TIndexProbeCache {
   // that position's slot still holds the record, its key is found without the record's slot.
   const uint8_t* FindAt(int32_t record, int32_t position) const {
     const size_t slot = static_cast<size_t>(position);
-    return position >= 0 && slot < tags_.size() && tags_[slot] == record ? Key(static_cast<int32_t>(slot)) : Find(record);
+    return position >= 0 && slot < tags_.size() && tags_[slot] == record
+               ? Key(static_cast<int32_t>(slot))
+               : Find(record);
   }
   // The buffer that will hold the key of `record` (fill it at once). Needs Reserve first.
   uint8_t* Claim(int32_t record);
@@ -80,7 +84,9 @@ class TIndexProbeCache {
 
  private:
   int32_t SlotOf(int32_t record) const {
-    return record >= 0 && static_cast<size_t>(record) < slot_of_.size() ? slot_of_[static_cast<size_t>(record)] : -1;
+    return record >= 0 && static_cast<size_t>(record) < slot_of_.size()
+               ? slot_of_[static_cast<size_t>(record)]
+               : -1;
   }
   uint8_t* Key(int32_t slot) const { return keys_.get() + static_cast<size_t>(slot) * key_size_; }
 

@@ -30,12 +30,14 @@ TEST(IndexProbeCache, KeysByPositionStayTheRecordsOwnAfterTheArrayMoves) {
   cache.Arrange(order);
   for (int32_t record : order) Fill(cache.ArrangedKey(record), record);
   cache.Settle(order, 6);
-  for (size_t at = 0; at < order.size(); ++at) ExpectOwnKey(cache, order[at], static_cast<int32_t>(at));
+  for (size_t at = 0; at < order.size(); ++at)
+    ExpectOwnKey(cache, order[at], static_cast<int32_t>(at));
 
   // A record inserted at the front shifts every position by one.
   Fill(cache.Claim(6), 6);
   order.insert(order.begin(), 6);
-  for (size_t at = 0; at < order.size(); ++at) ExpectOwnKey(cache, order[at], static_cast<int32_t>(at));
+  for (size_t at = 0; at < order.size(); ++at)
+    ExpectOwnKey(cache, order[at], static_cast<int32_t>(at));
 
   // A changed record is forgotten and read again into its old slot; a stale position finds
   // nothing of another record.

@@ -133,8 +133,10 @@ class KillRound {
     kill(child, SIGKILL);
     // The reports still in the pipe tell how far the writer got before it died.
     for (ssize_t n; (n = read(pipe_ends[0], reports, sizeof reports)) != 0;) {
-      if (n > 0) finished_ += n;
-      else if (errno != EINTR) break;
+      if (n > 0)
+        finished_ += n;
+      else if (errno != EINTR)
+        break;
     }
     close(pipe_ends[0]);
     int status = 0;
@@ -143,8 +145,8 @@ class KillRound {
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && finished_ >= kill_after_) {
       return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "the writer ended by itself (status " << status
-                                       << "): " << Trace();
+    return testing::AssertionFailure()
+           << "the writer ended by itself (status " << status << "): " << Trace();
   }
 
   // Runs the checks of what the killed writer left, with the round named in their failures;
@@ -155,8 +157,8 @@ class KillRound {
       try {
         checks();
       } catch (const std::exception& e) {
-        return testing::AssertionFailure() << "the checks raised \"" << e.what() << "\" in "
-                                           << Trace();
+        return testing::AssertionFailure()
+               << "the checks raised \"" << e.what() << "\" in " << Trace();
       }
     }
     if (testing::Test::HasFatalFailure()) {

@@ -13,9 +13,9 @@
 #include "edb/tables/field_types.h"
 #include "edb/tables/index_key.h"
 #include "edb/tables/index_list.h"
-#include "edb/tables/record_fields.h"
 #include "edb/tables/locate_index.h"
 #include "edb/tables/locked_record.h"
+#include "edb/tables/record_fields.h"
 
 namespace hintarium::edb {
 namespace {
@@ -241,8 +241,7 @@ void PrepareValueBuffer(TEasyDataManager& table, TSearchOperation& op, const std
 }
 
 TSearchOperation MakeSearchOperation(TEasyDataManager& table, const std::string& name, int32_t op,
-                                     const std::string& text, bool case_insensitive,
-                                     bool partial) {
+                                     const std::string& text, bool case_insensitive, bool partial) {
   TSearchOperation operation;
   operation.FieldNo = table.InternalGetFieldNo(name, true);
   operation.FieldName = name;
@@ -266,7 +265,8 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
         "TEasyDataSet.GetMatchedRecordsArray - Like operator is not supported in "
         "GetMatchedRecordsArray procedure.");
   }
-  if (operation.Operator < soEqual || operation.Operator > soGreater) Satisfies(operation.Operator, 0);  // raises
+  if (operation.Operator < soEqual || operation.Operator > soGreater)
+    Satisfies(operation.Operator, 0);  // raises
   TDataManagerLock lock(table);
   std::vector<int32_t> matched;
   int32_t index = FindIndexForFields(table, {operation.FieldNo}, operation.CaseInsensitive,
@@ -292,9 +292,13 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
   const TIndexKey& key = list.Key(index);
   std::vector<uint8_t> search = key.Extract(operation.Value.data());
   const int32_t n = static_cast<int32_t>(array.size());
-  auto compare = [&](const uint8_t* record) { return key.Compare(record, search.data(), 1, operation.Partial); };
+  auto compare = [&](const uint8_t* record) {
+    return key.Compare(record, search.data(), 1, operation.Partial);
+  };
   if (lie == TMatchesLie::WithinStretch) {  // an equality: the matches among the stretch
-    auto stretch = [&](const uint8_t* record) { return key.CompareToPrefixStretch(record, search.data()); };
+    auto stretch = [&](const uint8_t* record) {
+      return key.CompareToPrefixStretch(record, search.data());
+    };
     const int32_t lo = Bound(list, index, array, stretch, false, 0, lock);
     const int32_t hi = Bound(list, index, array, stretch, true, lo, lock);
     for (int32_t i = lo; i < hi; ++i) {
@@ -316,11 +320,22 @@ std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
       take(lo, hi);
       if (first_at != nullptr) *first_at = lo;
       break;
-    case soNotEqual: take(0, lo); take(hi, n); break;
-    case soLess: take(0, lo); break;
-    case soLessEqual: take(0, hi); break;
-    case soGreater: take(hi, n); break;
-    case soGreaterEqual: take(lo, n); break;
+    case soNotEqual:
+      take(0, lo);
+      take(hi, n);
+      break;
+    case soLess:
+      take(0, lo);
+      break;
+    case soLessEqual:
+      take(0, hi);
+      break;
+    case soGreater:
+      take(hi, n);
+      break;
+    case soGreaterEqual:
+      take(lo, n);
+      break;
   }
   return matched;
 }
@@ -374,13 +389,14 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
   TDataManagerLock lock(*manager_);
   std::vector<TSearchOperation> conditions;
   for (size_t i = 0; i < names.size(); ++i) {
-    conditions.push_back(MakeSearchOperation(*manager_, names[i], soEqual, texts[i],
-                                             case_insensitive, partial));
+    conditions.push_back(
+        MakeSearchOperation(*manager_, names[i], soEqual, texts[i], case_insensitive, partial));
   }
   SyncList();
   if (list_.empty()) return -1;
-  const bool unindexed = conditions.size() == 1 &&
-                         FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0;
+  const bool unindexed =
+      conditions.size() == 1 &&
+      FindIndexForFields(*manager_, numbers, case_insensitive, TIndexChoice::Search) < 0;
   if (unindexed && TLocateIndexes::Answers(*manager_, conditions[0])) {
     // The first match in list order that the filter admits.
     std::vector<int32_t> positions;
@@ -419,7 +435,8 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
   int32_t first_at = -1;  // where the records lie in the list when it is the index's array
   for (size_t i = 0; i < conditions.size(); ++i) {
     int32_t index = -1, at = -1;
-    std::vector<int32_t> matched = GetMatchedRecordsArray(*manager_, conditions[i], false, &index, &at);
+    std::vector<int32_t> matched =
+        GetMatchedRecordsArray(*manager_, conditions[i], false, &index, &at);
     if (i == 0 || matched.size() < records.size()) {
       chosen = i;
       records = std::move(matched);
@@ -440,7 +457,8 @@ int32_t TEasyDataset::LocateRecord(const std::string& key_fields, const std::vec
       for (TConditionMatcher& other : others) match = match && other.Matches(locked.image());
     }
     if (!match) continue;
-    const int32_t pos = VisiblePosition(phys, first_at < 0 ? -1 : first_at + static_cast<int32_t>(k));
+    const int32_t pos =
+        VisiblePosition(phys, first_at < 0 ? -1 : first_at + static_cast<int32_t>(k));
     if (pos >= 0) candidates.emplace_back(phys, pos);
   }
   if (candidates.empty()) return -1;
@@ -486,7 +504,8 @@ std::vector<Value> TEasyDataset::LookupValues(const std::string& key_fields,
   const int32_t phys = LocateRecord(key_fields, values, false, false, position);
   if (phys < 0) return {};
   std::vector<Field*> results;
-  for (const std::string& name : SplitFieldNames(result_fields)) results.push_back(&FieldByName(name));
+  for (const std::string& name : SplitFieldNames(result_fields))
+    results.push_back(&FieldByName(name));
   const int32_t old = position_;
   position_ = position;
   ReadCurrent();

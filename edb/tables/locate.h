@@ -57,9 +57,8 @@ void PrepareValueBuffer(TEasyDataManager& table, TSearchOperation& operation,
                         const std::string& text);
 
 // A condition for field `name` (case-insensitive; unknown names raise) with its value.
-TSearchOperation MakeSearchOperation(TEasyDataManager& table, const std::string& name,
-                                     int32_t op, const std::string& text, bool case_insensitive,
-                                     bool partial);
+TSearchOperation MakeSearchOperation(TEasyDataManager& table, const std::string& name, int32_t op,
+                                     const std::string& text, bool case_insensitive, bool partial);
 
 // Tests records against one condition (every operator but like / not like) without making
 // its key again per record.
@@ -85,8 +84,8 @@ bool IsRecordMatches(TEasyDataManager& table, const TSearchOperation& operation,
 // `index_used` and `first_at`, when given, get the index that answered (-1: none) and the
 // position in its array of the first record of an equality's run.
 std::vector<int32_t> GetMatchedRecordsArray(TEasyDataManager& table,
-                                            const TSearchOperation& operation,
-                                            bool count_only, int32_t* index_used = nullptr,
+                                            const TSearchOperation& operation, bool count_only,
+                                            int32_t* index_used = nullptr,
                                             int32_t* first_at = nullptr);
 
 // The first index whose key fields begin with `fields` and fits the search; -1 for none.

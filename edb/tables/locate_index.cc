@@ -34,20 +34,31 @@ bool TLocateIndex::Before(int32_t a, int32_t b) const {
   return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<int32_t> TLocateIndex::Matching(TEasyDataManager& table, const TSearchOperation& operation) const {
+std::vector<int32_t> TLocateIndex::Matching(TEasyDataManager& table,
+                                            const TSearchOperation& operation) const {
   std::vector<int32_t> matched;
   // A value held to the bound of its type equals no record.
   if (operation.OutOfRange != 0) return matched;
   const std::vector<uint8_t> search = key_.Extract(operation.Value.data());
-  auto equal = [&](int32_t record) { return key_.Compare(KeyOf(record), search.data(), -1, operation.Partial) == 0; };
+  auto equal = [&](int32_t record) {
+    return key_.Compare(KeyOf(record), search.data(), -1, operation.Partial) == 0;
+  };
   if (HowMatchesLie(table, operation) == TMatchesLie::WithinStretch) {
-    auto before = [&](int32_t record) { return key_.CompareToPrefixStretch(KeyOf(record), search.data()) < 0; };
-    auto within = [&](int32_t record) { return key_.CompareToPrefixStretch(KeyOf(record), search.data()) <= 0; };
+    auto before = [&](int32_t record) {
+      return key_.CompareToPrefixStretch(KeyOf(record), search.data()) < 0;
+    };
+    auto within = [&](int32_t record) {
+      return key_.CompareToPrefixStretch(KeyOf(record), search.data()) <= 0;
+    };
     auto to = std::partition_point(order_.begin(), order_.end(), within);
-    std::copy_if(std::partition_point(order_.begin(), to, before), to, std::back_inserter(matched), equal);
+    std::copy_if(std::partition_point(order_.begin(), to, before), to, std::back_inserter(matched),
+                 equal);
   } else {
-    auto below = [&](int32_t record) { return key_.Compare(KeyOf(record), search.data(), -1, operation.Partial) < 0; };
-    for (auto it = std::partition_point(order_.begin(), order_.end(), below); it != order_.end() && equal(*it); ++it) {
+    auto below = [&](int32_t record) {
+      return key_.Compare(KeyOf(record), search.data(), -1, operation.Partial) < 0;
+    };
+    for (auto it = std::partition_point(order_.begin(), order_.end(), below);
+         it != order_.end() && equal(*it); ++it) {
       matched.push_back(*it);
     }
   }
@@ -114,14 +125,17 @@ bool TLocateIndexes::Current(TEasyDataManager& table) {
   return !indexes_.empty();
 }
 
-std::vector<int32_t> TLocateIndexes::Matching(TEasyDataManager& table, const TSearchOperation& operation) {
+std::vector<int32_t> TLocateIndexes::Matching(TEasyDataManager& table,
+                                              const TSearchOperation& operation) {
   Current(table);
   for (const auto& index : indexes_) {
-    if (index->Field() == operation.FieldNo && index->CaseInsensitive() == operation.CaseInsensitive) {
+    if (index->Field() == operation.FieldNo &&
+        index->CaseInsensitive() == operation.CaseInsensitive) {
       return index->Matching(table, operation);
     }
   }
-  indexes_.push_back(std::make_unique<TLocateIndex>(table, operation.FieldNo, operation.CaseInsensitive));
+  indexes_.push_back(
+      std::make_unique<TLocateIndex>(table, operation.FieldNo, operation.CaseInsensitive));
   return indexes_.back()->Matching(table, operation);
 }
 

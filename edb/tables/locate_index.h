@@ -34,7 +34,9 @@ class TLocateIndex {
   void Deleted(int32_t record, int32_t last);
 
  private:
-  const uint8_t* KeyOf(int32_t record) const { return keys_.data() + static_cast<size_t>(record) * size_; }
+  const uint8_t* KeyOf(int32_t record) const {
+    return keys_.data() + static_cast<size_t>(record) * size_;
+  }
   bool Before(int32_t a, int32_t b) const;
   void Insert(int32_t record);
   void Remove(int32_t record);

@@ -44,7 +44,8 @@ TEST(LocateIndex, AnswersMatchAScanAcrossAppendsUpdatesAndDeletes) {
   const std::vector<std::string> names = {"", "ab", "AB", "Ab", "abc", "b", "B", "zz", "a"};
   auto pick = [&] { return names[random() % names.size()]; };
   auto values = [&]() -> std::vector<std::pair<std::string, Value>> {
-    return {{"Name", Value::Text(pick())}, {"Wide", Value::Text(pick())},
+    return {{"Name", Value::Text(pick())},
+            {"Wide", Value::Text(pick())},
             {"Num", Value::Integer(int64_t(random() % 7) - 1)}};
   };
   for (int i = 0; i < 40; ++i) table.Append(values());
@@ -60,10 +61,12 @@ TEST(LocateIndex, AnswersMatchAScanAcrossAppendsUpdatesAndDeletes) {
     for (const char* field : {"Name", "Wide", "Num"}) {
       for (int query = 0; query < 3; ++query) {
         const bool no_case = random() % 2, partial = random() % 2;
-        std::string text = field == std::string("Num") ? std::to_string(int(random() % 9) - 2) : pick();
+        std::string text =
+            field == std::string("Num") ? std::to_string(int(random() % 9) - 2) : pick();
         TSearchOperation op = MakeSearchOperation(manager, field, soEqual, text, no_case, partial);
         ASSERT_EQ(GetMatchedRecordsArray(manager, op, false), Scan(manager, op))
-            << "step " << step << " " << field << " = \"" << text << "\" no case " << no_case << " partial " << partial;
+            << "step " << step << " " << field << " = \"" << text << "\" no case " << no_case
+            << " partial " << partial;
       }
     }
   }
@@ -117,7 +120,9 @@ TEST(LocateIndex, PartialMatchesInAStretchAreThoseOfAScan) {
                     {"@@Name", "Name", "", "", kEdbIndexCaseInsensitive},
                     {"ByNumDown", "Num", "", "", kEdbIndexDescending}};
   CreateTables(db.Manager(), {schema});
-  const std::string alphabet = "aAbBlLsS\xB7\xDF\xE6\xC6" "e\xE9\xC9-\x01\xAD ";
+  const std::string alphabet =
+      "aAbBlLsS\xB7\xDF\xE6\xC6"
+      "e\xE9\xC9-\x01\xAD ";
   auto text = [&](size_t max) {
     std::string t(random() % (max + 1), ' ');
     for (char& c : t) c = alphabet[random() % alphabet.size()];
@@ -161,20 +166,25 @@ TEST(LocateIndex, PartialMatchesInAStretchAreThoseOfAScan) {
       const bool no_case = random() % 2;
       const std::string prefix = text(3);  // empty: the records whose field is NULL
       TSearchOperation op = MakeSearchOperation(manager, field, soEqual, prefix, no_case, true);
-      const std::string what = std::string(field) + " begins with \"" + prefix + "\", no case " + std::to_string(no_case);
+      const std::string what = std::string(field) + " begins with \"" + prefix + "\", no case " +
+                               std::to_string(no_case);
       std::vector<int32_t> matched = GetMatchedRecordsArray(manager, op, false);
       std::sort(matched.begin(), matched.end());
       ASSERT_EQ(matched, Scan(manager, op)) << "step " << step << ": " << what;
       int64_t first = -1;  // the first match in the dataset's order
       for (t.First(); !t.Eof() && first < 0; t.Next()) {
         const std::string value = t.FieldByName(field).AsString();
-        const int c = no_case ? CompareTextL(value, prefix, prefix.size()) : CompareStrL(value, prefix, prefix.size());
-        if (prefix.empty() ? value.empty() : !value.empty() && c == 0) first = t.FieldByName("Num").GetValue().AsInteger();
+        const int c = no_case ? CompareTextL(value, prefix, prefix.size())
+                              : CompareStrL(value, prefix, prefix.size());
+        if (prefix.empty() ? value.empty() : !value.empty() && c == 0)
+          first = t.FieldByName("Num").GetValue().AsInteger();
       }
       const unsigned options = kLocatePartialKey | (no_case ? kLocateCaseInsensitive : 0u);
-      ASSERT_EQ(t.Locate(field, {Value::Text(prefix)}, options), first >= 0) << "step " << step << ": " << what;
+      ASSERT_EQ(t.Locate(field, {Value::Text(prefix)}, options), first >= 0)
+          << "step " << step << ": " << what;
       if (first >= 0) {
-        ASSERT_EQ(t.FieldByName("Num").GetValue().AsInteger(), first) << "step " << step << ": " << what;
+        ASSERT_EQ(t.FieldByName("Num").GetValue().AsInteger(), first)
+            << "step " << step << ": " << what;
       }
     }
   }

@@ -68,7 +68,8 @@ Value GetFieldValue(const TRecordLayout& layout, const TFieldHeader& header, int
       return Value::DateTime(JoinDayNumber(static_cast<int64_t>(day), stored - day * kMsPerDay));
     }
     case eftBytes:
-      return Value::Bytes(std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(header.Size)));
+      return Value::Bytes(
+          std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(header.Size)));
     default:
       return Value::Bytes(std::string());  // a blob field with a value
   }

@@ -45,14 +45,14 @@ TEST(RecordFields, EveryFixedTypeRoundTrips) {
     Value value;
   };
   const double when = 38990.5;  // 2006-09-30 12:00
-  for (const Case& c : {Case{eftSmallint, Value::Integer(-1234)}, Case{eftInteger, Value::Integer(-7)},
-                        Case{eftWord, Value::Integer(65535)}, Case{eftBoolean, Value::Boolean(true)},
-                        Case{eftFloat, Value::Float(2.5)}, Case{eftCurrency, Value::Float(-3.25)},
-                        Case{eftLargeint, Value::Integer(int64_t{1} << 40)},
-                        Case{eftDate, Value::DateTime(38990)},
-                        Case{eftTime, Value::DateTime(0.75)},
-                        Case{eftDateTime, Value::DateTime(when)},
-                        Case{eftWideString, Value::Text("Gr\xFC\xDF" "e")}}) {
+  for (const Case& c :
+       {Case{eftSmallint, Value::Integer(-1234)}, Case{eftInteger, Value::Integer(-7)},
+        Case{eftWord, Value::Integer(65535)}, Case{eftBoolean, Value::Boolean(true)},
+        Case{eftFloat, Value::Float(2.5)}, Case{eftCurrency, Value::Float(-3.25)},
+        Case{eftLargeint, Value::Integer(int64_t{1} << 40)}, Case{eftDate, Value::DateTime(38990)},
+        Case{eftTime, Value::DateTime(0.75)}, Case{eftDateTime, Value::DateTime(when)},
+        Case{eftWideString, Value::Text("Gr\xFC\xDF"
+                                        "e")}}) {
     OneFieldRecord r({"f", c.type, StoredFieldSize(c.type, 10), false});
     r.Set(c.value);
     EXPECT_FALSE(r.IsNull()) << int(c.type);

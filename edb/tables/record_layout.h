@@ -22,9 +22,9 @@ class TRecordLayout {
 
   int32_t FieldCount() const { return static_cast<int32_t>(offsets_.size()); }
   int32_t FieldOffset(int32_t field) const { return offsets_[static_cast<size_t>(field)]; }
-  int32_t DataSize() const { return data_size_; }        // D
-  int32_t NullBitmapSize() const { return null_size_; }  // N
-  int32_t TailSize() const { return tail_size_; }        // T
+  int32_t DataSize() const { return data_size_; }                 // D
+  int32_t NullBitmapSize() const { return null_size_; }           // N
+  int32_t TailSize() const { return tail_size_; }                 // T
   int32_t RecordSize() const { return data_size_ + tail_size_; }  // R
   // Where RecordID, the null bitmap and the CRC text sit.
   int32_t RecordIdOffset() const { return data_size_; }

@@ -80,10 +80,10 @@ TEST(TableHeader, VersionIsFoundAtEitherPlace) {
     int64_t file_size;
     double version;
   };
-  for (const Case& c : {Case{40, 4.0, 1000, 4.0}, Case{40, 1.11, 1000, 2.1},
-                        Case{40, 4.501, 1000, 2.1}, Case{268, 4.5, 1000, 4.5},
-                        Case{268, 4.5005, 1000, 4.5005}, Case{268, 4.499, 1000, 2.1},
-                        Case{268, 4.5, 272, 2.1}}) {
+  for (const Case& c :
+       {Case{40, 4.0, 1000, 4.0}, Case{40, 1.11, 1000, 2.1}, Case{40, 4.501, 1000, 2.1},
+        Case{268, 4.5, 1000, 4.5}, Case{268, 4.5005, 1000, 4.5005}, Case{268, 4.499, 1000, 2.1},
+        Case{268, 4.5, 272, 2.1}}) {
     std::vector<uint8_t> head = with(c.offset, c.stored);
     EXPECT_EQ(DetectTableVersion(head.data(), head.size(), c.file_size), c.version)
         << c.offset << " " << c.stored;

@@ -16,8 +16,10 @@ TRecordCacheGeometry RecordCacheGeometry(int32_t record_count, int32_t record_si
   // Pages take their memory only when they first hold a record, so the slots may outnumber
   // what the table needs.
   const uint64_t budget = std::min<uint64_t>(available_memory / 3, kRecordCacheBudget);
-  const uint64_t by_memory = budget / (static_cast<uint64_t>(whole_page) * static_cast<uint64_t>(record_size));
-  if (by_memory > 50) return {static_cast<int32_t>(std::min<uint64_t>(by_memory, 1u << 20)), whole_page};
+  const uint64_t by_memory =
+      budget / (static_cast<uint64_t>(whole_page) * static_cast<uint64_t>(record_size));
+  if (by_memory > 50)
+    return {static_cast<int32_t>(std::min<uint64_t>(by_memory, 1u << 20)), whole_page};
   bool whole = available_memory / 3 / static_cast<uint64_t>(record_size) >=
                    static_cast<uint64_t>(record_count) &&
                int64_t{50} * whole_page >= record_count;
@@ -144,7 +146,8 @@ TRecordsPage* TaaRecordsArray::PageOf(int32_t record) {
 
 void TaaRecordsArray::LockRecordPage(int32_t record) {
   TRecordsPage* page = PageOf(record);
-  if (page == nullptr) throw Exception("TaaRecordsArray.LockRecordPage - Page is already unloaded.");
+  if (page == nullptr)
+    throw Exception("TaaRecordsArray.LockRecordPage - Page is already unloaded.");
   page->Lock();
 }
 

@@ -1,11 +1,11 @@
 #include "edb/tables/records_array.h"
 
-#include "edb/tables/system_info.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "edb/tables/system_info.h"
 
 namespace hintarium::edb {
 namespace {
@@ -49,11 +49,12 @@ TEST(RecordsArray, GeometryFollowsSizeSettingAndMemory) {
   };
   const uint64_t plenty = uint64_t{1} << 32;
   // Pages of 334 records of 100 bytes: 1004 of them fill the budget.
-  for (const Case& c : {Case{16700, 1000, true, plenty, 1004, 334}, Case{1000000, 1000, true, plenty, 1004, 334},
-                        Case{0, 1000, true, plenty, 1004, 334}, Case{10, 1000, false, plenty, 25, 1},
-                        Case{50000, -1, true, plenty, 335, 1000}, Case{100000, 1000, true, 3 * 60 * 33400, 60, 334},
-                        Case{100, 1000, true, 3 * 100 * 99, 25, 1}, Case{100, 1000, true, 3 * 100 * 100, 50, 334},
-                        Case{16701, 1000, true, 3 * 50 * 33400, 25, 1}}) {
+  for (const Case& c :
+       {Case{16700, 1000, true, plenty, 1004, 334}, Case{1000000, 1000, true, plenty, 1004, 334},
+        Case{0, 1000, true, plenty, 1004, 334}, Case{10, 1000, false, plenty, 25, 1},
+        Case{50000, -1, true, plenty, 335, 1000}, Case{100000, 1000, true, 3 * 60 * 33400, 60, 334},
+        Case{100, 1000, true, 3 * 100 * 99, 25, 1}, Case{100, 1000, true, 3 * 100 * 100, 50, 334},
+        Case{16701, 1000, true, 3 * 50 * 33400, 25, 1}}) {
     TRecordCacheGeometry g = RecordCacheGeometry(c.records, 100, c.cache_size, c.enabled, c.memory);
     EXPECT_EQ(g.PageCount, c.pages) << c.records << " " << c.memory;
     EXPECT_EQ(g.PageSize, c.page_size) << c.records << " " << c.memory;
@@ -88,13 +89,13 @@ TEST(RecordsArray, TheLeastRecentlyUsedPageGoesWhenItIsOlderThan100Ms) {
   SetTickCountSourceForTesting([&] { return now; });
   NumberedLoader loader;
   TaaRecordsArray cache(4, 3, 10, std::ref(loader));
-  cache.GetRecordPtr(0, 100);   // A at 1000
+  cache.GetRecordPtr(0, 100);  // A at 1000
   now = 2000;
   cache.GetRecordPtr(10, 100);  // B at 2000
   now = 3000;
   cache.GetRecordPtr(20, 100);  // C at 3000
   now = 3050;
-  cache.GetRecordPtr(1, 100);   // A again
+  cache.GetRecordPtr(1, 100);  // A again
   now = 3100;
   cache.GetRecordPtr(30, 100);  // evicts B
   EXPECT_EQ(loader.loads, 4);

@@ -18,8 +18,7 @@ bool IsNameChar(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   if (std::isalnum(u) || u == '_') return true;
   if (u >= 0xC0) return u != 0xD7 && u != 0xF7;
-  return u == 0x8A || u == 0x8C || u == 0x8E || u == 0x9A || u == 0x9C || u == 0x9E ||
-         u == 0x9F;
+  return u == 0x8A || u == 0x8C || u == 0x8E || u == 0x9A || u == 0x9C || u == 0x9E || u == 0x9F;
 }
 
 bool IsNumberChar(char c) {

@@ -18,9 +18,15 @@ std::string Render(const TSearchParser& parser) {
       case TFilterStep::kCondition:
         out += parser.Conditions()[static_cast<size_t>(step.condition)].FieldName;
         break;
-      case TFilterStep::kNot: out += "not"; break;
-      case TFilterStep::kAnd: out += "and"; break;
-      case TFilterStep::kOr: out += "or"; break;
+      case TFilterStep::kNot:
+        out += "not";
+        break;
+      case TFilterStep::kAnd:
+        out += "and";
+        break;
+      case TFilterStep::kOr:
+        out += "or";
+        break;
     }
   }
   return out;

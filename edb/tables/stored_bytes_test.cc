@@ -58,11 +58,14 @@ std::string Digest(const std::string& path) {
   uint64_t h = 14695981039346656037ull;
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
   char text[40];
-  std::snprintf(text, sizeof(text), "%zu:%016llx", bytes.size(), static_cast<unsigned long long>(h));
+  std::snprintf(text, sizeof(text), "%zu:%016llx", bytes.size(),
+                static_cast<unsigned long long>(h));
   return text;
 }
 
-std::string Title(int i) { return "Title " + std::to_string((i * 7919) % 100003) + " of game " + std::to_string(i); }
+std::string Title(int i) {
+  return "Title " + std::to_string((i * 7919) % 100003) + " of game " + std::to_string(i);
+}
 
 std::string Memo(PinnedWorld& world, int i) {
   std::string memo = "Cheat " + std::to_string(i) + ": ";
@@ -88,7 +91,9 @@ void Work(PinnedWorld& world, const std::string& file, const std::string& databa
   schema.Encrypted = true;
   schema.Password = kTablePassword;
   schema.BLOBCompression = 1;
-  schema.Fields = {{"Titel", eftString, 80, false}, {"Text", eftMemo, 0, false}, {"Nr", eftInteger, 0, false},
+  schema.Fields = {{"Titel", eftString, 80, false},
+                   {"Text", eftMemo, 0, false},
+                   {"Nr", eftInteger, 0, false},
                    {"System", eftString, 20, false}};
   schema.Indexes = {{"ByTitle", "Titel", "", "", 0}};
   CreateTables(*database.Handle(), {schema});
@@ -110,7 +115,8 @@ void Work(PinnedWorld& world, const std::string& file, const std::string& databa
     for (int i = 0; i < 240; ++i) {
       int target = int(world.Next() % 17200);
       world.Advance(5);
-      if (!table.Locate(i % 2 ? "Titel" : "Nr", {i % 2 ? Value::Text(Title(target)) : Value::Integer(target)}, 0)) {
+      if (!table.Locate(i % 2 ? "Titel" : "Nr",
+                        {i % 2 ? Value::Text(Title(target)) : Value::Integer(target)}, 0)) {
         continue;
       }
       switch (i % 5) {
@@ -142,7 +148,8 @@ void Work(PinnedWorld& world, const std::string& file, const std::string& databa
     settings.BLOBCompression = 1;
     TTableAccess table(*database.Handle(), kTable, settings);
     for (int i = 0; i < 300; ++i) {
-      table.Append({{"Titel", Value::Text(Title(20000 + i))}, {"Nr", Value::Integer(20000 + i)},
+      table.Append({{"Titel", Value::Text(Title(20000 + i))},
+                    {"Nr", Value::Integer(20000 + i)},
                     {"Text", Value::Text(Memo(world, i))}});
       world.Advance(4);
     }
@@ -157,7 +164,8 @@ TEST(StoredBytes, ASessionOfWorkLeavesTheSameContainerBytes) {
     const char* database_password;
     const char* digest;
   };
-  for (const Case& c : {Case{"", "5148952:4e641c76e1c98ad1"}, Case{"db-pw", "5148952:a8ea7ce494cb9366"}}) {
+  for (const Case& c :
+       {Case{"", "5148952:4e641c76e1c98ad1"}, Case{"db-pw", "5148952:a8ea7ce494cb9366"}}) {
     PinnedWorld world;
     ScratchFolder dir;
     std::string file = dir / "work.edb";

@@ -67,8 +67,8 @@ std::vector<Value> TTableAccess::ReadValues(int32_t record) {
   manager_->ReadRecord(record, image.data());
   std::vector<Value> values;
   for (int32_t i = 0; i < static_cast<int32_t>(Fields().size()); ++i) {
-    values.push_back(GetFieldValue(manager_->Layout(), Fields()[static_cast<size_t>(i)], i,
-                                   image.data()));
+    values.push_back(
+        GetFieldValue(manager_->Layout(), Fields()[static_cast<size_t>(i)], i, image.data()));
   }
   return values;
 }
@@ -98,10 +98,13 @@ int32_t TTableAccess::Append(const std::vector<std::pair<std::string, Value>>& v
   return TRecordImage(manager_->Layout(), image.data()).RecordID();
 }
 
-void TTableAccess::WriteBlobs(int32_t record, const std::vector<std::pair<std::string, Value>>& values) {
+void TTableAccess::WriteBlobs(int32_t record,
+                              const std::vector<std::pair<std::string, Value>>& values) {
   for (const auto& [name, value] : values) {
     int32_t field = manager_->InternalGetFieldNo(name, true);
-    if (field < 0 || value.IsNull() || !IsBlobFieldType(Fields()[static_cast<size_t>(field)].DataType)) continue;
+    if (field < 0 || value.IsNull() ||
+        !IsBlobFieldType(Fields()[static_cast<size_t>(field)].DataType))
+      continue;
     BlobStorageOf(*manager_).WriteBLOBValue(value.AsText(), field, record);
   }
 }
@@ -173,21 +176,22 @@ std::vector<std::string> CheckOpenDat(TAbstractFile& dat, const std::string& tab
   int64_t exact = header_size + int64_t{header.RecordCount} * layout.RecordSize();
   if (size != exact) {
     faults.push_back(file + ": length " + std::to_string(size) + " differs from " +
-                     std::to_string(exact) + " (RecordCount = " +
-                     std::to_string(header.RecordCount) + ")");
+                     std::to_string(exact) +
+                     " (RecordCount = " + std::to_string(header.RecordCount) + ")");
   }
   if (!header.Encrypted) return faults;
   TCipher_Rijndael cipher;
   cipher.InitKey(password.substr(0, 255));
-  int64_t readable = std::min<int64_t>(header.RecordCount, (size - header_size) / layout.RecordSize());
+  int64_t readable =
+      std::min<int64_t>(header.RecordCount, (size - header_size) / layout.RecordSize());
   std::vector<uint8_t> image(static_cast<size_t>(layout.RecordSize()));
   for (int64_t record = 0; record < readable; ++record) {
     dat.SetPosition(static_cast<int32_t>(header_size + record * layout.RecordSize()));
     dat.ReadBuffer(image.data(), layout.RecordSize());
     cipher.DecodeBuffer(image.data(), image.data(), static_cast<size_t>(layout.DataSize()));
     std::string stored = TRecordImage(layout, image.data()).CrcText();
-    std::string crc = TEasyDataManager::CountBufferCrc(image.data(),
-                                                       static_cast<size_t>(layout.DataSize()));
+    std::string crc =
+        TEasyDataManager::CountBufferCrc(image.data(), static_cast<size_t>(layout.DataSize()));
     if (stored.empty() || stored != crc) {
       faults.push_back(file + ": record " + std::to_string(record) +
                        ": CRC text does not match (damaged record or wrong table password)");

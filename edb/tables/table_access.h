@@ -67,7 +67,6 @@ class TTableAccess {
 // text of every record under `password`. Empty when the table is sound. The table must not
 // be open (its files are opened here).
 std::vector<std::string> CheckTableData(TEasyDatabaseManager& database,
-                                        const std::string& table_name,
-                                        const std::string& password);
+                                        const std::string& table_name, const std::string& password);
 
 }  // namespace hintarium::edb

@@ -11,7 +11,7 @@ class TTableSalvage;
 
 // What to rebuild and where.
 struct TRebuildRequest {
-  std::string Container;      // the .edb holding the damaged table
+  std::string Container;  // the .edb holding the damaged table
   std::string Table;
   std::string Password;       // database password (a secret)
   std::string TablePassword;  // table password of an encrypted table (a secret)
@@ -22,8 +22,8 @@ struct TRebuildRequest {
 
 // What a rebuild saved and lost, and why.
 struct TRebuildReport {
-  std::string Container;  // where the rebuilt table is
-  std::string Table;      // its name there
+  std::string Container;           // where the rebuilt table is
+  std::string Table;               // its name there
   bool ContainerSalvaged = false;  // the damaged container was copied file by file
   int32_t RecordsSaved = 0;
   int32_t RecordsLost = 0;

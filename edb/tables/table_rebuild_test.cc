@@ -32,9 +32,7 @@ constexpr uint16_t kReadWrite = fmOpenReadWrite | fmShareDenyWrite;
 struct Row {
   std::vector<Value> values;
   std::string memo;
-  bool operator==(const Row& other) const {
-    return values == other.values && memo == other.memo;
-  }
+  bool operator==(const Row& other) const { return values == other.values && memo == other.memo; }
 };
 
 struct ContainerDatabase {
@@ -97,8 +95,8 @@ std::vector<std::string> CheckTable(const std::string& container, const std::str
 // Changes the bytes of one inner file through the container (its pages stay sound).
 void Patch(const std::string& container, const std::string& file,
            const std::function<void(TESingleFileSystem&, int32_t)>& change) {
-  TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "",
-                         kDbPassword, false, kReadWrite);
+  TESingleFileSystem sfs(container, -1, kNormalPagesPerExtent, kNormalPageSize, "", "", kDbPassword,
+                         false, kReadWrite);
   const int32_t handle = sfs.FileOpen(file, kReadWrite);
   ASSERT_GE(handle, 0) << file;
   change(sfs, handle);
@@ -204,9 +202,9 @@ class RebuildTest : public ::testing::Test {
  public:
   void SetUp() override {
     ContainerDatabase db(base);
-    TTableSchema cheat = Schema("cheat", {Field("Titel", eftString, 30), Field("Zahl", eftInteger),
-                                          Field("Text", eftMemo)},
-                                true, kTablePassword);
+    TTableSchema cheat = Schema(
+        "cheat", {Field("Titel", eftString, 30), Field("Zahl", eftInteger), Field("Text", eftMemo)},
+        true, kTablePassword);
     cheat.BLOBCompression = 1;
     cheat.Indexes.push_back({"ByTitle", "Titel", "", "", kEdbIndexCaseInsensitive});
     CreateTables(db.Manager(), {cheat, Schema("other", {Field("Name", eftString, 10)})});
@@ -235,7 +233,8 @@ class RebuildTest : public ::testing::Test {
 
   // The records whose bytes touch page `index` of cheat.dat.
   std::set<int32_t> RecordsInDatPage(int32_t index) const {
-    const int64_t first = int64_t{index} * (kNormalPageSize - 32), end = first + kNormalPageSize - 32;
+    const int64_t first = int64_t{index} * (kNormalPageSize - 32),
+                  end = first + kNormalPageSize - 32;
     std::set<int32_t> records;
     for (int32_t r = 0; r < kRecords; ++r) {
       const int64_t at = header_size + int64_t{r} * record_size;
@@ -260,7 +259,8 @@ struct DamageCase {
   bool container_damaged;
   bool index_definitions_kept;
   // Damages the base; returns the physical records and the records whose memos are lost.
-  std::function<std::pair<std::set<int32_t>, std::set<int32_t>>(RebuildTest&, const Contents&)> damage;
+  std::function<std::pair<std::set<int32_t>, std::set<int32_t>>(RebuildTest&, const Contents&)>
+      damage;
   std::vector<std::string> files_lost = {};  // with their directory entries
 };
 
@@ -343,7 +343,9 @@ TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks)
          SpoilMapPage(t.base, "cheat.bdf");
          return std::make_pair(std::set<int32_t>{}, RecordsWithMemos(original));
        }},
-      {"bad directory page", true, true,
+      {"bad directory page",
+       true,
+       true,
        [](RebuildTest& t, const Contents&) {
          SpoilDirectoryPage(t.base);
          return std::make_pair(std::set<int32_t>{}, std::set<int32_t>{});
@@ -404,7 +406,8 @@ TEST_F(RebuildTest, EveryDamageCheckNamesIsRebuiltIntoATableThatPassesTheChecks)
     }
     if (!c.files_lost.empty()) {
       EXPECT_TRUE(db.Manager().FileExists("x0", kTableStoreNormal));
-      const std::vector<std::string> faults = TContainerSalvage(base, kDbPassword).DirectoryFaults();
+      const std::vector<std::string> faults =
+          TContainerSalvage(base, kDbPassword).DirectoryFaults();
       ASSERT_EQ(faults.size(), 1u);
       for (const std::string& file : c.files_lost) {
         EXPECT_NE(faults[0].find(file), std::string::npos) << faults[0];
@@ -515,9 +518,14 @@ TEST_F(RebuildTest, StopsWithAClearMessageAndWritesNothing) {
       {"field headers that make no sense",
        [](RebuildTest& t) { WriteAt(t.base, "cheat.dat", 284 + 256, std::string(1, '\x63')); },
        Request(), "The field headers of cheat.dat can't be read"},
-      {"wrong table password", [](RebuildTest&) {},
-       {base, "cheat", kDbPassword, "wrong", out}, "invalid password"},
-      {"no such table", [](RebuildTest&) {}, {base, "walk", kDbPassword, "", out}, "does not exist"},
+      {"wrong table password",
+       [](RebuildTest&) {},
+       {base, "cheat", kDbPassword, "wrong", out},
+       "invalid password"},
+      {"no such table",
+       [](RebuildTest&) {},
+       {base, "walk", kDbPassword, "", out},
+       "does not exist"},
       {"--out already holds the table",
        [](RebuildTest& t) { std::filesystem::copy_file(t.base, t.out); }, Request(),
        "already holds a table \"cheat\""},

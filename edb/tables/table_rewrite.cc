@@ -48,10 +48,14 @@ class LostRecords {
 
 int32_t DeclaredSize(const TFieldHeader& field) {
   switch (field.DataType) {
-    case eftString: return field.Size - 1;
-    case eftWideString: return field.Size - 2;
-    case eftBytes: return field.Size;
-    default: return 0;
+    case eftString:
+      return field.Size - 1;
+    case eftWideString:
+      return field.Size - 2;
+    case eftBytes:
+      return field.Size;
+    default:
+      return 0;
   }
 }
 
@@ -91,7 +95,8 @@ void AddStoredIndexes(TTableSalvage& salvage, TEasyDataManager& manager, TRebuil
       }
     }
   } else {
-    report.Notes.push_back(salvage.IndexFault() + "; the automatic indexes were made again, "
+    report.Notes.push_back(salvage.IndexFault() +
+                           "; the automatic indexes were made again, "
                            "other index definitions are lost");
   }
   list.SaveIndexFile();
@@ -104,7 +109,7 @@ struct BlobValue {
 
 // The blob values of a record; sets the null bits to what could be read.
 std::vector<BlobValue> ReadBlobs(TTableSalvage& salvage, int32_t record, const uint8_t* old_image,
-                             TRecordImage& image, TRebuildReport& report) {
+                                 TRecordImage& image, TRebuildReport& report) {
   std::vector<BlobValue> values;
   const TRecordImage old(salvage.Layout(), const_cast<uint8_t*>(old_image));
   for (int32_t field : salvage.BlobFields()) {

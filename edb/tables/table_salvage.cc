@@ -20,9 +20,12 @@ constexpr size_t kIdxHeaderSize = 16;
 // a damaged PlainSize never asks for more memory than the value can need.
 int64_t MaxPlainSize(uint8_t level, int64_t stored) {
   switch (level) {
-    case clNone: return stored;
-    case clFastest: return stored * 1032 + 1024;
-    default: return (stored / 10 + 1) * 1638400;
+    case clNone:
+      return stored;
+    case clFastest:
+      return stored * 1032 + 1024;
+    default:
+      return (stored / 10 + 1) * 1638400;
   }
 }
 
@@ -66,8 +69,8 @@ void TTableSalvage::ReadHeaders() {
     throw Exception("The field headers of " + file + " can't be read: " + dat.Damage());
   }
   for (int32_t i = 0; i < header_.FieldCount; ++i) {
-    fields_.push_back(DecodeFieldHeader(bytes + fixed + int64_t{i} * FieldHeaderSize(version),
-                                        version));
+    fields_.push_back(
+        DecodeFieldHeader(bytes + fixed + int64_t{i} * FieldHeaderSize(version), version));
     const TFieldHeader& field = fields_.back();
     if (!ValidStoredFieldSize(field.DataType, field.Size)) {
       throw Exception("The field headers of " + file + " can't be read: field \"" + field.Name +
@@ -98,7 +101,8 @@ int32_t TTableSalvage::MaxRecordID() const {
   for (int32_t r = 0; r < present_; ++r) {
     const int64_t id_at = RecordOffset(r) + layout_.RecordIdOffset();
     if (!files_.Dat.Readable(id_at, 4)) continue;
-    highest = std::max(highest, LoadI32(reinterpret_cast<const uint8_t*>(files_.Dat.Bytes.data()) + id_at));
+    highest = std::max(highest,
+                       LoadI32(reinterpret_cast<const uint8_t*>(files_.Dat.Bytes.data()) + id_at));
   }
   return highest;
 }
@@ -147,8 +151,8 @@ void TTableSalvage::ReadIndexHeaders() {
   const auto* data = reinterpret_cast<const uint8_t*>(idx.Bytes.data());
   const size_t size = idx.Bytes.size();
   if (!idx.Readable(0, kIdxHeaderSize)) {
-    index_fault_ = file + ": " + (idx.Complete() ? std::string("shorter than its header")
-                                                 : idx.Damage());
+    index_fault_ =
+        file + ": " + (idx.Complete() ? std::string("shorter than its header") : idx.Damage());
     return;
   }
   const int32_t count = LoadI32(data + 4);
@@ -190,7 +194,8 @@ void TTableSalvage::ReadBlobHeaders() {
   }
   try {
     const auto* data = reinterpret_cast<const uint8_t*>(bif.Bytes.data());
-    std::vector<uint8_t> plain = DecodeBifFile(data, bif.Bytes.size(), header_.Version, table_name_);
+    std::vector<uint8_t> plain =
+        DecodeBifFile(data, bif.Bytes.size(), header_.Version, table_name_);
     blob_image_ = DecodeBlobImage(plain.data(), plain.size(), table_name_);
   } catch (const std::exception& e) {
     blob_fault_ = e.what();
@@ -246,7 +251,8 @@ bool TTableSalvage::DecodeBlob(const TBlobHeader& header, std::string& value, st
   int64_t total = 0;
   for (const TBlobPart& part : header.Parts) {
     const int64_t first = part.FirstBlock, count = part.BlockCount;
-    if (first < 0 || count <= 0 || (first + count) * block > static_cast<int64_t>(bdf.Bytes.size())) {
+    if (first < 0 || count <= 0 ||
+        (first + count) * block > static_cast<int64_t>(bdf.Bytes.size())) {
       fault = "its run list reaches past the end of " + bdf_name;
       return false;
     }

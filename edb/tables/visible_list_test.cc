@@ -1,8 +1,8 @@
 #include "edb/tables/visible_list.h"
 
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace hintarium::edb {
 namespace {

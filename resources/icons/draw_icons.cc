@@ -37,7 +37,8 @@ std::vector<double> Star(double cx, double cy, double outer, double inner) {
 }
 
 // The game pad: body, two grips, a cross and four buttons; `dx`/`dy` shift it (the shadow).
-void AddPad(std::vector<Shape>& shapes, double dx, double dy, const std::string& fill, double opacity) {
+void AddPad(std::vector<Shape>& shapes, double dx, double dy, const std::string& fill,
+            double opacity) {
   shapes.push_back({Shape::kRect, {40 + dx, 118 + dy, 176, 70, 35}, fill, opacity});
   shapes.push_back({Shape::kCircle, {76 + dx, 182 + dy, 30}, fill, opacity});
   shapes.push_back({Shape::kCircle, {180 + dx, 182 + dy, 30}, fill, opacity});
@@ -64,7 +65,8 @@ const char* kTileBottom = "#173a6e";
 std::string Svg(const std::vector<Shape>& shapes) {
   std::ostringstream out;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 "
+         "256\">\n"
       << "  <defs>\n    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
       << "      <stop offset=\"0\" stop-color=\"" << kTileTop << "\"/>\n"
       << "      <stop offset=\"1\" stop-color=\"" << kTileBottom << "\"/>\n"
@@ -76,11 +78,12 @@ std::string Svg(const std::vector<Shape>& shapes) {
     const auto& n = s.numbers;
     switch (s.kind) {
       case Shape::kRect:
-        out << "  <rect x=\"" << n[0] << "\" y=\"" << n[1] << "\" width=\"" << n[2] << "\" height=\"" << n[3]
-            << "\" rx=\"" << n[4] << "\" " << paint << "/>\n";
+        out << "  <rect x=\"" << n[0] << "\" y=\"" << n[1] << "\" width=\"" << n[2]
+            << "\" height=\"" << n[3] << "\" rx=\"" << n[4] << "\" " << paint << "/>\n";
         break;
       case Shape::kCircle:
-        out << "  <circle cx=\"" << n[0] << "\" cy=\"" << n[1] << "\" r=\"" << n[2] << "\" " << paint << "/>\n";
+        out << "  <circle cx=\"" << n[0] << "\" cy=\"" << n[1] << "\" r=\"" << n[2] << "\" "
+            << paint << "/>\n";
         break;
       case Shape::kPolygon:
         out << "  <polygon points=\"";
