@@ -190,8 +190,10 @@ bool FileIo::CreateFolders(const std::string& path) {
 int FileIo::RemoveFolder(const std::string& folder) { return ::rmdir(folder.c_str()); }
 
 FileIo& SystemFileIo() {
-  static FileIo io;
-  return io;
+  // Never destroyed: process-wide objects (the engine's registry of plain file systems) close
+  // their files while statics are torn down, in an order no one controls.
+  static FileIo* const io = new FileIo;
+  return *io;
 }
 
 bool CanWriteFile(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
