@@ -7,8 +7,9 @@ namespace hintarium::edb {
 namespace {
 constexpr size_t kMinSlots = 64;
 // Bound of the key bytes of one index (the slot tables come on top): enough for every key of
-// a table of 100,000 records with an 80-character title key.
-constexpr size_t kMaxBytes = size_t{8} << 20;
+// a table of 800,000 records with an 80-character title key. Past the bound, searches read
+// and decrypt records for their keys, and appends slow down with every record.
+constexpr size_t kMaxBytes = size_t{64} << 20;
 }  // namespace
 
 TIndexProbeCache::TIndexProbeCache(size_t key_size) : key_size_(std::max<size_t>(key_size, 1)) {}
