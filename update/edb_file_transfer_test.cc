@@ -66,12 +66,7 @@ class EdbFileTransferTest : public ::testing::Test {
                                  {"Sonic", "Saturn"},
                                  {"Mario", "Nintendo 64"},
                                  {"Rayman", "Playstation"}}) {
-      kons.push_back({{"Titel", T(title)},
-                      {"Text", T(std::string(title) + " issue")},
-                      {"Date", D(kIssueDate)},
-                      {"Seite", T("70")},
-                      {"System", T(system)},
-                      {"art", T("Cheat")}});
+      kons.push_back(IssueConsoleRow(title, system));
     }
     files_.Create(files_.IssueFolder() + "kons.mti", IssueConsoleColumns(), kons);
 

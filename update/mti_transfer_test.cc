@@ -44,12 +44,7 @@ class MtiTransferTest : public ::testing::TestWithParam<BackendKind> {
                                  {"Zelda", "Nintendo 64"},
                                  {"Sonic", "Saturn"},
                                  {"Kirby", "Gameboy"}}) {
-      kons.push_back({{"Titel", T(title)},
-                      {"Text", T(std::string(title) + " issue")},
-                      {"Date", D(kIssueDate)},
-                      {"Seite", T("70")},
-                      {"System", T(system)},
-                      {"art", T("Cheat")}});
+      kons.push_back(IssueConsoleRow(title, system));
     }
     backend_->Create(backend_->IssueFolder() + "kons.mti", IssueConsoleColumns(), kons);
   }

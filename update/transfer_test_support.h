@@ -36,6 +36,12 @@ inline Value I(int64_t number) { return Value::Integer(number); }
 
 // The date of the issue's records, and dates before and after it.
 constexpr double kIssueDate = 39330.5;
+
+// A cheat of the console issue table "kons" for `title` on `system`, dated the issue's day.
+inline Row IssueConsoleRow(const std::string& title, const std::string& system) {
+  return {{"Titel", T(title)}, {"Text", T(title + " issue")}, {"Date", D(kIssueDate)},
+          {"Seite", T("70")},  {"System", T(system)},         {"art", T("Cheat")}};
+}
 constexpr double kOlder = 39300.25;
 constexpr double kNewer = 39400.75;
 
